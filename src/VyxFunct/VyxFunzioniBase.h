@@ -1,0 +1,71 @@
+#ifndef RIVANOME_VYXFUNCT_VYXFUNZIONIBASE_H
+#define RIVANOME_VYXFUNCT_VYXFUNZIONIBASE_H
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// The shared helpers of the utility library. Positions in comments are 0-based unless said otherwise.
+namespace rivanome::vyx
+{
+
+// Process-wide trace switch: DebugTrace writes only while it is above 0. Starts at 1.
+extern int DebugTraceLevel;
+// Sends one line to the debug-output channel when DebugTraceLevel > 0.
+void DebugTrace(std::wstring_view line);
+
+// Removes leading and trailing characters whose code is 32 or less.
+std::wstring Trim(std::wstring_view text);
+// Removes trailing characters whose code is 32 or less.
+std::wstring TrimRight(std::wstring_view text);
+
+// Replaces every occurrence of oldText, ignoring letter case, scanning left to right; the scan resumes
+// behind each replacement. An empty oldText leaves the text unchanged.
+std::wstring ReplaceAllIgnoreCase(std::wstring_view text, std::wstring_view oldText, std::wstring_view newText);
+
+struct ReplacePair
+{
+    std::wstring_view oldText;
+    std::wstring_view newText;
+};
+// Applies up to six pairs in order with ReplaceAllIgnoreCase; the first pair always applies, each later
+// pair only when its oldText is not empty. Pairs beyond the sixth are ignored.
+std::wstring ReplacePairs(std::wstring_view text, std::initializer_list<ReplacePair> pairs);
+
+// True when text is not empty and every character is 0-9, A-F or a-f.
+bool IsHexText(std::wstring_view text);
+// Removes every character that occurs in set (exact comparison).
+std::wstring DeleteChars(std::wstring_view text, std::wstring_view set);
+// Removes every character with code 0 to 31.
+std::wstring DeleteControlChars(std::wstring_view text);
+
+// Case-insensitive search (locale upper-casing); npos when absent.
+std::size_t FindIgnoreCase(std::wstring_view text, std::wstring_view what, std::size_t from = 0);
+bool ContainsIgnoreCase(std::wstring_view text, std::wstring_view what);
+
+// Path parts by the platform's delimiters. Folder part: up to and including the last delimiter (empty
+// when there is none). Name part: what follows. Extension: from the last "." of the name part, dot
+// included; empty when the name part has no dot.
+std::wstring FolderPart(std::wstring_view path);
+std::wstring NamePart(std::wstring_view path);
+std::wstring ExtensionPart(std::wstring_view path);
+// The path with the platform's delimiter appended when it does not already end in one.
+std::wstring IncludeTrailingDelimiter(std::wstring_view path);
+
+// "n) " + the name part of path between double quotes + " ": the head of every per-file log line.
+std::wstring FileNamePrefix(int n, std::wstring_view path);
+
+// printf-style formatting where every "%s" takes the next argument and "%%" is a percent sign. When
+// formatting fails (too few arguments, an unknown conversion) the pattern comes back with every "%s"
+// replaced by one blank.
+std::wstring SafeFormat(std::wstring_view pattern, std::initializer_list<std::wstring_view> args);
+
+// Message lookup through the "rivanome" catalogue; the text itself when there is no translation.
+std::wstring _(std::wstring_view text);
+
+// Folder of the running executable with its trailing delimiter; empty text when unknown.
+std::wstring GetExeDir();
+
+} // namespace rivanome::vyx
+
+#endif

@@ -1,0 +1,89 @@
+#ifndef RIVANOME_OS_OS_H
+#define RIVANOME_OS_OS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+// The platform seam: every call into the operating system goes through here. One implementation per
+// platform (Os_posix.cpp, Os_win32.cpp); the libraries above never include an OS header.
+namespace rivanome::os
+{
+
+// Characters that end a path's folder part: "/" on POSIX, "\" and ":" on Windows.
+std::wstring_view PathDelimiters();
+// The delimiter the program appends to a folder ("/" on POSIX, "\" on Windows).
+wchar_t PathDelimiter();
+// True when file names differ only in letter case name the same file on this platform's usual file systems.
+bool FileNamesIgnoreCase();
+
+// Sets the process locale from the environment (LC_CTYPE falls back to a UTF-8 locale when the
+// environment asks for plain C/POSIX). Call once at program start, before any other text work.
+void InitLocale();
+
+// Text <-> bytes. UTF-8 bytes that do not decode are mapped to lone surrogates U+DC80..U+DCFF and
+// back, so a name that is not valid UTF-8 round-trips unchanged.
+std::wstring Utf8ToWide(std::string_view bytes);
+std::string WideToUtf8(std::wstring_view text);
+
+// Upper-cases one character / a whole text with the user's locale; the length never changes.
+wchar_t UpperChar(wchar_t c);
+std::wstring UpperCase(std::wstring_view text);
+// Compares ignoring letter case by the user's locale collation: <0, 0, >0.
+int CompareTextIgnoreCase(std::wstring_view a, std::wstring_view b);
+
+// True when the path names an existing entry that is not a directory.
+bool FileExists(std::wstring_view path);
+// True when the path names an existing directory; false when it cannot be examined.
+bool DirExists(std::wstring_view path);
+// Opens the existing file for writing with no sharing (POSIX: non-blocking open plus an exclusive
+// flock) and closes it at once. False on read-only, missing, no rights or a file held by another process.
+bool CanOpenForWrite(std::wstring_view path);
+// The same probe for reading with read sharing allowed (POSIX: a shared flock).
+bool CanOpenForRead(std::wstring_view path);
+
+// Moves a file without ever replacing an existing target. On failure returns false and fills ec.
+[[nodiscard]] bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec);
+
+// A byte stream opened for reading with reading and writing shared. Never blocks: a file that is not a
+// regular file (FIFO, socket, device, folder) fails to open.
+class TReadStream
+{
+public:
+    TReadStream() = default;
+    ~TReadStream();
+    TReadStream(const TReadStream&) = delete;
+    TReadStream& operator=(const TReadStream&) = delete;
+
+    // On success the stream is open and ec is clear; on failure ec says why.
+    [[nodiscard]] bool Open(std::wstring_view path, std::error_code& ec);
+    // Reads up to size bytes from offset; returns the count read (0 at the end), or -1 with ec set.
+    [[nodiscard]] std::ptrdiff_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::error_code& ec);
+    void Close();
+    bool IsOpen() const { return fHandle != kNoHandle; }
+
+private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t fHandle = kNoHandle;
+};
+
+// Full path of the running executable; empty text when it cannot be obtained.
+std::wstring GetExePath();
+// The process's current directory, without a trailing delimiter (but "/" for the root).
+std::wstring GetCurrentDir();
+
+// Sends one line to the debug-output channel (POSIX: standard error).
+void WriteDebugLine(std::wstring_view line);
+
+// Text of a system error in the user's language.
+std::wstring ErrorText(const std::error_code& ec);
+
+// The message catalogue (text domain "rivanome"): the translation of msgId, or msgId itself when there
+// is no catalogue or no entry.
+std::wstring TranslateMessage(std::wstring_view msgId);
+
+} // namespace rivanome::os
+
+#endif
