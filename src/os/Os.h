@@ -84,6 +84,12 @@ std::wstring ErrorText(const std::error_code& ec);
 // is no catalogue or no entry.
 std::wstring TranslateMessage(std::wstring_view msgId);
 
+// ---- Directory enumeration, local clock, file times, locale date names (file finder) ----
+// (POSIX implementation in Os_posix_find.cpp)
+
+// ---- Environment, special folders, host address, volume serial, whole-file reads (path macros) ----
+// (POSIX implementation in Os_posix_sys.cpp)
+
 } // namespace rivanome::os
 
 #endif
