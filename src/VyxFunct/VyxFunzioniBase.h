@@ -13,6 +13,10 @@ namespace rivanome::vyx
 extern int DebugTraceLevel;
 // Sends one line to the debug-output channel when DebugTraceLevel > 0.
 void DebugTrace(std::wstring_view line);
+// Where DebugTrace lines go: the OS debug channel by default (nullptr restores it). Returns the previous
+// sink. Lets tests and front ends see the trace.
+using TDebugTraceSink = void (*)(std::wstring_view line);
+TDebugTraceSink SetDebugTraceSink(TDebugTraceSink sink);
 
 // Removes leading and trailing characters whose code is 32 or less.
 std::wstring Trim(std::wstring_view text);

@@ -1,0 +1,220 @@
+#include "VyxFunct/VyxFunzioniBase.h"
+
+#include "os/Os.h"
+
+namespace rivanome::vyx
+{
+
+int DebugTraceLevel = 1;
+
+namespace
+{
+
+TDebugTraceSink gTraceSink = nullptr;
+
+bool IsBlank(wchar_t c)
+{
+    return static_cast<unsigned>(c) <= 32;
+}
+
+std::size_t LastDelimiter(std::wstring_view path)
+{
+    return path.find_last_of(os::PathDelimiters());
+}
+
+} // namespace
+
+void DebugTrace(std::wstring_view line)
+{
+    if (DebugTraceLevel <= 0)
+        return;
+    if (gTraceSink != nullptr)
+        gTraceSink(line);
+    else
+        os::WriteDebugLine(line);
+}
+
+TDebugTraceSink SetDebugTraceSink(TDebugTraceSink sink)
+{
+    const TDebugTraceSink previous = gTraceSink;
+    gTraceSink = sink;
+    return previous;
+}
+
+std::wstring Trim(std::wstring_view text)
+{
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && IsBlank(text[first]))
+        ++first;
+    while (last > first && IsBlank(text[last - 1]))
+        --last;
+    return std::wstring(text.substr(first, last - first));
+}
+
+std::wstring TrimRight(std::wstring_view text)
+{
+    std::size_t last = text.size();
+    while (last > 0 && IsBlank(text[last - 1]))
+        --last;
+    return std::wstring(text.substr(0, last));
+}
+
+std::wstring ReplaceAllIgnoreCase(std::wstring_view text, std::wstring_view oldText, std::wstring_view newText)
+{
+    if (oldText.empty())
+        return std::wstring(text);
+    // Upper-casing keeps every length, so positions in the upper-cased copy are positions in text.
+    const std::wstring upperText = os::UpperCase(text);
+    const std::wstring upperOld = os::UpperCase(oldText);
+    std::wstring out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at = upperText.find(upperOld); at != std::wstring::npos;
+         at = upperText.find(upperOld, from)) {
+        out.append(text.substr(from, at - from));
+        out.append(newText);
+        from = at + oldText.size();
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+std::wstring ReplacePairs(std::wstring_view text, std::initializer_list<ReplacePair> pairs)
+{
+    std::wstring out(text);
+    std::size_t index = 0;
+    for (const ReplacePair& pair : pairs) {
+        if (index == 6)
+            break;
+        if (index == 0 || !pair.oldText.empty())
+            out = ReplaceAllIgnoreCase(out, pair.oldText, pair.newText);
+        ++index;
+    }
+    return out;
+}
+
+bool IsHexText(std::wstring_view text)
+{
+    if (text.empty())
+        return false;
+    for (const wchar_t c : text) {
+        const bool hex = (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f');
+        if (!hex)
+            return false;
+    }
+    return true;
+}
+
+std::wstring DeleteChars(std::wstring_view text, std::wstring_view set)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (const wchar_t c : text) {
+        if (set.find(c) == std::wstring_view::npos)
+            out.push_back(c);
+    }
+    return out;
+}
+
+std::wstring DeleteControlChars(std::wstring_view text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (const wchar_t c : text) {
+        if (static_cast<unsigned>(c) > 31)
+            out.push_back(c);
+    }
+    return out;
+}
+
+std::size_t FindIgnoreCase(std::wstring_view text, std::wstring_view what, std::size_t from)
+{
+    return os::UpperCase(text).find(os::UpperCase(what), from);
+}
+
+bool ContainsIgnoreCase(std::wstring_view text, std::wstring_view what)
+{
+    return FindIgnoreCase(text, what) != std::wstring::npos;
+}
+
+std::wstring FolderPart(std::wstring_view path)
+{
+    const std::size_t at = LastDelimiter(path);
+    return at == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, at + 1));
+}
+
+std::wstring NamePart(std::wstring_view path)
+{
+    const std::size_t at = LastDelimiter(path);
+    return std::wstring(at == std::wstring_view::npos ? path : path.substr(at + 1));
+}
+
+std::wstring ExtensionPart(std::wstring_view path)
+{
+    const std::size_t delimiter = LastDelimiter(path);
+    const std::size_t dot = path.rfind(L'.');
+    if (dot == std::wstring_view::npos || (delimiter != std::wstring_view::npos && dot < delimiter))
+        return {};
+    return std::wstring(path.substr(dot));
+}
+
+std::wstring IncludeTrailingDelimiter(std::wstring_view path)
+{
+    std::wstring out(path);
+    if (out.empty() || os::PathDelimiters().find(out.back()) == std::wstring_view::npos)
+        out.push_back(os::PathDelimiter());
+    return out;
+}
+
+std::wstring FileNamePrefix(int n, std::wstring_view path)
+{
+    return std::to_wstring(n) + L") \"" + NamePart(path) + L"\" ";
+}
+
+std::wstring SafeFormat(std::wstring_view pattern, std::initializer_list<std::wstring_view> args)
+{
+    std::wstring out;
+    auto next = args.begin();
+    bool failed = false;
+    for (std::size_t i = 0; i < pattern.size() && !failed; ++i) {
+        if (pattern[i] != L'%') {
+            out.push_back(pattern[i]);
+            continue;
+        }
+        const wchar_t kind = i + 1 < pattern.size() ? pattern[i + 1] : L'\0';
+        if (kind == L'%') {
+            out.push_back(L'%');
+        } else if (kind == L's' && next != args.end()) {
+            out.append(*next++);
+        } else {
+            failed = true;
+        }
+        ++i;
+    }
+    if (!failed)
+        return out;
+    // The fallback keeps the message readable: every placeholder becomes one blank.
+    std::wstring fallback;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == L'%' && i + 1 < pattern.size() && pattern[i + 1] == L's') {
+            fallback.push_back(L' ');
+            ++i;
+        } else {
+            fallback.push_back(pattern[i]);
+        }
+    }
+    return fallback;
+}
+
+std::wstring _(std::wstring_view text)
+{
+    return os::TranslateMessage(text);
+}
+
+std::wstring GetExeDir()
+{
+    return FolderPart(os::GetExePath());
+}
+
+} // namespace rivanome::vyx

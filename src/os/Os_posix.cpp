@@ -1,0 +1,299 @@
+// POSIX implementation of the file services, locale and debug channel of Os.h.
+#include "os/Os.h"
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <string>
+
+#include <fcntl.h>
+#include <libintl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rivanome::os
+{
+namespace
+{
+
+// Every path goes to the kernel through here: lossless UTF-8, so undecodable names come back as they were.
+std::string NativePath(std::wstring_view path)
+{
+    return WideToUtf8(path);
+}
+
+std::error_code LastError()
+{
+    return {errno, std::generic_category()};
+}
+
+class TScopedFd
+{
+public:
+    explicit TScopedFd(int fd) : fFd(fd) {}
+    ~TScopedFd()
+    {
+        if (fFd >= 0)
+            ::close(fFd);
+    }
+    TScopedFd(const TScopedFd&) = delete;
+    TScopedFd& operator=(const TScopedFd&) = delete;
+    int Get() const { return fFd; }
+
+private:
+    int fFd;
+};
+
+int OpenNoBlock(std::wstring_view path, int mode)
+{
+    const std::string native = NativePath(path);
+    int fd;
+    do {
+        fd = ::open(native.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Opens the path and takes a non-blocking flock of the given kind. Only regular files qualify: opening a
+// device or FIFO may block or have side effects, and such entries are never invoices.
+bool ProbeOpen(std::wstring_view path, int mode, int lockKind)
+{
+    if (path.empty())
+        return false;
+    TScopedFd fd(OpenNoBlock(path, mode));
+    if (fd.Get() < 0)
+        return false;
+    struct stat st{};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // The read-only attribute is the owner-write bit; root would otherwise open such a file anyway.
+    if (mode != O_RDONLY && (st.st_mode & S_IWUSR) == 0)
+        return false;
+    return ::flock(fd.Get(), lockKind | LOCK_NB) == 0;
+}
+
+bool IsPlainCLocale(const char* name)
+{
+    return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+}
+
+} // namespace
+
+std::wstring_view PathDelimiters()
+{
+    return L"/";
+}
+
+wchar_t PathDelimiter()
+{
+    return L'/';
+}
+
+bool FileNamesIgnoreCase()
+{
+    return false;
+}
+
+void InitLocale()
+{
+    std::setlocale(LC_ALL, "");
+    // Case mapping needs Unicode tables; plain C would leave every letter above 127 alone.
+    if (IsPlainCLocale(std::setlocale(LC_CTYPE, nullptr)))
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    ::bind_textdomain_codeset("rivanome", "UTF-8");
+}
+
+wchar_t UpperChar(wchar_t c)
+{
+    return static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
+}
+
+std::wstring UpperCase(std::wstring_view text)
+{
+    std::wstring out(text);
+    for (auto& c : out)
+        c = UpperChar(c);
+    return out;
+}
+
+int CompareTextIgnoreCase(std::wstring_view a, std::wstring_view b)
+{
+    const std::wstring ua = UpperCase(a);
+    const std::wstring ub = UpperCase(b);
+    // wcscoll stops at an embedded NUL; file names never hold one.
+    const int r = std::wcscoll(ua.c_str(), ub.c_str());
+    if (r != 0)
+        return r;
+    return ua.compare(ub);
+}
+
+bool FileExists(std::wstring_view path)
+{
+    if (path.empty())
+        return false;
+    struct stat st{};
+    return ::stat(NativePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirExists(std::wstring_view path)
+{
+    if (path.empty())
+        return false;
+    struct stat st{};
+    return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CanOpenForWrite(std::wstring_view path)
+{
+    return ProbeOpen(path, O_WRONLY, LOCK_EX);
+}
+
+bool CanOpenForRead(std::wstring_view path)
+{
+    return ProbeOpen(path, O_RDONLY, LOCK_SH);
+}
+
+bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec)
+{
+    ec.clear();
+    const std::string src = NativePath(from);
+    const std::string dst = NativePath(to);
+#if defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    // Some file systems (older NFS, some FUSE) refuse the flag; only then fall back to link + unlink.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        ec = LastError();
+        return false;
+    }
+#endif
+    struct stat st{};
+    if (::lstat(src.c_str(), &st) != 0) {
+        ec = LastError();
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ec = std::make_error_code(std::errc::is_a_directory);
+        return false;
+    }
+    // link fails with EEXIST when the target is taken, so nothing is ever replaced.
+    if (::link(src.c_str(), dst.c_str()) != 0) {
+        ec = LastError();
+        return false;
+    }
+    if (::unlink(src.c_str()) != 0) {
+        ec = LastError();
+        ::unlink(dst.c_str());
+        return false;
+    }
+    return true;
+}
+
+TReadStream::~TReadStream()
+{
+    Close();
+}
+
+bool TReadStream::Open(std::wstring_view path, std::error_code& ec)
+{
+    Close();
+    ec.clear();
+    const int fd = OpenNoBlock(path, O_RDONLY);
+    if (fd < 0) {
+        ec = LastError();
+        return false;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        ec = LastError();
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ec = std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory : std::errc::no_such_device);
+        ::close(fd);
+        return false;
+    }
+    fHandle = fd;
+    return true;
+}
+
+std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::error_code& ec)
+{
+    ec.clear();
+    if (!IsOpen()) {
+        ec = std::make_error_code(std::errc::bad_file_descriptor);
+        return -1;
+    }
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(static_cast<int>(fHandle), out + done, size - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ec = LastError();
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::ptrdiff_t>(done);
+}
+
+void TReadStream::Close()
+{
+    if (IsOpen()) {
+        ::close(static_cast<int>(fHandle));
+        fHandle = kNoHandle;
+    }
+}
+
+std::wstring GetExePath()
+{
+    std::string buffer(PATH_MAX, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size())
+        return {};
+    buffer.resize(static_cast<std::size_t>(n));
+    return Utf8ToWide(buffer);
+}
+
+std::wstring GetCurrentDir()
+{
+    std::string buffer(PATH_MAX, '\0');
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr)
+        return {};
+    buffer.resize(std::strlen(buffer.c_str()));
+    return Utf8ToWide(buffer);
+}
+
+void WriteDebugLine(std::wstring_view line)
+{
+    std::string bytes = WideToUtf8(line);
+    bytes.push_back('\n');
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    std::fflush(stderr);
+}
+
+std::wstring ErrorText(const std::error_code& ec)
+{
+    return Utf8ToWide(ec.message());
+}
+
+std::wstring TranslateMessage(std::wstring_view msgId)
+{
+    const std::string key = WideToUtf8(msgId);
+    const char* translated = ::dgettext("rivanome", key.c_str());
+    if (translated == nullptr || translated == key.c_str())
+        return std::wstring(msgId);
+    return Utf8ToWide(translated);
+}
+
+} // namespace rivanome::os

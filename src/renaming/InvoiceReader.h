@@ -1,0 +1,61 @@
+#ifndef RIVANOME_RENAMING_INVOICEREADER_H
+#define RIVANOME_RENAMING_INVOICEREADER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace rivanome
+{
+
+// The five values read from one invoice, in the order the name joins them.
+struct InvoiceFields
+{
+    std::wstring TipoDocumento;
+    std::wstring Data;
+    std::wstring Numero;
+    std::wstring IdCodice;
+    std::wstring Denominazione;
+};
+
+// Raised when an invoice stream cannot be read; it ends the whole run.
+class TStreamReadError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A readable byte source, opened and closed by its owner.
+class TByteStream
+{
+public:
+    virtual ~TByteStream() = default;
+    // Reads up to size bytes from offset and returns the count read (less at the end of the data).
+    // Throws TStreamReadError when the read fails.
+    virtual std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) = 0;
+};
+
+// The head examined in every invoice: the first 10240 bytes.
+inline constexpr std::size_t kInvoiceHeadBytes = 10240;
+
+// Reads the head from offset 0: zero bytes become blanks, each byte one Windows-1252 character.
+// Throws TStreamReadError.
+std::wstring ReadInvoiceHead(TByteStream& stream);
+
+// The text between "<field>" and the next "<", searched from "<section>" when the head holds that tag,
+// else from the start. Empty when field is empty or not found. Nothing is trimmed or unescaped.
+std::wstring FindInvoiceField(std::wstring_view head, std::wstring_view section, std::wstring_view field);
+
+// FindInvoiceField over a fresh read of the stream's head; an empty field reads nothing.
+// Throws TStreamReadError.
+std::wstring ReadInvoiceField(std::wstring_view section, std::wstring_view field, TByteStream& stream);
+
+// The five values from one head: the document's type, date and number, then the supplier's
+// (CedentePrestatore) or the customer's (CessionarioCommittente) VAT code and company name.
+InvoiceFields FindInvoiceFields(std::wstring_view head, bool useSupplier);
+
+} // namespace rivanome
+
+#endif

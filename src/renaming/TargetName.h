@@ -1,0 +1,28 @@
+#ifndef RIVANOME_RENAMING_TARGETNAME_H
+#define RIVANOME_RENAMING_TARGETNAME_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "renaming/InvoiceReader.h"
+
+namespace rivanome
+{
+
+// Folder of sourcePath + "Tipo Data  Numero  IdCodice Denominazione" (entity letters "amp;" blanked,
+// slashes to "-", dots dropped, cut at 200 characters) + the source's last extension; then the characters
+// ?*&$£"%| and control characters are removed from the new name and extension. The folder stays as it is.
+std::wstring BuildTargetName(std::wstring_view sourcePath, const InvoiceFields& fields);
+
+using TExistsTest = std::function<bool(std::wstring_view path)>;
+
+// A free variant of a taken path: a "_" + digits upper-case hex suffix before the extension (replacing an
+// existing suffix of that form when there is an extension), found by jumping ahead in tens while candidates
+// exist and walking back to the first gap. Grows past digits when the number needs it.
+std::wstring MakeFreeFileName(std::wstring_view path, std::uint8_t digits, const TExistsTest& exists = {});
+
+} // namespace rivanome
+
+#endif

@@ -1,0 +1,120 @@
+#include "TempDirTest.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+#include <vector>
+
+#include "os/Os.h"
+
+namespace rivanome::test
+{
+
+std::filesystem::path FsPath(std::wstring_view path)
+{
+    if constexpr (sizeof(wchar_t) == 2)
+        return std::filesystem::path(std::wstring(path));
+    else
+        return std::filesystem::path(os::WideToUtf8(path));
+}
+
+std::string ReadBytes(std::wstring_view path)
+{
+    std::ifstream in(FsPath(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Utf8(std::wstring_view text)
+{
+    return os::WideToUtf8(text);
+}
+
+void TempDirTest::SetUp()
+{
+    static std::atomic<int> counter{0};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                      ("rivanome_" + std::to_string(std::random_device{}()) + "_" +
+                                       std::to_string(counter++) + "_" + name);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    if constexpr (sizeof(wchar_t) == 2)
+        fDir = dir.wstring();
+    else
+        fDir = os::Utf8ToWide(dir.string());
+    fDir.push_back(os::PathDelimiter());
+}
+
+void TempDirTest::TearDown()
+{
+    std::error_code ec;
+    // Read-only bits do not stop removal on POSIX; on Windows clear them first.
+    for (auto it = std::filesystem::recursive_directory_iterator(FsPath(fDir), ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::remove_all(FsPath(fDir), ec);
+}
+
+std::wstring TempDirTest::PathOf(std::wstring_view relative) const
+{
+    return fDir + std::wstring(relative);
+}
+
+std::wstring TempDirTest::WriteFile(std::wstring_view relative, std::string_view bytes) const
+{
+    const std::wstring path = PathOf(relative);
+    const std::filesystem::path fsPath = FsPath(path);
+    std::error_code ec;
+    std::filesystem::create_directories(fsPath.parent_path(), ec);
+    std::ofstream out(fsPath, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(out.good()) << "cannot write " << fsPath;
+    return path;
+}
+
+std::wstring TempDirTest::MakeDir(std::wstring_view relative) const
+{
+    const std::wstring path = PathOf(relative);
+    std::error_code ec;
+    std::filesystem::create_directories(FsPath(path), ec);
+    EXPECT_FALSE(ec) << ec.message();
+    return path;
+}
+
+void TempDirTest::SetReadOnly(std::wstring_view path, bool readOnly)
+{
+    std::error_code ec;
+    std::filesystem::permissions(FsPath(path), std::filesystem::perms::owner_write,
+                                 readOnly ? std::filesystem::perm_options::remove
+                                          : std::filesystem::perm_options::add,
+                                 ec);
+    EXPECT_FALSE(ec) << ec.message();
+}
+
+std::wstring TempDirTest::ListNames(std::wstring_view relativeFolder) const
+{
+    std::vector<std::wstring> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(FsPath(PathOf(relativeFolder)), ec)) {
+        if constexpr (sizeof(wchar_t) == 2)
+            names.push_back(entry.path().filename().wstring());
+        else
+            names.push_back(os::Utf8ToWide(entry.path().filename().string()));
+    }
+    std::sort(names.begin(), names.end());
+    std::wstring out;
+    for (const auto& name : names)
+        out += (out.empty() ? L"" : L"|") + name;
+    return out;
+}
+
+} // namespace rivanome::test

@@ -1,0 +1,45 @@
+#ifndef RIVANOME_TESTS_SUPPORT_TEMPDIRTEST_H
+#define RIVANOME_TESTS_SUPPORT_TEMPDIRTEST_H
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+namespace rivanome::test
+{
+
+// The path as the file system sees it (lossless for names that are not valid UTF-8).
+std::filesystem::path FsPath(std::wstring_view path);
+// Bytes of a file; empty when it cannot be read.
+std::string ReadBytes(std::wstring_view path);
+// UTF-8 bytes of a text (for fixtures written as UTF-8).
+std::string Utf8(std::wstring_view text);
+
+// A fresh folder per test under testing::TempDir(), removed afterwards.
+class TempDirTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The test folder with its trailing delimiter.
+    const std::wstring& Dir() const { return fDir; }
+    // Dir() + relative.
+    std::wstring PathOf(std::wstring_view relative) const;
+    // Writes bytes to Dir() + relative (folders created as needed) and returns the full path.
+    std::wstring WriteFile(std::wstring_view relative, std::string_view bytes) const;
+    std::wstring MakeDir(std::wstring_view relative) const;
+    // Clears or restores the owner-write bit (the read-only attribute).
+    static void SetReadOnly(std::wstring_view path, bool readOnly);
+    // Names in the folder, sorted; for "nothing else changed" checks.
+    std::wstring ListNames(std::wstring_view relativeFolder = L"") const;
+
+private:
+    std::wstring fDir;
+};
+
+} // namespace rivanome::test
+
+#endif

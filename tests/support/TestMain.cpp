@@ -1,0 +1,10 @@
+#include <gtest/gtest.h>
+
+#include "os/Os.h"
+
+int main(int argc, char** argv)
+{
+    rivanome::os::InitLocale();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
