@@ -1,0 +1,62 @@
+#ifndef RIVANOME_VYXFUNCT_DATETIME_H
+#define RIVANOME_VYXFUNCT_DATETIME_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The date-time number: days since 1899-12-30, the fraction being the local time of day.
+namespace rivanome::vyx
+{
+
+using TDateTime = double;
+
+struct TDateTimeParts
+{
+    int Year = 1899;
+    int Month = 12;
+    int Day = 30;
+    int Hour = 0;
+    int Minute = 0;
+    int Second = 0;
+    int Millisecond = 0;
+    int DayOfWeek = 0; // 1 = Sunday ... 7 = Saturday; filled by DecodeDateTime
+};
+
+// Parts -> number; false when a part is out of range (the result is then 0).
+[[nodiscard]] bool EncodeDateTime(const TDateTimeParts& parts, TDateTime& result);
+// Number -> parts, to the millisecond (rounded).
+TDateTimeParts DecodeDateTime(TDateTime value);
+
+// Day and month names of the user's locale (index 0 = January / Sunday).
+struct TLocaleNames
+{
+    std::array<std::wstring, 12> ShortMonths;
+    std::array<std::wstring, 12> LongMonths;
+    std::array<std::wstring, 7> ShortDays;
+    std::array<std::wstring, 7> LongDays;
+    std::wstring ShortDateFormat = L"dd/mm/yyyy"; // pattern letters as FormatDateTime takes them
+    std::wstring LongTimeFormat = L"hh:nn:ss";
+};
+// The names read once from the process locale (after os::InitLocale); English names when it has none.
+const TLocaleNames& UserLocaleNames();
+
+// Formats value with the pattern letters yyyy yy m mm mmm mmmm d dd ddd dddd h hh n nn s ss z zz zzz; text
+// in single or double quotes is copied as it stands; any other character is copied.
+std::wstring FormatDateTime(std::wstring_view pattern, TDateTime value,
+                            const TLocaleNames& names = UserLocaleNames());
+
+// The default date-time text: short date, a blank and the long time; the time is left out when it is
+// exactly midnight to the second.
+std::wstring DateTimeToText(TDateTime value, const TLocaleNames& names = UserLocaleNames());
+// The reverse of DateTimeToText; false when the text does not read as a date-time.
+[[nodiscard]] bool TextToDateTime(std::wstring_view text, TDateTime& result,
+                                  const TLocaleNames& names = UserLocaleNames());
+
+// The local wall-clock time now, to the millisecond.
+TDateTime NowLocal();
+
+} // namespace rivanome::vyx
+
+#endif
