@@ -1,2 +1,148 @@
-#include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+// Contract of the OS seam, written against Os.h only.
+#include "os/Os.h"
+
+#include <string>
+#include <system_error>
+
+#include "TempDirTest.h"
+
+namespace rivanome::os
+{
+namespace
+{
+
+using test::ReadBytes;
+
+TEST(Utf8, RoundTripsEveryByteSequence)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::wstring wide;
+    };
+    const Case cases[] = {
+        {"ascii", "fattura.xml", L"fattura.xml"},
+        {"accented", "perch\xC3\xA9", L"perch\u00E9"},
+        {"outside the basic plane", "\xF0\x9F\x98\x80", L"\U0001F600"},
+        {"latin-1 byte", "caf\xE9.xml", L"caf\xDCE9.xml"},
+        {"truncated sequence", "a\xE2\x82", L"a\xDCE2\xDC82"},
+        {"overlong slash", "\xC0\xAF", L"\xDCC0\xDCAF"},
+        {"encoded surrogate", "\xED\xA0\x80", L"\xDCED\xDCA0\xDC80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Utf8ToWide(c.bytes), c.wide);
+        EXPECT_EQ(WideToUtf8(c.wide), c.bytes);
+    }
+}
+
+TEST(Text, UpperCaseAndCompareIgnoreLetterCase)
+{
+    EXPECT_EQ(UpperCase(L"fattura \u00E0\u00E8 x"), L"FATTURA \u00C0\u00C8 X");
+    EXPECT_EQ(CompareTextIgnoreCase(L"abc.XML", L"ABC.xml"), 0);
+    EXPECT_LT(CompareTextIgnoreCase(L"a", L"B"), 0);
+    EXPECT_GT(CompareTextIgnoreCase(L"b", L"A"), 0);
+}
+
+class OsFiles : public test::TempDirTest
+{
+};
+
+TEST_F(OsFiles, ExistenceAndProbes)
+{
+    const std::wstring file = WriteFile(L"a.xml", "x");
+    const std::wstring readOnly = WriteFile(L"ro.xml", "x");
+    SetReadOnly(readOnly, true);
+    const std::wstring folder = MakeDir(L"sub");
+    const std::wstring missing = PathOf(L"missing.xml");
+
+    struct Case
+    {
+        const char* what;
+        std::wstring path;
+        bool file, dir, write, read;
+    };
+    const Case cases[] = {
+        {"plain file", file, true, false, true, true},
+        {"read-only file", readOnly, true, false, false, true},
+        {"folder", folder, false, true, false, false},
+        {"missing", missing, false, false, false, false},
+        {"empty path", L"", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FileExists(c.path), c.file);
+        EXPECT_EQ(DirExists(c.path), c.dir);
+        EXPECT_EQ(CanOpenForWrite(c.path), c.write);
+        EXPECT_EQ(CanOpenForRead(c.path), c.read);
+    }
+}
+
+TEST_F(OsFiles, MoveNeverReplaces)
+{
+    const std::wstring a = WriteFile(L"a.xml", "A");
+    const std::wstring b = WriteFile(L"b.xml", "B");
+    std::error_code ec;
+
+    EXPECT_FALSE(MoveFileNoReplace(a, b, ec));
+    EXPECT_TRUE(ec);
+    EXPECT_EQ(ReadBytes(a), "A");
+    EXPECT_EQ(ReadBytes(b), "B");
+
+    EXPECT_TRUE(MoveFileNoReplace(a, PathOf(L"c.xml"), ec)) << ec.message();
+    EXPECT_FALSE(ec);
+    EXPECT_FALSE(FileExists(a));
+    EXPECT_EQ(ReadBytes(PathOf(L"c.xml")), "A");
+
+    EXPECT_FALSE(MoveFileNoReplace(PathOf(L"gone.xml"), PathOf(L"d.xml"), ec));
+    EXPECT_FALSE(MoveFileNoReplace(PathOf(L"c.xml"), PathOf(L"nofolder/d.xml"), ec));
+    EXPECT_EQ(ListNames(), L"b.xml|c.xml");
+}
+
+TEST_F(OsFiles, ReadStreamReadsAtOffsets)
+{
+    const std::wstring path = WriteFile(L"a.bin", std::string("0123456789", 10));
+    TReadStream stream;
+    std::error_code ec;
+    ASSERT_TRUE(stream.Open(path, ec)) << ec.message();
+    char buffer[16] = {};
+    EXPECT_EQ(stream.ReadAt(0, buffer, 4, ec), 4);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+    EXPECT_EQ(stream.ReadAt(8, buffer, 16, ec), 2);
+    EXPECT_EQ(std::string(buffer, 2), "89");
+    EXPECT_EQ(stream.ReadAt(20, buffer, 16, ec), 0);
+    // Reading shares with writers: the write probe fails only for the lock, not for our reader.
+    stream.Close();
+    EXPECT_FALSE(stream.IsOpen());
+    EXPECT_EQ(stream.ReadAt(0, buffer, 4, ec), -1);
+    EXPECT_TRUE(ec);
+}
+
+TEST_F(OsFiles, ReadStreamRefusesMissingFilesAndFolders)
+{
+    TReadStream stream;
+    std::error_code ec;
+    EXPECT_FALSE(stream.Open(PathOf(L"missing.xml"), ec));
+    EXPECT_TRUE(ec);
+    EXPECT_FALSE(ErrorText(ec).empty());
+    EXPECT_FALSE(stream.Open(MakeDir(L"sub"), ec));
+    EXPECT_TRUE(ec);
+    EXPECT_FALSE(stream.IsOpen());
+}
+
+TEST(OsProcess, ExecutableAndCurrentFolder)
+{
+    const std::wstring exe = GetExePath();
+    EXPECT_TRUE(FileExists(exe));
+    EXPECT_TRUE(DirExists(GetCurrentDir()));
+}
+
+TEST(OsMessages, UnknownMessageComesBackUnchanged)
+{
+    EXPECT_EQ(TranslateMessage(L"Interruzione della ricerca file. Supero tempo %s sec"),
+              L"Interruzione della ricerca file. Supero tempo %s sec");
+}
+
+} // namespace
+} // namespace rivanome::os

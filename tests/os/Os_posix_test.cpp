@@ -1,0 +1,82 @@
+// POSIX meanings of the seam: locks, special files, names that are not UTF-8.
+#include "os/Os.h"
+
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TempDirTest.h"
+
+namespace rivanome::os
+{
+namespace
+{
+
+class OsPosix : public test::TempDirTest
+{
+};
+
+TEST_F(OsPosix, LockedFileIsNotWritable)
+{
+    const std::wstring path = WriteFile(L"held.xml", "x");
+    const int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_FALSE(CanOpenForWrite(path));
+    EXPECT_FALSE(CanOpenForRead(path));
+    ::flock(fd, LOCK_UN);
+    ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+    EXPECT_FALSE(CanOpenForWrite(path));
+    EXPECT_TRUE(CanOpenForRead(path));
+    ::close(fd);
+    EXPECT_TRUE(CanOpenForWrite(path));
+}
+
+TEST_F(OsPosix, FifoNeverBlocks)
+{
+    const std::wstring fifo = PathOf(L"pipe.xml");
+    ASSERT_EQ(::mkfifo(WideToUtf8(fifo).c_str(), 0644), 0);
+    EXPECT_TRUE(FileExists(fifo));
+    EXPECT_FALSE(CanOpenForWrite(fifo));
+    EXPECT_FALSE(CanOpenForRead(fifo));
+    TReadStream stream;
+    std::error_code ec;
+    EXPECT_FALSE(stream.Open(fifo, ec));
+    EXPECT_TRUE(ec);
+}
+
+TEST_F(OsPosix, NamesThatAreNotUtf8CanBeOpenedAndMoved)
+{
+    const std::wstring odd = Dir() + Utf8ToWide("fattura\xE9\xFF.xml");
+    const int fd = ::open(WideToUtf8(odd).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "abc", 3), 3);
+    ::close(fd);
+
+    EXPECT_TRUE(FileExists(odd));
+    EXPECT_TRUE(CanOpenForWrite(odd));
+    TReadStream stream;
+    std::error_code ec;
+    ASSERT_TRUE(stream.Open(odd, ec));
+    char buffer[4] = {};
+    EXPECT_EQ(stream.ReadAt(0, buffer, 4, ec), 3);
+    stream.Close();
+
+    const std::wstring target = Dir() + Utf8ToWide("nuovo\xE9.xml");
+    ASSERT_TRUE(MoveFileNoReplace(odd, target, ec)) << ec.message();
+    struct stat st{};
+    EXPECT_EQ(::stat((WideToUtf8(Dir()) + "nuovo\xE9.xml").c_str(), &st), 0);
+}
+
+TEST(OsPosixPaths, DelimiterIsSlash)
+{
+    EXPECT_EQ(PathDelimiters(), L"/");
+    EXPECT_EQ(PathDelimiter(), L'/');
+}
+
+} // namespace
+} // namespace rivanome::os
