@@ -137,7 +137,7 @@ struct TFindEntry
 };
 
 // Options of TFindHandle::First.
-inline constexpr int kFindWithTimes = 1;       // fill TFindEntry::LastWrite
+inline constexpr int kFindWithTimes = 1;       // examine each entry: LastWrite and the read-only bit
 inline constexpr int kFindDirectoriesOnly = 2; // yield only entries with the directory bit
 
 // The identity of a real folder (POSIX: device and inode): every link to one folder gives the same id.
@@ -178,6 +178,40 @@ private:
 
 // ---- Environment, special folders, host address, volume serial, whole-file reads (path macros) ----
 // (POSIX implementation in Os_posix_sys.cpp)
+
+// The value of the environment variable, its name matched ignoring letter case as on Windows (on POSIX
+// an exact match wins over one differing in case). False when no such variable is defined.
+[[nodiscard]] bool FindEnvVar(std::wstring_view name, std::wstring& value);
+
+// Path of a shell special folder by CSIDL number, without a trailing delimiter. POSIX: 5 documents and
+// 16 desktop from the XDG user dirs, 26 the XDG config home, 28 the XDG data home; any other number has no
+// analogue. Empty text when the folder cannot be obtained.
+std::wstring GetSpecialFolderPath(int csidl);
+
+// The local host's first IPv4 address as dotted text; on failure empty text, with ec saying why.
+std::wstring GetLocalIPv4Address(std::error_code& ec);
+
+// Serial number of the volume whose root folder is given (POSIX: the low 32 bits of its file system id).
+// On failure returns false, leaves serial alone and fills ec.
+[[nodiscard]] bool GetVolumeSerial(std::wstring_view root, std::uint32_t& serial, std::error_code& ec);
+
+// The Windows folder, e.g. "C:\Windows" (POSIX: "/").
+std::wstring GetWindowsFolder();
+// Root of the first fixed drive: "C:\" when fixed, else the Windows folder's drive when fixed, else the
+// first fixed of D: to Y:, else the Windows folder's drive (POSIX: "/").
+std::wstring GetFirstFixedDriveRoot();
+
+// Reads a whole regular file while other programs may read but not write it (POSIX: a shared flock, taken
+// without waiting). Never blocks: folders, FIFOs and devices fail. A file above maxBytes fails with
+// file_too_large. On failure bytes is empty and ec says why.
+[[nodiscard]] bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& bytes,
+                                 std::error_code& ec);
+// Replaces the file's contents in one piece: the bytes go to a new file beside it, which then takes the
+// file's place, so a failure leaves the old contents intact. On failure returns false and fills ec.
+[[nodiscard]] bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_code& ec);
+
+// The line break of text files this program creates ("\n" on POSIX, "\r\n" on Windows).
+std::wstring_view NativeLineBreak();
 
 } // namespace rivanome::os
 

@@ -1,0 +1,335 @@
+// POSIX implementation of the file finder's services of Os.h: directory enumeration, folder identity,
+// the local clock and the locale's date names.
+#include "os/Os.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rivanome::os
+{
+namespace
+{
+
+class TScopedDir
+{
+public:
+    explicit TScopedDir(DIR* dir) : fDir(dir) {}
+    ~TScopedDir()
+    {
+        if (fDir != nullptr)
+            ::closedir(fDir);
+    }
+    TScopedDir(const TScopedDir&) = delete;
+    TScopedDir& operator=(const TScopedDir&) = delete;
+    DIR* Get() const { return fDir; }
+
+private:
+    DIR* fDir;
+};
+
+bool ToLocalTime(std::time_t seconds, long nanoseconds, TLocalTime& out)
+{
+    out = {};
+    struct tm parts{};
+    if (::localtime_r(&seconds, &parts) == nullptr)
+        return false;
+    const int year = parts.tm_year + 1900;
+    if (year < 1 || year > 9999)
+        return false;
+    out.Year = year;
+    out.Month = parts.tm_mon + 1;
+    out.Day = parts.tm_mday;
+    out.Hour = parts.tm_hour;
+    out.Minute = parts.tm_min;
+    out.Second = parts.tm_sec;
+    out.Millisecond = static_cast<int>(nanoseconds / 1000000);
+    return true;
+}
+
+std::wstring LangInfo(nl_item item)
+{
+    const char* text = ::nl_langinfo(item);
+    return text == nullptr ? std::wstring() : Utf8ToWide(text);
+}
+
+// Turns a strftime layout into FormatDateTime's pattern letters; empty text for a conversion it does not
+// know. Years always get four digits and hours the 24-hour clock, so the default texts read back exactly.
+std::wstring FromStrftime(std::string_view layout)
+{
+    std::wstring out;
+    std::string literal;
+    auto flushLiteral = [&]() {
+        if (literal.empty())
+            return;
+        const std::wstring text = Utf8ToWide(literal);
+        literal.clear();
+        const bool needsQuotes = std::any_of(text.begin(), text.end(), [](wchar_t c) {
+            return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'"' || c == L'\'';
+        });
+        if (!needsQuotes) {
+            out += text;
+            return;
+        }
+        const wchar_t quote = text.find(L'"') == std::wstring::npos ? L'"' : L'\'';
+        out += quote;
+        out += text;
+        out += quote;
+    };
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        if (layout[i] != '%') {
+            literal.push_back(layout[i]);
+            continue;
+        }
+        ++i;
+        // glibc flags and the E/O modifiers change padding or digits only.
+        while (i < layout.size() && std::string_view("-_0^#EO").find(layout[i]) != std::string_view::npos)
+            ++i;
+        if (i >= layout.size())
+            return {};
+        const char* piece = nullptr;
+        switch (layout[i]) {
+        case 'd': piece = "dd"; break;
+        case 'e': piece = "d"; break;
+        case 'm': piece = "mm"; break;
+        case 'y':
+        case 'Y': piece = "yyyy"; break;
+        case 'b':
+        case 'h': piece = "mmm"; break;
+        case 'B': piece = "mmmm"; break;
+        case 'a': piece = "ddd"; break;
+        case 'A': piece = "dddd"; break;
+        case 'H':
+        case 'I': piece = "hh"; break;
+        case 'M': piece = "nn"; break;
+        case 'S': piece = "ss"; break;
+        case 'D': piece = "mm/dd/yyyy"; break;
+        case 'F': piece = "yyyy-mm-dd"; break;
+        case 'T':
+        case 'r': piece = "hh:nn:ss"; break;
+        case 'R': piece = "hh:nn"; break;
+        case 'p':
+        case 'P':
+        case 'Z':
+        case 'z': piece = ""; break;
+        case 'n':
+        case 't': literal.push_back(' '); continue;
+        case '%': literal.push_back('%'); continue;
+        default: return {};
+        }
+        flushLiteral();
+        out += Utf8ToWide(piece);
+    }
+    flushLiteral();
+    // Dropping an AM/PM or zone part leaves its blank behind.
+    while (!out.empty() && out.back() == L' ')
+        out.pop_back();
+    while (!out.empty() && out.front() == L' ')
+        out.erase(0, 1);
+    return out;
+}
+
+// Whole-name wildcard match; both texts already upper-cased.
+bool WildMatch(std::wstring_view pattern, std::wstring_view name)
+{
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t starP = std::wstring_view::npos;
+    std::size_t starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == L'*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::wstring_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*')
+        ++p;
+    return p == pattern.size();
+}
+
+struct TSortable
+{
+    std::wstring Key;
+    TFindEntry Entry;
+};
+
+} // namespace
+
+TLocalTime LocalTimeNow()
+{
+    struct timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    TLocalTime result;
+    (void)ToLocalTime(now.tv_sec, now.tv_nsec, result);
+    return result;
+}
+
+TLocaleDateNames LocaleDateNames()
+{
+    static constexpr nl_item kShortMonths[12] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
+                                                 ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
+    static constexpr nl_item kLongMonths[12] = {MON_1, MON_2, MON_3, MON_4,  MON_5,  MON_6,
+                                                MON_7, MON_8, MON_9, MON_10, MON_11, MON_12};
+    static constexpr nl_item kShortDays[7] = {ABDAY_1, ABDAY_2, ABDAY_3, ABDAY_4, ABDAY_5, ABDAY_6, ABDAY_7};
+    static constexpr nl_item kLongDays[7] = {DAY_1, DAY_2, DAY_3, DAY_4, DAY_5, DAY_6, DAY_7};
+    TLocaleDateNames names;
+    for (std::size_t i = 0; i < 12; ++i) {
+        names.ShortMonths[i] = LangInfo(kShortMonths[i]);
+        names.LongMonths[i] = LangInfo(kLongMonths[i]);
+    }
+    for (std::size_t i = 0; i < 7; ++i) {
+        names.ShortDays[i] = LangInfo(kShortDays[i]);
+        names.LongDays[i] = LangInfo(kLongDays[i]);
+    }
+    const char* date = ::nl_langinfo(D_FMT);
+    const char* time = ::nl_langinfo(T_FMT);
+    names.ShortDateFormat = date == nullptr ? std::wstring() : FromStrftime(date);
+    names.LongTimeFormat = time == nullptr ? std::wstring() : FromStrftime(time);
+    return names;
+}
+
+bool GetFolderId(std::wstring_view folder, TFolderId& id)
+{
+    id = {};
+    if (folder.empty())
+        return false;
+    struct stat st{};
+    if (::stat(WideToUtf8(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    id.Volume = static_cast<std::uint64_t>(st.st_dev);
+    id.Node = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+}
+
+struct TFindHandle::TState
+{
+    std::vector<TFindEntry> Entries;
+    std::size_t Next = 0;
+};
+
+TFindHandle::TFindHandle() = default;
+
+TFindHandle::~TFindHandle()
+{
+    Close();
+}
+
+void TFindHandle::Close()
+{
+    fState.reset();
+}
+
+bool TFindHandle::First(std::wstring_view pathPattern, int attrMask, TFindEntry& entry, int options)
+{
+    Close();
+    const std::size_t cut = pathPattern.find_last_of(PathDelimiters());
+    const std::wstring_view folder = cut == std::wstring_view::npos ? std::wstring_view() : pathPattern.substr(0, cut + 1);
+    const std::wstring_view pattern = cut == std::wstring_view::npos ? pathPattern : pathPattern.substr(cut + 1);
+    if (pattern.empty())
+        return false;
+
+    const std::string native = folder.empty() ? std::string(".") : WideToUtf8(folder);
+    // O_NONBLOCK: a FIFO named like a folder must not stall the search; O_DIRECTORY refuses it anyway.
+    int fd;
+    do {
+        fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    TScopedDir dir(::fdopendir(fd));
+    if (dir.Get() == nullptr) {
+        ::close(fd);
+        return false;
+    }
+
+    const bool matchAll = pattern == L"*.*" || pattern == L"*";
+    const std::wstring upperPattern = UpperCase(pattern);
+    const int excluded = (kAttrHidden | kAttrSystem | kAttrDirectory) & ~attrMask;
+    const bool details = (options & kFindWithTimes) != 0;
+    const bool dirsOnly = (options & kFindDirectoriesOnly) != 0;
+    std::vector<TSortable> found;
+
+    while (true) {
+        errno = 0;
+        const struct dirent* item = ::readdir(dir.Get());
+        if (item == nullptr)
+            break;
+        const char* name = item->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        TSortable candidate;
+        candidate.Entry.Name = Utf8ToWide(name);
+        candidate.Key = UpperCase(candidate.Entry.Name);
+        if (!matchAll && !WildMatch(upperPattern, candidate.Key))
+            continue;
+
+        int attr = name[0] == '.' ? kAttrHidden : 0;
+        struct stat st{};
+        bool haveStat = false;
+        const unsigned char type = item->d_type;
+        if (details || type == DT_LNK || type == DT_UNKNOWN) {
+            // Follows links; a dangling link counts as a system entry.
+            haveStat = ::fstatat(::dirfd(dir.Get()), name, &st, 0) == 0;
+            if (!haveStat)
+                attr |= kAttrSystem;
+            else if (S_ISDIR(st.st_mode))
+                attr |= kAttrDirectory;
+            else if (!S_ISREG(st.st_mode))
+                attr |= kAttrSystem;
+        } else if (type == DT_DIR) {
+            attr |= kAttrDirectory;
+        } else if (type != DT_REG) {
+            attr |= kAttrSystem;
+        }
+        if ((attr & excluded) != 0 || (dirsOnly && (attr & kAttrDirectory) == 0))
+            continue;
+        if (haveStat) {
+            if ((st.st_mode & S_IWUSR) == 0)
+                attr |= kAttrReadOnly;
+            (void)ToLocalTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec, candidate.Entry.LastWrite);
+        }
+        candidate.Entry.Attr = attr;
+        found.push_back(std::move(candidate));
+    }
+
+    // Ascending ignoring case, as NTFS lists a folder; names equal but for case keep a fixed order too.
+    std::sort(found.begin(), found.end(), [](const TSortable& a, const TSortable& b) {
+        const int c = a.Key.compare(b.Key);
+        return c != 0 ? c < 0 : a.Entry.Name < b.Entry.Name;
+    });
+    if (found.empty())
+        return false;
+    fState = std::make_unique<TState>();
+    fState->Entries.reserve(found.size());
+    for (TSortable& item : found)
+        fState->Entries.push_back(std::move(item.Entry));
+    return Next(entry);
+}
+
+bool TFindHandle::Next(TFindEntry& entry)
+{
+    if (!fState || fState->Next >= fState->Entries.size()) {
+        Close();
+        return false;
+    }
+    entry = std::move(fState->Entries[fState->Next++]);
+    return true;
+}
+
+} // namespace rivanome::os
