@@ -1,0 +1,244 @@
+#include "VyxFunct/IniFile.h"
+
+#include "VyxFunct/Codepage.h"
+#include "VyxFunct/VyxFunzioniBase.h"
+#include "os/Os.h"
+
+namespace rivanome::vyx
+{
+namespace
+{
+
+constexpr std::size_t npos = std::wstring::npos;
+
+bool SameName(std::wstring_view a, std::wstring_view b)
+{
+    return a.size() == b.size() && os::UpperCase(a) == os::UpperCase(b);
+}
+
+bool IsQuote(wchar_t c)
+{
+    return c == L'"' || c == L'\'';
+}
+
+bool HasEnclosingQuotes(std::wstring_view value)
+{
+    return value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front();
+}
+
+std::wstring ProfileValue(std::wstring_view raw)
+{
+    std::wstring_view value = raw;
+    if (HasEnclosingQuotes(value))
+        value = value.substr(1, value.size() - 2);
+    return std::wstring(value.substr(0, kMaxIniValueChars));
+}
+
+// The written form of a value that reads back as written: quotes keep blanks at either end and a value
+// that is itself enclosed in quotes.
+std::wstring StoredValue(std::wstring_view value)
+{
+    std::wstring out(value);
+    for (wchar_t& c : out) {
+        if (c == L'\r' || c == L'\n')
+            c = L' ';
+    }
+    if (out != Trim(out) || HasEnclosingQuotes(out))
+        out = L"\"" + out + L"\"";
+    return out;
+}
+
+bool FitsCp1252(std::wstring_view text)
+{
+    return Cp1252ToWide(WideToCp1252(text)) == text;
+}
+
+} // namespace
+
+TIniFile::TLine TIniFile::ParseLine(std::wstring_view line)
+{
+    TLine parsed;
+    const std::wstring text = Trim(line);
+    if (text.empty() || text.front() == L';')
+        return parsed;
+    if (text.front() == L'[') {
+        const std::size_t close = text.rfind(L']');
+        if (close != npos && close > 0) {
+            parsed.Kind = TLine::TKind::Section;
+            parsed.Name = text.substr(1, close - 1);
+            return parsed;
+        }
+    }
+    const std::size_t equal = text.find(L'=');
+    if (equal == npos)
+        return parsed;
+    parsed.Name = TrimRight(std::wstring_view(text).substr(0, equal));
+    if (parsed.Name.empty())
+        return parsed;
+    parsed.Kind = TLine::TKind::Entry;
+    parsed.Value = Trim(std::wstring_view(text).substr(equal + 1));
+    return parsed;
+}
+
+bool TIniFile::LoadFromFile(std::wstring_view path, std::error_code& ec)
+{
+    std::wstring text;
+    TTextEncoding encoding = TTextEncoding::Utf8;
+    const bool ok = ReadTextFile(path, text, encoding, ec);
+    SetText(text);
+    fEncoding = encoding;
+    return ok;
+}
+
+bool TIniFile::SaveToFile(std::wstring_view path, std::error_code& ec) const
+{
+    const std::wstring text = Text();
+    TTextEncoding encoding = fEncoding;
+    if (encoding == TTextEncoding::Ansi && !FitsCp1252(text))
+        encoding = TTextEncoding::Utf8Bom;
+    return WriteTextFile(path, text, encoding, ec);
+}
+
+void TIniFile::SetText(std::wstring_view text)
+{
+    fLines = SplitLines(text);
+    fLineBreak = std::wstring(FirstLineBreak(text));
+    fFinalLineBreak = text.empty() || text.back() == L'\r' || text.back() == L'\n';
+}
+
+std::wstring TIniFile::Text() const
+{
+    const std::wstring_view lineBreak = fLineBreak.empty() ? os::NativeLineBreak() : std::wstring_view(fLineBreak);
+    std::wstring out;
+    for (std::size_t i = 0; i < fLines.size(); ++i) {
+        if (i > 0)
+            out.append(lineBreak);
+        out.append(fLines[i]);
+    }
+    if (!fLines.empty() && fFinalLineBreak)
+        out.append(lineBreak);
+    return out;
+}
+
+std::vector<std::wstring> TIniFile::ReadSectionNames() const
+{
+    std::vector<std::wstring> names;
+    for (const std::wstring& line : fLines) {
+        TLine parsed = ParseLine(line);
+        if (parsed.Kind == TLine::TKind::Section)
+            names.push_back(std::move(parsed.Name));
+    }
+    return names;
+}
+
+std::size_t TIniFile::FindSection(std::wstring_view section) const
+{
+    const std::wstring wanted = Trim(section);
+    for (std::size_t i = 0; i < fLines.size(); ++i) {
+        const TLine parsed = ParseLine(fLines[i]);
+        if (parsed.Kind == TLine::TKind::Section && SameName(parsed.Name, wanted))
+            return i;
+    }
+    return npos;
+}
+
+std::size_t TIniFile::SectionEnd(std::size_t header) const
+{
+    std::size_t i = header + 1;
+    while (i < fLines.size() && ParseLine(fLines[i]).Kind != TLine::TKind::Section)
+        ++i;
+    return i;
+}
+
+std::size_t TIniFile::FindEntry(std::wstring_view section, std::wstring_view key) const
+{
+    const std::wstring wanted = Trim(key);
+    if (wanted.empty())
+        return npos;
+    const std::size_t header = FindSection(section);
+    if (header == npos)
+        return npos;
+    const std::size_t end = SectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i) {
+        const TLine parsed = ParseLine(fLines[i]);
+        if (parsed.Kind == TLine::TKind::Entry && SameName(parsed.Name, wanted))
+            return i;
+    }
+    return npos;
+}
+
+std::vector<std::wstring> TIniFile::ReadKeyNames(std::wstring_view section) const
+{
+    std::vector<std::wstring> names;
+    const std::size_t header = FindSection(section);
+    if (header == npos)
+        return names;
+    const std::size_t end = SectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i) {
+        TLine parsed = ParseLine(fLines[i]);
+        if (parsed.Kind == TLine::TKind::Entry)
+            names.push_back(std::move(parsed.Name));
+    }
+    return names;
+}
+
+bool TIniFile::SectionExists(std::wstring_view section) const
+{
+    return FindSection(section) != npos;
+}
+
+bool TIniFile::ValueExists(std::wstring_view section, std::wstring_view key) const
+{
+    return FindEntry(section, key) != npos;
+}
+
+std::wstring TIniFile::ReadString(std::wstring_view section, std::wstring_view key,
+                                  std::wstring_view defaultValue) const
+{
+    const std::size_t at = FindEntry(section, key);
+    if (at == npos)
+        return std::wstring(defaultValue);
+    return ProfileValue(ParseLine(fLines[at]).Value);
+}
+
+void TIniFile::WriteString(std::wstring_view section, std::wstring_view key, std::wstring_view value)
+{
+    const std::wstring name = Trim(key);
+    const std::wstring sectionName = Trim(section);
+    if (name.empty() || sectionName.empty())
+        return;
+    const std::wstring stored = StoredValue(value);
+    if (const std::size_t at = FindEntry(sectionName, name); at != npos) {
+        fLines[at] = ParseLine(fLines[at]).Name + L"=" + stored;
+        return;
+    }
+    const std::size_t header = FindSection(sectionName);
+    if (header == npos) {
+        if (!fLines.empty() && !Trim(fLines.back()).empty())
+            fLines.emplace_back();
+        fLines.push_back(L"[" + sectionName + L"]");
+        fLines.push_back(name + L"=" + stored);
+        return;
+    }
+    // After the section's last non-blank line, so the blank line before the next section stays there.
+    std::size_t insertAt = SectionEnd(header);
+    while (insertAt > header + 1 && Trim(fLines[insertAt - 1]).empty())
+        --insertAt;
+    fLines.insert(fLines.begin() + static_cast<std::ptrdiff_t>(insertAt), name + L"=" + stored);
+}
+
+void TIniFile::DeleteKey(std::wstring_view section, std::wstring_view key)
+{
+    for (std::size_t at = FindEntry(section, key); at != npos; at = FindEntry(section, key))
+        fLines.erase(fLines.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void TIniFile::EraseSection(std::wstring_view section)
+{
+    for (std::size_t header = FindSection(section); header != npos; header = FindSection(section)) {
+        fLines.erase(fLines.begin() + static_cast<std::ptrdiff_t>(header),
+                     fLines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+    }
+}
+
+} // namespace rivanome::vyx

@@ -1,0 +1,90 @@
+#ifndef RIVANOME_VYXFUNCT_INIFILE_H
+#define RIVANOME_VYXFUNCT_INIFILE_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "VyxFunct/TextFile.h"
+
+// An INI file read by the rules of the Windows profile functions and written back keeping every line it
+// does not change (order, comments, other sections and keys, encoding and line ends).
+//
+// Reading rules: lines are trimmed; "[name]" opens a section (name up to the last "]"); other lines are
+// entries, the name before the first "=" without blanks around it, the value after it without blanks
+// around it and without one pair of enclosing quotes (" or '), cut to kMaxIniValueChars. Lines starting
+// with ";" are comments; lines without "=" are not entries. Section and entry names ignore letter case;
+// of sections sharing a name only the first counts, of entries sharing a name the first gives the value.
+namespace rivanome::vyx
+{
+
+// The profile functions' value buffer holds 2048 characters, the terminating NUL included.
+constexpr std::size_t kMaxIniValueChars = 2047;
+
+class TIniFile
+{
+public:
+    TIniFile() = default;
+
+    // Loads the file. A missing file fails with no_such_file_or_directory; on any failure the object is
+    // left empty (and can still be filled and saved).
+    [[nodiscard]] bool LoadFromFile(std::wstring_view path, std::error_code& ec);
+    // Writes the whole file in one piece in the encoding it was read in (new: UTF-8 without BOM). A
+    // Windows-1252 file that gained characters outside that code page is written as UTF-8 with BOM instead,
+    // so nothing is lost. On failure the old file stays as it was.
+    [[nodiscard]] bool SaveToFile(std::wstring_view path, std::error_code& ec) const;
+
+    void SetText(std::wstring_view text);
+    std::wstring Text() const;
+    TTextEncoding Encoding() const { return fEncoding; }
+    void SetEncoding(TTextEncoding encoding) { fEncoding = encoding; }
+
+    std::vector<std::wstring> ReadSectionNames() const;
+    // Entry names of the section in file order, a repeated name as often as it occurs.
+    std::vector<std::wstring> ReadKeyNames(std::wstring_view section) const;
+    bool SectionExists(std::wstring_view section) const;
+    bool ValueExists(std::wstring_view section, std::wstring_view key) const;
+    // The entry's value; defaultValue when the section or entry is missing.
+    std::wstring ReadString(std::wstring_view section, std::wstring_view key,
+                            std::wstring_view defaultValue = {}) const;
+
+    // Sets the first entry of that name, else appends the entry at the end of the section, else appends
+    // the section at the end of the file. Line breaks inside value become blanks, so a value never turns
+    // into further lines; leading and trailing blanks are not kept by the reading rules.
+    void WriteString(std::wstring_view section, std::wstring_view key, std::wstring_view value);
+    // Removes every entry of that name from the section.
+    void DeleteKey(std::wstring_view section, std::wstring_view key);
+    // Removes the section's header and lines (every section of that name).
+    void EraseSection(std::wstring_view section);
+
+private:
+    struct TLine
+    {
+        enum class TKind
+        {
+            Other, // blank, comment, or without "="
+            Section,
+            Entry,
+        };
+        TKind Kind = TKind::Other;
+        std::wstring Name;  // section or entry name
+        std::wstring Value; // entry value, before quote stripping and cut
+    };
+    static TLine ParseLine(std::wstring_view line);
+    // Index of the first section header of that name; npos when absent.
+    std::size_t FindSection(std::wstring_view section) const;
+    // One past the last line that belongs to the section starting at header.
+    std::size_t SectionEnd(std::size_t header) const;
+    std::size_t FindEntry(std::wstring_view section, std::wstring_view key) const;
+
+    std::vector<std::wstring> fLines;
+    TTextEncoding fEncoding = TTextEncoding::Utf8;
+    std::wstring fLineBreak;
+    bool fFinalLineBreak = true;
+};
+
+} // namespace rivanome::vyx
+
+#endif

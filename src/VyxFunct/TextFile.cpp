@@ -1,0 +1,221 @@
+#include "VyxFunct/TextFile.h"
+
+#include "VyxFunct/Codepage.h"
+#include "os/Os.h"
+
+namespace rivanome::vyx
+{
+namespace
+{
+
+constexpr bool kWide16 = sizeof(wchar_t) == 2;
+constexpr wchar_t kReplacement = 0xFFFD;
+
+bool StartsWith(std::string_view bytes, std::string_view prefix)
+{
+    return bytes.substr(0, prefix.size()) == prefix;
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        if (b0 < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            len = 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            len = 3;
+            // No overlong forms and no surrogates.
+            low = b0 == 0xE0 ? 0xA0 : 0x80;
+            high = b0 == 0xED ? 0x9F : 0xBF;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            len = 4;
+            low = b0 == 0xF0 ? 0x90 : 0x80;
+            high = b0 == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (i + len > bytes.size())
+            return false;
+        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        if (b1 < low || b1 > high)
+            return false;
+        for (std::size_t k = 2; k < len; ++k) {
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+std::wstring DecodeUtf16(std::string_view bytes, bool bigEndian)
+{
+    std::wstring out;
+    out.reserve(bytes.size() / 2);
+    // An odd last byte is half a character: dropped.
+    const std::size_t count = bytes.size() / 2;
+    auto unitAt = [&](std::size_t k) {
+        const auto a = static_cast<unsigned char>(bytes[2 * k]);
+        const auto b = static_cast<unsigned char>(bytes[2 * k + 1]);
+        return bigEndian ? static_cast<char32_t>((a << 8) | b) : static_cast<char32_t>((b << 8) | a);
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        const char32_t unit = unitAt(k);
+        if (kWide16) {
+            out.push_back(static_cast<wchar_t>(unit));
+            continue;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF && k + 1 < count) {
+            const char32_t next = unitAt(k + 1);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                out.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00)));
+                ++k;
+                continue;
+            }
+        }
+        // A lone surrogate would read as an escaped file-name byte on this platform.
+        out.push_back(unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : static_cast<wchar_t>(unit));
+    }
+    return out;
+}
+
+void AppendUnit(std::string& out, char32_t unit, bool bigEndian)
+{
+    const auto high = static_cast<char>((unit >> 8) & 0xFF);
+    const auto low = static_cast<char>(unit & 0xFF);
+    if (bigEndian) {
+        out.push_back(high);
+        out.push_back(low);
+    } else {
+        out.push_back(low);
+        out.push_back(high);
+    }
+}
+
+std::string EncodeUtf16(std::wstring_view text, bool bigEndian)
+{
+    std::string out;
+    out.reserve(2 + text.size() * 2);
+    AppendUnit(out, 0xFEFF, bigEndian);
+    for (const wchar_t c : text) {
+        auto cp = static_cast<char32_t>(c);
+        if (!kWide16 && cp > 0xFFFF) {
+            if (cp > 0x10FFFF) {
+                AppendUnit(out, kReplacement, bigEndian);
+                continue;
+            }
+            cp -= 0x10000;
+            AppendUnit(out, 0xD800 + (cp >> 10), bigEndian);
+            AppendUnit(out, 0xDC00 + (cp & 0x3FF), bigEndian);
+        } else {
+            AppendUnit(out, cp, bigEndian);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::wstring DecodeText(std::string_view bytes, TTextEncoding& encoding)
+{
+    if (StartsWith(bytes, "\xEF\xBB\xBF")) {
+        encoding = TTextEncoding::Utf8Bom;
+        return os::Utf8ToWide(bytes.substr(3));
+    }
+    if (StartsWith(bytes, "\xFF\xFE")) {
+        encoding = TTextEncoding::Utf16Le;
+        return DecodeUtf16(bytes.substr(2), false);
+    }
+    if (StartsWith(bytes, "\xFE\xFF")) {
+        encoding = TTextEncoding::Utf16Be;
+        return DecodeUtf16(bytes.substr(2), true);
+    }
+    if (IsValidUtf8(bytes)) {
+        encoding = TTextEncoding::Utf8;
+        return os::Utf8ToWide(bytes);
+    }
+    encoding = TTextEncoding::Ansi;
+    return Cp1252ToWide(bytes);
+}
+
+std::string EncodeText(std::wstring_view text, TTextEncoding encoding)
+{
+    switch (encoding) {
+    case TTextEncoding::Utf8Bom:
+        return "\xEF\xBB\xBF" + os::WideToUtf8(text);
+    case TTextEncoding::Utf16Le:
+        return EncodeUtf16(text, false);
+    case TTextEncoding::Utf16Be:
+        return EncodeUtf16(text, true);
+    case TTextEncoding::Ansi:
+        return WideToCp1252(text);
+    case TTextEncoding::Utf8:
+        break;
+    }
+    return os::WideToUtf8(text);
+}
+
+std::vector<std::wstring> SplitLines(std::wstring_view text)
+{
+    std::vector<std::wstring> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of(L"\r\n", start);
+        if (end == std::wstring_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+        if (text[end] == L'\r' && start < text.size() && text[start] == L'\n')
+            ++start;
+    }
+    return lines;
+}
+
+std::wstring_view FirstLineBreak(std::wstring_view text)
+{
+    const std::size_t at = text.find_first_of(L"\r\n");
+    if (at == std::wstring_view::npos)
+        return {};
+    if (text[at] == L'\r' && at + 1 < text.size() && text[at + 1] == L'\n')
+        return text.substr(at, 2);
+    return text.substr(at, 1);
+}
+
+bool ReadTextFile(std::wstring_view path, std::wstring& text, TTextEncoding& encoding, std::error_code& ec)
+{
+    text.clear();
+    encoding = TTextEncoding::Utf8;
+    std::string bytes;
+    if (!os::ReadWholeFile(path, kMaxTextFileBytes, bytes, ec))
+        return false;
+    text = DecodeText(bytes, encoding);
+    return true;
+}
+
+bool ReadTextFileLines(std::wstring_view path, std::vector<std::wstring>& lines, std::error_code& ec)
+{
+    lines.clear();
+    std::wstring text;
+    TTextEncoding encoding = TTextEncoding::Utf8;
+    if (!ReadTextFile(path, text, encoding, ec))
+        return false;
+    lines = SplitLines(text);
+    return true;
+}
+
+bool WriteTextFile(std::wstring_view path, std::wstring_view text, TTextEncoding encoding, std::error_code& ec)
+{
+    return os::WriteWholeFile(path, EncodeText(text, encoding), ec);
+}
+
+} // namespace rivanome::vyx
