@@ -1,0 +1,107 @@
+#include "renaming/TargetName.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "os/Os.h"
+
+namespace rivanome
+{
+namespace
+{
+
+const std::wstring d(1, os::PathDelimiter());
+const std::wstring in = d + L"In" + d;
+
+TEST(BuildTargetName, JoinsCleansAndKeepsFolderAndExtension)
+{
+    struct Case
+    {
+        const char* what;
+        std::wstring source;
+        InvoiceFields fields;
+        std::wstring expected;
+    };
+    const std::vector<Case> cases = {
+        {"two blanks after date and number, slash and dots", in + L"a.xml",
+         {L"TD01", L"2019-08-22", L"123/A", L"01234567890", L"ACME S.R.L."},
+         in + L"TD01 2019-08-22  123-A  01234567890 ACME SRL.xml"},
+        {"entity letters become a blank, the ampersand goes", in + L"a.xml",
+         {L"TD01", L"2019-08-22", L"1", L"", L"A &amp; B"}, in + L"TD01 2019-08-22  1   A   B.xml"},
+        {"apostrophe entity keeps letters and semicolon", in + L"a.xml",
+         {L"TD01", L"2019-08-22", L"1", L"", L"SOCIETA&apos; ALPHA"}, in + L"TD01 2019-08-22  1   SOCIETAapos; ALPHA.xml"},
+        {"last extension only", in + L"IT01234567890_00001.xml.p7m",
+         {L"TD04", L"2019-09-02", L"7", L"01234567890", L"ACME"}, in + L"TD04 2019-09-02  7  01234567890 ACME.p7m"},
+        {"backslash and unwelcome characters", in + L"a.xml",
+         {L"TD01", L"2019", L"1\\2", L"", L"a?b*c$d\u00A3e\"f%g|h\ti"}, in + L"TD01 2019  1-2   abcdefghi.xml"},
+        {"no folder, no extension, empty values", L"a", {L"", L"", L"", L"", L""}, L"      "},
+        {"the folder is never cleaned", d + L"srv" + d + L"d$ & co" + d + L"a.xml",
+         {L"TD01", L"2019", L"1", L"", L"X"}, d + L"srv" + d + L"d$ & co" + d + L"TD01 2019  1   X.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(BuildTargetName(c.source, c.fields), c.expected);
+    }
+}
+
+TEST(BuildTargetName, NameIsCutAt200BeforeTheExtension)
+{
+    const std::wstring target =
+        BuildTargetName(in + L"a.p7m", {L"TD01", L"2019-08-22", L"1", L"0", std::wstring(300, L'x')});
+    EXPECT_EQ(target, in + (L"TD01 2019-08-22  1  0 " + std::wstring(178, L'x')) + L".p7m");
+}
+
+TEST(MakeFreeFileName, JumpsByTenThenWalksBackToTheFirstGap)
+{
+    const auto numbered = [](std::wstring base, std::vector<std::wstring> suffixes) {
+        std::set<std::wstring> out;
+        for (const auto& s : suffixes)
+            out.insert(base + L"_" + s + L".xml");
+        return out;
+    };
+    const std::wstring x = in + L"X";
+    struct Case
+    {
+        const char* what;
+        std::wstring path;
+        std::set<std::wstring> existing;
+        std::wstring expected;
+        int maxPasses;
+    };
+    std::vector<std::wstring> twelve;
+    for (const wchar_t* s : {L"001", L"002", L"003", L"004", L"005", L"006", L"007", L"008", L"009", L"00A",
+                             L"00B", L"00C"})
+        twelve.emplace_back(s);
+    std::vector<std::wstring> upTo4095;
+    for (int n = 1; n <= 4095; ++n) {
+        wchar_t buffer[8];
+        std::swprintf(buffer, 8, L"%03X", n);
+        upTo4095.emplace_back(buffer);
+    }
+    const std::vector<Case> cases = {
+        {"none taken", x + L".xml", {}, x + L"_001.xml", 2},
+        {"three taken", x + L".xml", numbered(x, {L"001", L"002", L"003"}), x + L"_004.xml", 12},
+        {"twelve taken", x + L".xml", numbered(x, twelve), x + L"_00D.xml", 12},
+        {"gap below the jump", x + L".xml", numbered(x, {L"001", L"003"}), x + L"_004.xml", 12},
+        {"existing hex suffix is replaced", x + L"_00A.xml", {}, x + L"_001.xml", 2},
+        {"non-hex ending is kept", x + L"_00G.xml", {}, x + L"_00G_001.xml", 2},
+        {"no extension keeps the suffix", x + L"_002", {}, x + L"_002_001", 2},
+        {"grows past FFF", x + L".xml", numbered(x, upTo4095), x + L"_1000.xml", 430},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int passes = 0;
+        const auto exists = [&](std::wstring_view p) {
+            ++passes;
+            return c.existing.count(std::wstring(p)) != 0;
+        };
+        EXPECT_EQ(MakeFreeFileName(c.path, 3, exists), c.expected);
+        EXPECT_LE(passes, c.maxPasses);
+    }
+}
+
+} // namespace
+} // namespace rivanome
