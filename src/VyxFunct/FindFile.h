@@ -1,0 +1,80 @@
+#ifndef RIVANOME_VYXFUNCT_FINDFILE_H
+#define RIVANOME_VYXFUNCT_FINDFILE_H
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "VyxFunct/DateTime.h"
+
+namespace rivanome::vyx
+{
+
+// The clock a finder measures its time limit with; NowLocal in production.
+using TClock = std::function<TDateTime()>;
+
+// Lists the entries matching a path whose last part is a wildcard pattern, optionally in every subfolder
+// too (depth first), under the attribute rules of FileAttr and an optional time limit per folder visit.
+// Failures (missing or unreadable folders, no match) give an empty result and report nothing.
+class TFindFile
+{
+public:
+    explicit TFindFile(TClock clock = NowLocal);
+    ~TFindFile();
+    TFindFile(const TFindFile&) = delete;
+    TFindFile& operator=(const TFindFile&) = delete;
+
+    // Attribute bits: 2 hidden, 4 system and 16 directory widen the search; the others change nothing.
+    int FileAttr() const { return fAttr; }
+    void SetFileAttr(int value) { fAttr = value; }
+    bool InSubFolders() const { return fSubFolder; }
+    void SetInSubFolders(bool value) { fSubFolder = value; }
+    // Folder part plus name pattern; starts as the current directory + "*.*".
+    const std::wstring& PathFileMask() const { return fPathFileMask; }
+    void SetPathFileMask(std::wstring_view value) { fPathFileMask = value; }
+    // Seconds each folder visit may last; 0 or negative means no limit.
+    std::int64_t MaxSecondsExecutionTime() const { return fMaxSecondsExecutionTime; }
+    void SetMaxSecondsExecutionTime(std::int64_t value) { fMaxSecondsExecutionTime = value; }
+    // The result of the last search; valid until the next search or the finder's end.
+    const std::vector<std::wstring>& FileList() const { return s; }
+
+    // Searches as the properties say and returns FileList itself.
+    const std::vector<std::wstring>& SearchForFiles();
+    // The newest nfile entries of the same search as "yyyy-mm-dd hh:nn:ss" + "þ" + path, oldest first
+    // ("NULL" for entries without a date). nfile <= 0: an empty list and no search.
+    std::vector<std::wstring> SearchForRecentFiles(int nfile);
+
+private:
+    void SplitMask();
+    void SearchInFolder(const std::wstring& dir);
+    void CheckTimeLimit(TDateTime start, bool& carryOn) const;
+    static void AddRecentFile(std::vector<std::wstring>& recent, int nfile, const std::wstring& path, TDateTime t);
+
+    std::vector<std::wstring> s;
+    std::vector<std::wstring> d; // time-stamp texts of s, kept only by SearchForRecentFiles
+    bool fSubFolder = false;
+    std::wstring fPath;
+    std::wstring fFileMask;
+    std::wstring fPathFileMask;
+    int fAttr = 33;
+    std::int64_t fMaxSecondsExecutionTime = -1;
+
+    TClock fClock;
+    bool fKeepTimes = false;
+    // Real folders (volume, node) visited by the running search, so links never loop.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> fVisited;
+};
+
+// Whole seconds between two date-times, each first rounded to the millisecond; the order does not matter.
+std::int64_t ElapsedSeconds(TDateTime a, TDateTime b);
+// "yyyy-mm-dd hh:nn:ss", in single quotes when quoted; "NULL" (never quoted) for the no-date values 0 and
+// 2.75.
+std::wstring DateTimeToSqlText(TDateTime t, bool quoted);
+
+} // namespace rivanome::vyx
+
+#endif
