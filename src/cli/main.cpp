@@ -1,1 +1,112 @@
-int main() { return 0; }
+// rivanome-cli: the window's rename run from the command line.
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "VyxFunct/VyxFunzioniBase.h"
+#include "os/Os.h"
+#include "renaming/RenameRun.h"
+
+namespace
+{
+
+using namespace rivanome;
+
+constexpr int kExitOk = 0;
+constexpr int kExitNotAllRenamed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitError = 3;
+
+const wchar_t* const kUsage =
+    L"Uso: rivanome-cli [--customer] [--subfolders] INPUT\n"
+    L"\n"
+    L"Rinomina le fatture elettroniche (XML e p7m) secondo il loro contenuto:\n"
+    L"tipo documento, data, numero, partita IVA e denominazione.\n"
+    L"\n"
+    L"INPUT          un file, una cartella o una maschera (es. /fatture/*.p7m); sono ammesse\n"
+    L"               le macro di percorso (%DOWNLOADS%, %DATE%, variabili d'ambiente, ...)\n"
+    L"--customer     il nome porta i dati del cliente (predefinito: il fornitore)\n"
+    L"--subfolders   cerca anche nelle sotto cartelle\n"
+    L"--help         mostra questo aiuto\n"
+    L"--version      mostra la versione\n"
+    L"\n"
+    L"Uscita: 0 tutto rinominato o gi\u00E0 rinominato; 1 errore di input o file non rinominati;\n"
+    L"2 uso errato; 3 errore che ha interrotto l'esecuzione.\n";
+
+class TConsoleUi final : public TRenameUi
+{
+public:
+    TConsoleUi(std::wstring input, bool subFolders, bool supplier)
+        : fInput(std::move(input)), fSubFolders(subFolders), fSupplier(supplier)
+    {
+    }
+
+    std::wstring InputText() override { return fInput; }
+    bool SubFolders() override { return fSubFolders; }
+    bool Supplier() override { return fSupplier; }
+    void Log(std::wstring_view line) override { os::WriteOutputLine(line); }
+    void ClearLog() override {}
+    void SetCloseEnabled(bool) override {}
+    void FocusInput() override {}
+    void Yield() override {}
+    bool StopRequested() override { return os::StopSignalReceived(); }
+
+private:
+    std::wstring fInput;
+    bool fSubFolders;
+    bool fSupplier;
+};
+
+int UsageError(const std::wstring& message)
+{
+    os::WriteErrorText(L"rivanome-cli: " + message + L"\n" + kUsage);
+    return kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    os::InitLocale();
+    const std::vector<std::wstring> args = os::CommandLineArgs(argc, argv);
+
+    bool customer = false;
+    bool subFolders = false;
+    bool optionsEnded = false;
+    std::vector<std::wstring> inputs;
+    for (const std::wstring& arg : args) {
+        if (!optionsEnded && arg == L"--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && (arg == L"--help" || arg == L"-h")) {
+            os::WriteOutputLine(kUsage);
+            return kExitOk;
+        } else if (!optionsEnded && arg == L"--version") {
+            os::WriteOutputLine(L"rivanome-cli " RIVANOME_VERSION_W);
+            return kExitOk;
+        } else if (!optionsEnded && arg == L"--customer") {
+            customer = true;
+        } else if (!optionsEnded && arg == L"--subfolders") {
+            subFolders = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == L'-') {
+            return UsageError(L"opzione sconosciuta " + arg);
+        } else {
+            inputs.push_back(arg);
+        }
+    }
+    if (inputs.size() != 1)
+        return UsageError(inputs.empty() ? L"manca INPUT" : L"un solo INPUT (usare le virgolette per i nomi con spazi)");
+
+    os::InstallStopHandler();
+    TConsoleUi ui(inputs.front(), subFolders, !customer);
+    try {
+        const TRunSummary summary = RenameRun(ui);
+        const bool allDone = !summary.InputError && !summary.Stopped && summary.Failed == 0;
+        return allDone ? kExitOk : kExitNotAllRenamed;
+    } catch (const std::exception& error) {
+        std::wstring text = os::Utf8ToWide(error.what());
+        if (text.empty() || text.back() != L'.')
+            text.push_back(L'.');
+        os::WriteErrorText(L"rivanome-cli: " + text + L"\n");
+        return kExitError;
+    }
+}

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 // The platform seam: every call into the operating system goes through here. One implementation per
 // platform (Os_posix.cpp, Os_win32.cpp); the libraries above never include an OS header.
@@ -86,6 +87,21 @@ std::wstring ErrorText(const std::error_code& ec);
 // The message catalogue (text domain "rivanome"): the translation of msgId, or msgId itself when there
 // is no catalogue or no entry.
 std::wstring TranslateMessage(std::wstring_view msgId);
+
+// ---- Console front end (command line, standard output, stop signals) ----
+// (POSIX implementation in Os_posix_console.cpp)
+
+// The program's arguments after the program name, as wide texts (POSIX: argv decoded losslessly; Windows:
+// the real wide command line, since argv there is in the ANSI code page).
+std::vector<std::wstring> CommandLineArgs(int argc, char** argv);
+// Writes one line and a line break to standard output as UTF-8 and flushes it, so a long run shows progress.
+void WriteOutputLine(std::wstring_view line);
+// Writes text to standard error as UTF-8.
+void WriteErrorText(std::wstring_view text);
+// From now on an interrupt or termination request (POSIX: SIGINT, SIGTERM; Windows: Ctrl+C, close) only
+// sets a flag that StopSignalReceived reports; the program decides where to stop.
+void InstallStopHandler();
+bool StopSignalReceived();
 
 // ---- Directory enumeration, local clock, file times, locale date names (file finder) ----
 // (POSIX implementation in Os_posix_find.cpp)

@@ -36,6 +36,12 @@ private:
 bool RenameOneFile(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& Log,
                    const TYieldToUi& Yield)
 {
+    return RenameOneFileOutcome(n, sourcePath, useSupplier, Log, Yield) == TRenameOutcome::Renamed;
+}
+
+TRenameOutcome RenameOneFileOutcome(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& Log,
+                                    const TYieldToUi& Yield)
+{
     const std::wstring prefix = vyx::FileNamePrefix(n, sourcePath);
     bool ok = !sourcePath.empty();
 
@@ -71,21 +77,22 @@ bool RenameOneFile(int n, std::wstring_view sourcePath, bool useSupplier, const 
         if (targetPath == sourcePath) {
             ok = false;
             Log(prefix + L"File con nome gi\u00E0 cambiato.");
+            return TRenameOutcome::AlreadyRenamed;
         }
     }
 
     if (!ok)
-        return false;
+        return TRenameOutcome::Failed;
     if (os::FileExists(targetPath))
         targetPath = MakeFreeFileName(targetPath, 3);
     vyx::DebugTrace(std::to_wstring(n) + L" " + std::wstring(sourcePath) + L"   ->   " + targetPath);
     std::error_code ec;
     if (!os::MoveFileNoReplace(sourcePath, targetPath, ec)) {
         Log(prefix + L"Cambio nome non riuscito.");
-        return false;
+        return TRenameOutcome::Failed;
     }
     Log(prefix + L" ->  \"" + vyx::NamePart(targetPath) + L"\"");
-    return true;
+    return TRenameOutcome::Renamed;
 }
 
 } // namespace rivanome

@@ -31,10 +31,21 @@ public:
     virtual bool StopRequested() = 0;
 };
 
+// What a run did, for callers that report a status (the CLI's exit code).
+struct TRunSummary
+{
+    bool InputError = false; // no file was touched
+    bool Stopped = false;    // StopRequested ended the run early
+    int Listed = 0;
+    int Renamed = 0;
+    int AlreadyRenamed = 0;
+    int Failed = 0;
+};
+
 // Turns the input text into a list of files and renames each of them, reporting through ui.
 // An error that escapes a step (a read error of an invoice) ends the run at once, with no summary
 // line, and is thrown to the caller as std::runtime_error.
-void RenameRun(TRenameUi& ui);
+TRunSummary RenameRun(TRenameUi& ui);
 
 } // namespace rivanome
 
