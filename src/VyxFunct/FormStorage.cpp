@@ -1,0 +1,414 @@
+#include "VyxFunct/FormStorage.h"
+
+#include "VyxFunct/IniFile.h"
+#include "VyxFunct/VyxFunzioniBase.h"
+#include "os/Os.h"
+
+#include <climits>
+#include <cstdint>
+
+namespace rivanome::vyx
+{
+
+namespace
+{
+
+constexpr std::wstring_view kFormVersion = L"FormVersion";
+constexpr std::wstring_view kFlags = L"Flags";
+constexpr std::wstring_view kPixelsPerInch = L"PixelsPerInch";
+constexpr std::wstring_view kMinMaxPos = L"MinMaxPos";
+constexpr std::wstring_view kNormPos = L"NormPos";
+constexpr int kFormVersionValue = 0;
+
+bool IsWordBreak(wchar_t c)
+{
+    return c == L' ' || c == L',';
+}
+
+int HexDigit(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
+}
+
+// "Section\Key" split at the last backslash.
+void SplitPath(std::wstring_view path, std::wstring_view& section, std::wstring_view& key)
+{
+    const std::size_t at = path.rfind(L'\\');
+    if (at == std::wstring_view::npos)
+    {
+        section = {};
+        key = path;
+        return;
+    }
+    section = path.substr(0, at);
+    key = path.substr(at + 1);
+}
+
+bool EndsWithBlankLine(std::wstring_view text)
+{
+    return text.ends_with(L"\n\n") || text.ends_with(L"\r\n\r\n") || text.ends_with(L"\r\r");
+}
+
+// A file that exists and carries the read-only attribute.
+bool IsReadOnlyFile(std::wstring_view path)
+{
+    if (!os::FileExists(path))
+        return false;
+    os::TFindHandle find;
+    os::TFindEntry entry;
+    const int everything = os::kAttrHidden | os::kAttrSystem;
+    return find.First(path, everything, entry, os::kFindWithTimes) && (entry.Attr & os::kAttrReadOnly) != 0;
+}
+
+std::wstring PositionText(int a, int b, int c, int d)
+{
+    return std::to_wstring(a) + L"," + std::to_wstring(b) + L"," + std::to_wstring(c) + L"," + std::to_wstring(d);
+}
+
+} // namespace
+
+bool ParseSettingsInteger(std::wstring_view text, int& value)
+{
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == L' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'-' || text[i] == L'+'))
+    {
+        negative = text[i] == L'-';
+        ++i;
+    }
+    int base = 10;
+    if (i < text.size() && text[i] == L'$')
+    {
+        base = 16;
+        ++i;
+    }
+    else if (i + 1 < text.size() && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X'))
+    {
+        base = 16;
+        i += 2;
+    }
+    if (i >= text.size())
+        return false;
+    std::int64_t magnitude = 0;
+    for (; i < text.size(); ++i)
+    {
+        const int digit = HexDigit(text[i]);
+        if (digit < 0 || digit >= base)
+            return false;
+        magnitude = magnitude * base + digit;
+        if (magnitude > std::int64_t{INT_MAX} + 1)
+            return false;
+    }
+    const std::int64_t result = negative ? -magnitude : magnitude;
+    if (result > INT_MAX || result < INT_MIN)
+        return false;
+    value = static_cast<int>(result);
+    return true;
+}
+
+bool ParseSettingsBool(std::wstring_view text, bool& value)
+{
+    const std::wstring upper = os::UpperCase(text);
+    if (upper == L"TRUE" || upper == L"YES" || upper == L"Y")
+    {
+        value = true;
+        return true;
+    }
+    if (upper == L"FALSE" || upper == L"NO" || upper == L"N")
+    {
+        value = false;
+        return true;
+    }
+    int number = 0;
+    if (!text.empty() && !ParseSettingsInteger(text, number))
+        return false;
+    value = number != 0;
+    return true;
+}
+
+int SettingsWordInt(std::wstring_view text, int n, int fallback)
+{
+    int index = 0;
+    std::size_t i = 0;
+    while (i < text.size())
+    {
+        while (i < text.size() && IsWordBreak(text[i]))
+            ++i;
+        if (i >= text.size())
+            break;
+        std::size_t end = i;
+        while (end < text.size() && !IsWordBreak(text[end]))
+            ++end;
+        if (++index == n)
+        {
+            int value = 0;
+            return ParseSettingsInteger(text.substr(i, end - i), value) ? value : fallback;
+        }
+        i = end;
+    }
+    return fallback;
+}
+
+// ---- AppIniFileStorage ----
+
+TAppIniFileStorage::TAppIniFileStorage(std::wstring filePath)
+    : fFilePath(std::move(filePath)), fIni(std::make_unique<TIniFile>())
+{
+    fReadOnly = IsReadOnlyFile(fFilePath);
+    std::error_code ec;
+    // A missing or unreadable file leaves an empty content; the store goes on with that.
+    fExisted = fIni->LoadFromFile(fFilePath, ec);
+    // A file that is there but could not be read (locked, no rights, a folder, a FIFO, too large) is
+    // never replaced by what little we hold in memory.
+    fWritable = fExisted || (!os::FileExists(fFilePath) && !os::DirExists(fFilePath));
+}
+
+TAppIniFileStorage::~TAppIniFileStorage()
+{
+    // A failed write at program end is ignored: the old file stays as it was.
+    (void)Flush();
+}
+
+bool TAppIniFileStorage::ValueExists(std::wstring_view path) const
+{
+    std::wstring_view section;
+    std::wstring_view key;
+    SplitPath(path, section, key);
+    return fIni->ValueExists(section, key);
+}
+
+std::wstring TAppIniFileStorage::ReadString(std::wstring_view path, std::wstring_view defaultValue) const
+{
+    std::wstring_view section;
+    std::wstring_view key;
+    SplitPath(path, section, key);
+    if (!fIni->ValueExists(section, key))
+        return std::wstring(defaultValue);
+    return Trim(fIni->ReadString(section, key));
+}
+
+bool TAppIniFileStorage::ReadInteger(std::wstring_view path, int defaultValue, int& value, std::wstring& error) const
+{
+    if (!ValueExists(path))
+    {
+        value = defaultValue;
+        return true;
+    }
+    const std::wstring text = ReadString(path, L"");
+    if (ParseSettingsInteger(text, value))
+        return true;
+    error = SafeFormat(L"''%s'' is not a valid integer value", {text});
+    return false;
+}
+
+void TAppIniFileStorage::WriteString(std::wstring_view path, std::wstring_view value)
+{
+    if (fReadOnly)
+        return;
+    std::wstring_view section;
+    std::wstring_view key;
+    SplitPath(path, section, key);
+    // Blanks around a value are not kept by the file: store it as it will read back.
+    fIni->WriteString(section, key, Trim(value));
+}
+
+void TAppIniFileStorage::WriteInteger(std::wstring_view path, int value)
+{
+    WriteString(path, std::to_wstring(value));
+}
+
+void TAppIniFileStorage::WriteBool(std::wstring_view path, bool value)
+{
+    WriteString(path, value ? L"TRUE" : L"FALSE");
+}
+
+bool TAppIniFileStorage::Flush()
+{
+    if (fReadOnly)
+        return true;
+    if (!fWritable)
+        return false;
+    std::wstring text = fIni->Text();
+    if (!fExisted)
+    {
+        // A new settings file gets CR LF line ends whatever the platform.
+        const std::wstring_view native = os::NativeLineBreak();
+        if (native != L"\r\n")
+            text = ReplaceAllIgnoreCase(text, native, L"\r\n");
+    }
+    // Every section is followed by an empty line.
+    if (!text.empty() && !EndsWithBlankLine(text))
+        text += std::wstring(FirstLineBreak(text).empty() ? std::wstring_view(L"\r\n") : FirstLineBreak(text));
+    TIniFile out = *fIni;
+    out.SetText(text);
+    std::error_code ec;
+    return out.SaveToFile(fFilePath, ec);
+}
+
+// ---- FormStorage ----
+
+TFormStorage::TFormStorage(TAppIniFileStorage& storage, TStoredForm& form, std::wstring formName,
+                           const std::vector<TStoredProperty>& properties)
+    : fStorage(storage), fForm(form), fSection(std::move(formName))
+{
+    for (const TStoredProperty& property : properties)
+        if (form.HasControl(property.object))
+            fProperties.push_back(property);
+}
+
+std::wstring TFormStorage::PropertyKey(const TStoredProperty& property)
+{
+    return property.object + (property.kind == TPropertyKind::kText ? L"_Text" : L"_Checked");
+}
+
+std::wstring TFormStorage::Path(std::wstring_view key) const
+{
+    return fSection + L"\\" + std::wstring(key);
+}
+
+std::wstring TFormStorage::DesktopKey(std::wstring_view key)
+{
+    return std::wstring(key) + L"(" + std::to_wstring(fForm.DesktopWidth()) + L"x" +
+           std::to_wstring(fForm.DesktopHeight()) + L")";
+}
+
+void TFormStorage::FormShow()
+{
+    if (!fRestored)
+        Restore();
+}
+
+void TFormStorage::FormCloseQuery()
+{
+    Save();
+}
+
+void TFormStorage::FormDestroy()
+{
+    if (!fSaved)
+        Save();
+}
+
+void TFormStorage::Restore()
+{
+    fSaved = false;
+    std::wstring error;
+    int version = 0;
+    if (!fStorage.ReadInteger(Path(kFormVersion), 0, version, error))
+    {
+        fForm.ShowError(error);
+        return;
+    }
+    if (version < kFormVersionValue)
+    {
+        fRestored = true;
+        return;
+    }
+
+    TWindowPlacement placement = fForm.Placement();
+    if (!fStorage.ReadInteger(Path(kFlags), placement.flags, placement.flags, error))
+    {
+        fForm.ShowError(error);
+        return;
+    }
+    bool found = false;
+    auto positionText = [this](std::wstring_view key) {
+        const std::wstring suffixed = Path(DesktopKey(key));
+        if (fStorage.ValueExists(suffixed))
+            return fStorage.ReadString(suffixed, L"");
+        return fStorage.ReadString(Path(key), L"");
+    };
+    const std::wstring minMax = positionText(kMinMaxPos);
+    if (!minMax.empty())
+    {
+        found = true;
+        placement.minX = SettingsWordInt(minMax, 1, 0);
+        placement.minY = SettingsWordInt(minMax, 2, 0);
+        placement.maxX = SettingsWordInt(minMax, 3, 0);
+        placement.maxY = SettingsWordInt(minMax, 4, 0);
+    }
+    const std::wstring norm = positionText(kNormPos);
+    if (!norm.empty())
+    {
+        found = true;
+        const int currentLeft = placement.left;
+        const int currentTop = placement.top;
+        const int currentWidth = placement.right - placement.left;
+        const int currentHeight = placement.bottom - placement.top;
+        const int left = SettingsWordInt(norm, 1, currentLeft);
+        const int top = SettingsWordInt(norm, 2, currentTop);
+        placement.left = left;
+        placement.top = top;
+        placement.right = SettingsWordInt(norm, 3, currentWidth) + left - SettingsWordInt(norm, 1, currentLeft);
+        placement.bottom = SettingsWordInt(norm, 4, currentHeight) + top - SettingsWordInt(norm, 2, currentTop);
+    }
+    const int screenPpi = fForm.PixelsPerInch();
+    int storedPpi = screenPpi;
+    if (!fStorage.ReadInteger(Path(kPixelsPerInch), screenPpi, storedPpi, error))
+    {
+        fForm.ShowError(error);
+        return;
+    }
+    const bool accepted = found && storedPpi == screenPpi && placement.right > placement.left &&
+                          fForm.PointOnMonitor(placement.left, placement.top) &&
+                          fForm.PointOnMonitor(placement.right - 1, placement.bottom - 1);
+    if (accepted)
+    {
+        fForm.DisableDesignedPlacement();
+        fForm.ApplyPlacement(placement);
+    }
+    fRestored = true;
+
+    for (const TStoredProperty& property : fProperties)
+    {
+        const std::wstring path = Path(PropertyKey(property));
+        if (!fStorage.ValueExists(path))
+            continue;
+        const std::wstring value = fStorage.ReadString(path, L"");
+        if (property.kind == TPropertyKind::kText)
+        {
+            fForm.SetControlText(property.object, value);
+            continue;
+        }
+        bool checked = false;
+        if (ParseSettingsBool(value, checked))
+            fForm.SetControlChecked(property.object, checked);
+    }
+    fForm.ResetMaximizedPosition();
+}
+
+void TFormStorage::Save()
+{
+    fStorage.WriteInteger(Path(kFormVersion), kFormVersionValue);
+    if (fRestored)
+    {
+        const TWindowPlacement placement = fForm.Placement();
+        fStorage.WriteInteger(Path(kFlags), placement.flags);
+        fStorage.WriteInteger(Path(kPixelsPerInch), fForm.PixelsPerInch());
+        const std::wstring minMax = PositionText(placement.minX, placement.minY, placement.maxX, placement.maxY);
+        fStorage.WriteString(Path(DesktopKey(kMinMaxPos)), minMax);
+        fStorage.WriteString(Path(kMinMaxPos), minMax);
+        const std::wstring norm = PositionText(placement.left, placement.top, placement.right, placement.bottom);
+        fStorage.WriteString(Path(DesktopKey(kNormPos)), norm);
+        fStorage.WriteString(Path(kNormPos), norm);
+        for (const TStoredProperty& property : fProperties)
+        {
+            const std::wstring path = Path(PropertyKey(property));
+            if (property.kind == TPropertyKind::kText)
+                fStorage.WriteString(path, fForm.ControlText(property.object));
+            else
+                fStorage.WriteBool(path, fForm.ControlChecked(property.object));
+        }
+    }
+    fSaved = true;
+}
+
+} // namespace rivanome::vyx

@@ -1,0 +1,70 @@
+#include "gui/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+using namespace Qt::StringLiterals;
+
+namespace rivanome::gui
+{
+
+namespace
+{
+
+TErrorBoxHook& ErrorBoxHook()
+{
+    static TErrorBoxHook hook;
+    return hook;
+}
+
+TOpenFileHook& OpenFileHook()
+{
+    static TOpenFileHook hook;
+    return hook;
+}
+
+} // namespace
+
+QString ErrorBoxText(const QString& text)
+{
+    return text.endsWith(u'.') ? text : text + u'.';
+}
+
+void ShowErrorBox(QWidget* parent, const QString& text)
+{
+    const QString caption = QApplication::applicationDisplayName();
+    if (ErrorBoxHook())
+    {
+        ErrorBoxHook()(caption, ErrorBoxText(text));
+        return;
+    }
+    QMessageBox::critical(parent, caption, ErrorBoxText(text), QMessageBox::Ok);
+}
+
+void SetErrorBoxHook(TErrorBoxHook hook)
+{
+    ErrorBoxHook() = std::move(hook);
+}
+
+QString ExecOpenFileDialog(QWidget* parent, const TOpenFileRequest& request)
+{
+    if (OpenFileHook())
+        return OpenFileHook()(request);
+    QFileDialog dialog(parent, request.title, request.folder, request.filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setSizeGripEnabled(true);
+    if (!request.name.isEmpty())
+        dialog.selectFile(request.name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void SetOpenFileHook(TOpenFileHook hook)
+{
+    OpenFileHook() = std::move(hook);
+}
+
+} // namespace rivanome::gui

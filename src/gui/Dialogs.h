@@ -1,0 +1,37 @@
+#ifndef RIVANOME_GUI_DIALOGS_H
+#define RIVANOME_GUI_DIALOGS_H
+
+#include <functional>
+
+#include <QString>
+
+class QWidget;
+
+// The window's modal boxes, each behind a hook so tests can answer them without a screen.
+namespace rivanome::gui
+{
+
+// The text the error box shows: the error text with a full stop added unless it ends in one.
+QString ErrorBoxText(const QString& text);
+// The standard error box: error icon, OK, the application title as caption.
+void ShowErrorBox(QWidget* parent, const QString& text);
+// While set, error boxes go to the hook instead of the screen; an empty hook restores the box.
+using TErrorBoxHook = std::function<void(const QString& caption, const QString& text)>;
+void SetErrorBoxHook(TErrorBoxHook hook);
+
+struct TOpenFileRequest
+{
+    QString title;
+    QString filter;
+    QString folder; // empty: the dialog's own choice
+    QString name;   // preset file name, may be empty
+};
+// The open-file dialog for an existing file: the chosen full path, or empty text on cancel.
+QString ExecOpenFileDialog(QWidget* parent, const TOpenFileRequest& request);
+// While set, the hook answers in place of the dialog; an empty hook restores the dialog.
+using TOpenFileHook = std::function<QString(const TOpenFileRequest& request)>;
+void SetOpenFileHook(TOpenFileHook hook);
+
+} // namespace rivanome::gui
+
+#endif

@@ -1,0 +1,20 @@
+#ifndef RIVANOME_GUI_FORMPLACEMENT_H
+#define RIVANOME_GUI_FORMPLACEMENT_H
+
+#include "VyxFunct/FormStorage.h"
+
+class QWidget;
+
+// The window system's placement record of a top-level window; one implementation per platform.
+namespace rivanome::gui
+{
+
+vyx::TWindowPlacement GetFormPlacement(QWidget& form);
+// Moves and sizes the window by the record; a window not yet visible stays hidden.
+void SetFormPlacement(QWidget& form, const vyx::TWindowPlacement& placement);
+// Puts the maximized position back to the window system's standard one.
+void ResetMaximizedPosition(QWidget& form);
+
+} // namespace rivanome::gui
+
+#endif

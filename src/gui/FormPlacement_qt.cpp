@@ -1,0 +1,85 @@
+#include "gui/FormPlacement.h"
+
+#include <QEvent>
+#include <QRect>
+#include <QWidget>
+#include <QWindow>
+
+// Window systems other than Windows have no placement record: flags 0, no minimized or maximized
+// position, and the normal rectangle from the window's own geometry plus its frame.
+namespace rivanome::gui
+{
+
+namespace
+{
+
+QMargins FrameMargins(const QWidget& form)
+{
+    const QWindow* window = form.windowHandle();
+    return window != nullptr ? window->frameMargins() : QMargins();
+}
+
+// Before the window is first mapped the window manager has not told us its frame yet, so the size
+// applied from a stored frame rectangle is corrected once the frame is known; without this the window
+// would grow by its frame at every start.
+class TFrameFixer : public QObject
+{
+public:
+    TFrameFixer(QWidget& form, const QRect& frame) : QObject(&form), fForm(form), fFrame(frame)
+    {
+        form.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &fForm && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                                  event->type() == QEvent::Show))
+        {
+            const QMargins m = FrameMargins(fForm);
+            if (!m.isNull() && fForm.isVisible())
+            {
+                fForm.removeEventFilter(this);
+                if (!fForm.isMaximized() && !fForm.isMinimized() && !fForm.isFullScreen())
+                    fForm.resize(fFrame.width() - m.left() - m.right(), fFrame.height() - m.top() - m.bottom());
+                deleteLater();
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget& fForm;
+    QRect fFrame;
+};
+
+} // namespace
+
+vyx::TWindowPlacement GetFormPlacement(QWidget& form)
+{
+    vyx::TWindowPlacement placement;
+    const QRect frame = form.normalGeometry().marginsAdded(FrameMargins(form));
+    placement.left = frame.x();
+    placement.top = frame.y();
+    placement.right = frame.x() + frame.width();
+    placement.bottom = frame.y() + frame.height();
+    return placement;
+}
+
+void SetFormPlacement(QWidget& form, const vyx::TWindowPlacement& placement)
+{
+    const QRect frame(placement.left, placement.top, placement.right - placement.left,
+                      placement.bottom - placement.top);
+    const QMargins m = FrameMargins(form);
+    form.resize(frame.width() - m.left() - m.right(), frame.height() - m.top() - m.bottom());
+    // For a window, move() places the outer frame.
+    form.move(frame.topLeft());
+    if (m.isNull())
+        new TFrameFixer(form, frame);
+}
+
+void ResetMaximizedPosition(QWidget&)
+{
+}
+
+} // namespace rivanome::gui

@@ -1,0 +1,106 @@
+#ifndef RIVANOME_GUI_UNITRIVANOME_H
+#define RIVANOME_GUI_UNITRIVANOME_H
+
+#include <memory>
+#include <string>
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace rivanome
+{
+
+namespace vyx
+{
+class TAppIniFileStorage;
+class TFormStorage;
+} // namespace vyx
+
+namespace gui
+{
+class TApplicationEvents;
+class TFileNameEdit;
+} // namespace gui
+
+// The application title, also the window's caption and the error box's caption.
+inline constexpr char16_t kApplicationTitle[] = u"Rivanome by Lumetra";
+
+// "Rivanome.ini" beside the executable, or in the user's configuration folder when the executable's
+// folder is not writable (an installed package).
+std::wstring DefaultSettingsPath();
+
+// The program's one window: input, options, "Esegui" (F7) and "Chiudi" (F10), the log pane. Its size,
+// place, input and options are kept in the settings file at settingsPath (empty: DefaultSettingsPath).
+class TFormRivanome : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TFormRivanome(std::wstring settingsPath = {}, QWidget* parent = nullptr);
+    ~TFormRivanome() override;
+    TFormRivanome(const TFormRivanome&) = delete;
+    TFormRivanome& operator=(const TFormRivanome&) = delete;
+
+    QLabel* Label2 = nullptr;
+    QLabel* lblSitoWeb = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label1 = nullptr;
+    gui::TFileNameEdit* edtFileName = nullptr;
+    QCheckBox* cbCercaSottoCartelle = nullptr;
+    QLabel* Label4 = nullptr;
+    QCheckBox* cbModifica01 = nullptr;
+    QCheckBox* cbModifica02 = nullptr;
+    QPushButton* btnEsegui = nullptr;
+    QPushButton* btnChiudi = nullptr;
+    QPlainTextEdit* MemoLog = nullptr;
+    QObject* ActionList1 = nullptr;
+    QAction* actEsegui = nullptr;
+    QAction* actChiudi = nullptr;
+    gui::TApplicationEvents* ApplicationEvents = nullptr;
+    std::unique_ptr<vyx::TAppIniFileStorage> AppIniFileStorage;
+    std::unique_ptr<vyx::TFormStorage> FormStorage;
+
+    // True when the input text may have changed since the last idle check.
+    bool NomeFile_Cambiato = false;
+
+    void FormCreate();
+    void edtFileNameChange();
+    void ApplicationEventsIdle();
+    void actEseguiExecute();
+    void actChiudiExecute();
+    void lblSitoWebClick();
+
+    bool Running() const { return fRunning; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class TRunUi;
+    class TStoredFormGlue;
+    friend class TRunUi;
+
+    void BuildControls();
+    void YieldToEvents();
+
+    std::unique_ptr<TStoredFormGlue> fStoredForm;
+    bool fRunning = false;
+    bool fStopRequested = false;
+    bool fCloseAfterRun = false;
+    bool fShownOnce = false;
+    bool fDesignedCentre = true;
+    bool fFirstYield = true;
+    QElapsedTimer fYieldClock;
+};
+
+} // namespace rivanome
+
+#endif
