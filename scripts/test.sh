@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# every test; then the Windows leg: the cross-built core and CLI under Wine.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/setup.sh
+cmake --workflow --preset asan
+if [[ -f scripts/windows-tests.sh ]]; then
+    bash scripts/windows-tests.sh
+fi
