@@ -166,6 +166,7 @@ TAppIniFileStorage::TAppIniFileStorage(std::wstring filePath)
     std::error_code ec;
     // A missing or unreadable file leaves an empty content; the store goes on with that.
     fExisted = fIni->LoadFromFile(fFilePath, ec);
+    fOwnLineBreak = !FirstLineBreak(fIni->Text()).empty();
     // A file that is there but could not be read (locked, no rights, a folder, a FIFO, too large) is
     // never replaced by what little we hold in memory.
     fWritable = fExisted || (!os::FileExists(fFilePath) && !os::DirExists(fFilePath));
@@ -237,9 +238,9 @@ bool TAppIniFileStorage::Flush()
     if (!fWritable)
         return false;
     std::wstring text = fIni->Text();
-    if (!fExisted)
+    if (!fOwnLineBreak)
     {
-        // A new settings file gets CR LF line ends whatever the platform.
+        // A new settings file (or one without any line end yet) gets CR LF line ends whatever the platform.
         const std::wstring_view native = os::NativeLineBreak();
         if (native != L"\r\n")
             text = ReplaceAllIgnoreCase(text, native, L"\r\n");

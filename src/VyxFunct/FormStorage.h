@@ -105,6 +105,7 @@ private:
     bool fReadOnly = false;
     bool fExisted = false;
     bool fWritable = true;
+    bool fOwnLineBreak = false;
     std::unique_ptr<TIniFile> fIni;
 };
 
