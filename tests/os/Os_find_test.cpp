@@ -1,0 +1,101 @@
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TempDirTest.h"
+#include "os/Os.h"
+
+namespace rivanome::os
+{
+namespace
+{
+
+class OsFindTest : public test::TempDirTest
+{
+protected:
+    std::vector<std::wstring> Names(std::wstring_view pattern, int mask, int options = 0) const
+    {
+        std::vector<std::wstring> names;
+        TFindHandle find;
+        TFindEntry entry;
+        for (bool found = find.First(Dir() + std::wstring(pattern), mask, entry, options); found;
+             found = find.Next(entry)) {
+            if (entry.Name != L"." && entry.Name != L"..")
+                names.push_back(entry.Name);
+        }
+        return names;
+    }
+};
+
+TEST_F(OsFindTest, Enumeration_PatternMaskAndOrder)
+{
+    for (const wchar_t* name : {L"b.xml", L"A.xml", L"C.XML", L"a.txt"})
+        WriteFile(name, "x");
+    MakeDir(L"Dir.xml");
+    struct Case
+    {
+        const char* what;
+        const wchar_t* pattern;
+        int mask;
+        int options;
+        std::vector<std::wstring> expected;
+    };
+    const Case cases[] = {
+        {"ascending ignoring case", L"*.xml", 0, 0, {L"A.xml", L"b.xml", L"C.XML"}},
+        {"the directory bit lets folders in", L"*.XML", kAttrDirectory, 0,
+         {L"A.xml", L"b.xml", L"C.XML", L"Dir.xml"}},
+        {"directories only", L"*.*", kAttrDirectory, kFindDirectoriesOnly, {L"Dir.xml"}},
+        {"read-only and archive bits select nothing", L"a*", kAttrReadOnly | kAttrArchive, 0, {L"a.txt", L"A.xml"}},
+        {"empty pattern", L"", kAttrDirectory, 0, {}},
+        {"missing folder", L"nothere/*.*", kAttrDirectory, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Names(c.pattern, c.mask, c.options), c.expected);
+    }
+}
+
+TEST_F(OsFindTest, WithTimes_GivesLocalLastWriteAndReadOnly)
+{
+    const std::wstring path = WriteFile(L"old.xml", "x");
+    const std::time_t when = 1700000000;
+    std::filesystem::last_write_time(test::FsPath(path),
+                                     std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(when)));
+    SetReadOnly(path, true);
+    TFindHandle find;
+    TFindEntry entry;
+    ASSERT_TRUE(find.First(Dir() + L"*.xml", 0, entry, kFindWithTimes));
+    const std::tm local = *std::localtime(&when);
+    EXPECT_EQ(entry.LastWrite.Year, local.tm_year + 1900);
+    EXPECT_EQ(entry.LastWrite.Month, local.tm_mon + 1);
+    EXPECT_EQ(entry.LastWrite.Day, local.tm_mday);
+    EXPECT_EQ(entry.LastWrite.Hour, local.tm_hour);
+    EXPECT_EQ(entry.LastWrite.Minute, local.tm_min);
+    EXPECT_EQ(entry.LastWrite.Second, local.tm_sec);
+    EXPECT_NE(entry.Attr & kAttrReadOnly, 0);
+    EXPECT_FALSE(find.Next(entry));
+}
+
+TEST_F(OsFindTest, FolderId_SameFolderSameIdOtherFolderOther)
+{
+    MakeDir(L"a");
+    MakeDir(L"b");
+    TFolderId a1;
+    TFolderId a2;
+    TFolderId b;
+    ASSERT_TRUE(GetFolderId(PathOf(L"a"), a1));
+    ASSERT_TRUE(GetFolderId(Dir() + L"b" + PathDelimiter() + L".." + PathDelimiter() + L"a", a2));
+    ASSERT_TRUE(GetFolderId(PathOf(L"b"), b));
+    EXPECT_EQ(a1, a2);
+    EXPECT_NE(a1, b);
+    TFolderId none;
+    EXPECT_FALSE(GetFolderId(PathOf(L"missing"), none));
+    EXPECT_FALSE(GetFolderId(WriteFile(L"file", "x"), none));
+}
+
+} // namespace
+} // namespace rivanome::os
