@@ -6,10 +6,26 @@
 
 namespace rivanome
 {
+namespace
+{
+
+// Byte -> head character, zero bytes already blanked: one table lookup per byte of every head.
+const std::array<wchar_t, 256>& HeadCharTable()
+{
+    static const std::array<wchar_t, 256> table = [] {
+        std::array<wchar_t, 256> t{};
+        for (std::size_t b = 0; b < t.size(); ++b)
+            t[b] = b == 0 ? L' ' : vyx::Cp1252Char(static_cast<unsigned char>(b));
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
 
 std::wstring ReadInvoiceHead(TByteStream& stream)
 {
-    std::array<char, kInvoiceHeadBytes> buffer{};
+    std::array<char, kInvoiceHeadBytes> buffer;
     std::size_t count = 0;
     // A stream may hand out less than asked before its end; keep reading until it gives nothing.
     while (count < buffer.size()) {
@@ -18,12 +34,10 @@ std::wstring ReadInvoiceHead(TByteStream& stream)
             break;
         count += n;
     }
-    std::wstring head;
-    head.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto byte = static_cast<unsigned char>(buffer[i]);
-        head.push_back(byte == 0 ? L' ' : vyx::Cp1252Char(byte));
-    }
+    const auto& table = HeadCharTable();
+    std::wstring head(count, L' ');
+    for (std::size_t i = 0; i < count; ++i)
+        head[i] = table[static_cast<unsigned char>(buffer[i])];
     return head;
 }
 
