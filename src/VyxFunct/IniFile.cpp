@@ -1,5 +1,7 @@
 #include "VyxFunct/IniFile.h"
 
+#include <map>
+
 #include "VyxFunct/Codepage.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
@@ -180,6 +182,24 @@ std::vector<std::wstring> TIniFile::ReadKeyNames(std::wstring_view section) cons
             names.push_back(std::move(parsed.Name));
     }
     return names;
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> TIniFile::ReadSection(std::wstring_view section) const
+{
+    std::vector<std::pair<std::wstring, std::wstring>> entries;
+    const std::size_t header = FindSection(section);
+    if (header == npos)
+        return entries;
+    std::map<std::wstring, std::wstring> firstValues;
+    const std::size_t end = SectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i) {
+        TLine parsed = ParseLine(fLines[i]);
+        if (parsed.Kind != TLine::TKind::Entry)
+            continue;
+        const auto at = firstValues.try_emplace(os::UpperCase(parsed.Name), ProfileValue(parsed.Value)).first;
+        entries.emplace_back(std::move(parsed.Name), at->second);
+    }
+    return entries;
 }
 
 bool TIniFile::SectionExists(std::wstring_view section) const

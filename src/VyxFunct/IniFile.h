@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "VyxFunct/TextFile.h"
@@ -44,6 +45,9 @@ public:
     std::vector<std::wstring> ReadSectionNames() const;
     // Entry names of the section in file order, a repeated name as often as it occurs.
     std::vector<std::wstring> ReadKeyNames(std::wstring_view section) const;
+    // The section's entries in file order, each with the value ReadString gives for its name (so a
+    // repeated name carries its first occurrence's value); one pass, for sections of any size.
+    std::vector<std::pair<std::wstring, std::wstring>> ReadSection(std::wstring_view section) const;
     bool SectionExists(std::wstring_view section) const;
     bool ValueExists(std::wstring_view section, std::wstring_view key) const;
     // The entry's value; defaultValue when the section or entry is missing.

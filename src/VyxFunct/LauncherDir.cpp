@@ -94,21 +94,21 @@ std::wstring ValueFromConfig(std::wstring_view key, std::wstring_view baseFolder
     if (!ini.LoadFromFile(iniPath, ec))
         return {};
     const std::wstring plainName = std::wstring(kPlainPrefix) + std::wstring(key);
+    const auto entries = ini.ReadSection(kConfigSection);
     std::wstring result;
-    for (const std::wstring& name : ini.ReadKeyNames(kConfigSection)) {
+    for (const auto& [name, value] : entries) {
         if (SameText(name, plainName)) {
-            result = ini.ReadString(kConfigSection, name);
+            result = value;
             break;
         }
     }
-    for (const std::wstring& name : ini.ReadKeyNames(kConfigSection)) {
+    for (const auto& [name, value] : entries) {
         if (!TextStartsWith(name, kConditionPrefix))
             continue;
-        const std::wstring line = ini.ReadString(kConfigSection, name);
         std::wstring folder;
-        if (ConditionHolds(line, key, context, folder)) {
+        if (ConditionHolds(value, key, context, folder)) {
             result = folder;
-            DebugTrace(L"Get" + std::wstring(key) + L" , considera valida la riga: " + line);
+            DebugTrace(L"Get" + std::wstring(key) + L" , considera valida la riga: " + value);
         }
     }
     return result;

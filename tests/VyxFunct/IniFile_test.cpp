@@ -62,6 +62,10 @@ TEST(IniFile, Read_FollowsTheProfileRules)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(ini.ReadString(L" LUMETRA_CONNECT ", c.key, L"-"), c.value);
     }
+    const std::vector<std::pair<std::wstring, std::wstring>> section = ini.ReadSection(L"lumetra_connect");
+    ASSERT_EQ(section.size(), 7u);
+    EXPECT_EQ(section[0], (std::pair<std::wstring, std::wstring>{L"Uno", L"valore uno"}));
+    EXPECT_EQ(section[6], (std::pair<std::wstring, std::wstring>{L"UNO", L"valore uno"}));
     EXPECT_EQ(ini.ReadString(L"manca", L"uno", L"def"), L"def");
     EXPECT_EQ(ini.ReadString(L"altra", L"uno"), L"altra");
     EXPECT_EQ(ini.ReadString(L"", L"orfana", L"-"), L"-");
