@@ -5,11 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "TempDirTest.h"
@@ -26,9 +21,20 @@ using test::Utf8;
 
 std::vector<std::wstring> gTraces;
 
+// Results and traces are compared with "/" as delimiter, whatever the platform's is.
+std::wstring ToSlash(std::wstring_view path)
+{
+    std::wstring out(path);
+    for (wchar_t& c : out) {
+        if (c == os::PathDelimiter())
+            c = L'/';
+    }
+    return out;
+}
+
 void CollectTrace(std::wstring_view line)
 {
-    gTraces.emplace_back(line);
+    gTraces.push_back(ToSlash(line));
 }
 
 TEST(LauncherText, CharAndAffixHelpers)
@@ -71,8 +77,8 @@ protected:
         TempDirTest::TearDown();
     }
 
-    std::wstring ServerDir(std::wstring_view base) const { return GetServerDir(base, fContext); }
-    std::wstring LocalDir(std::wstring_view base) const { return GetLocalDir(base, fContext); }
+    std::wstring ServerDir(std::wstring_view base) const { return ToSlash(GetServerDir(base, fContext)); }
+    std::wstring LocalDir(std::wstring_view base) const { return ToSlash(GetLocalDir(base, fContext)); }
     void WriteConfig(std::wstring_view relativeFolder, std::wstring_view entries) const
     {
         WriteFile(std::wstring(relativeFolder) + L"VyxConfigurazione.ini", Utf8(L"[lumetra_connect]\r\n") + Utf8(entries));
@@ -112,8 +118,9 @@ TEST_F(LauncherDirTest, ExampleTable_ResultsAndTracesInOrder)
                                                   L"GetLocalDir, Result \"/lavoro/rossi/\""}));
 
     // Through the expansion: the server folder's trailing delimiter joins the typed text.
-    EXPECT_EQ(ExpandPathMacros(L"%SERVERDIR%Fatture", fContext), L"/srv/dati/Fatture");
-    EXPECT_EQ(ExpandPathMacros(L"%SERVERDIR%/Fatture|%localdir%", fContext), L"/srv/dati//Fatture|/lavoro/rossi/");
+    EXPECT_EQ(ToSlash(ExpandPathMacros(L"%SERVERDIR%Fatture", fContext)), L"/srv/dati/Fatture");
+    EXPECT_EQ(ToSlash(ExpandPathMacros(L"%SERVERDIR%/Fatture|%localdir%", fContext)),
+              L"/srv/dati//Fatture|/lavoro/rossi/");
 }
 
 TEST_F(LauncherDirTest, NoFiles_EmptyResultAndOneTraceLine)
@@ -206,10 +213,10 @@ TEST_F(LauncherDirTest, ProgramFiles_TriesBothFolders)
     fEnv = {{L"PROGRAMFILES", Dir() + L"pf32"}, {L"PROGRAMW6432", Dir() + L"pf64"}};
     WriteConfig(L"", L"VYXLauncher_ServerDir=%PROGRAMFILES%/Gestione\r\nVYXLauncher_LocalDir=%ProgramFiles%/Altro");
     MakeDir(L"pf64/Gestione");
-    EXPECT_EQ(ServerDir(Dir()), Dir() + L"pf64/Gestione/");
-    EXPECT_EQ(LocalDir(Dir()), Dir() + L"pf32/Altro/");
+    EXPECT_EQ(ServerDir(Dir()), ToSlash(Dir() + L"pf64/Gestione/"));
+    EXPECT_EQ(LocalDir(Dir()), ToSlash(Dir() + L"pf32/Altro/"));
     MakeDir(L"pf32/Gestione");
-    EXPECT_EQ(ServerDir(Dir()), Dir() + L"pf32/Gestione/");
+    EXPECT_EQ(ServerDir(Dir()), ToSlash(Dir() + L"pf32/Gestione/"));
 }
 
 TEST_F(LauncherDirTest, RedirectFile)
@@ -237,28 +244,20 @@ TEST_F(LauncherDirTest, RedirectFile)
         SCOPED_TRACE(c.what);
         WriteFile(L"Gestione/RedirectVyxConfigurazione.ini", Utf8(c.content));
         gTraces.clear();
-        EXPECT_EQ(GetServerDir(fExeDir, fContext), c.expected);
-        std::vector<std::wstring> expectedTraces = c.traces;
+        EXPECT_EQ(ServerDir(fExeDir), c.expected);
+        std::vector<std::wstring> expectedTraces;
+        for (const std::wstring& trace : c.traces)
+            expectedTraces.push_back(ToSlash(trace));
         expectedTraces.push_back(L"GetServerDir, Result \"" + std::wstring(c.expected) + L"\"");
         EXPECT_EQ(gTraces, expectedTraces);
     }
     EXPECT_EQ(GetConfigDir(L"", fContext), IncludeTrailingDelimiter(Dir() + L"Config"));
 }
 
-TEST_F(LauncherDirTest, RedirectFile_LockedOrUnreadable)
+TEST_F(LauncherDirTest, RedirectFile_TooLargeToRead_TracedAndBaseServes)
 {
     WriteFile(L"Gestione/VyxConfigurazione.ini", "[lumetra_connect]\nVYXLauncher_ServerDir=/base\n");
-    const std::wstring redirect = WriteFile(L"Gestione/RedirectVyxConfigurazione.ini", "/\n");
-
-    // Held for writing by another program: passed over without a trace line.
-    const int fd = ::open(Utf8(redirect).c_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    EXPECT_EQ(GetConfigDir(fExeDir, fContext), IncludeTrailingDelimiter(fExeDir));
-    EXPECT_TRUE(gTraces.empty());
-    ::close(fd);
-
-    // Too large to read: the error is traced and the base folder serves.
+    const std::wstring redirect = WriteFile(L"Gestione/RedirectVyxConfigurazione.ini", "");
     std::filesystem::resize_file(test::FsPath(redirect), kMaxTextFileBytes + 1);
     EXPECT_EQ(GetConfigDir(fExeDir, fContext), IncludeTrailingDelimiter(fExeDir));
     ASSERT_EQ(gTraces.size(), 1u);
@@ -274,11 +273,8 @@ TEST_F(LauncherDirTest, SelfReference_EndsWithEmptyText)
     EXPECT_EQ(gTraces, (std::vector<std::wstring>{L"GetLocalDir, Result \"/l/\"", L"GetServerDir, Result \"/l/s/\""}));
 }
 
-TEST_F(LauncherDirTest, UnreadableConfigAndBatch_NeverBlock)
+TEST_F(LauncherDirTest, FoldersAndBinaryFiles_GiveNothing)
 {
-    ASSERT_EQ(::mkfifo(Utf8(PathOf(L"VyxConfigurazione.ini")).c_str(), 0644), 0);
-    ASSERT_EQ(::mkfifo(Utf8(PathOf(L"Vyx_Launcher.bat")).c_str(), 0644), 0);
-    EXPECT_EQ(ServerDir(Dir()), L"");
     MakeDir(L"cartella/VyxConfigurazione.ini");
     MakeDir(L"cartella/Vyx_Launcher.bat");
     EXPECT_EQ(ServerDir(Dir() + L"cartella"), L"");

@@ -22,6 +22,17 @@ void CollectTrace(std::wstring_view line)
     gTraces.emplace_back(line);
 }
 
+// Paths below are written with "/"; on a platform with another delimiter they take that one.
+std::wstring P(std::wstring_view path)
+{
+    std::wstring out(path);
+    for (wchar_t& c : out) {
+        if (c == L'/')
+            c = os::PathDelimiter();
+    }
+    return out;
+}
+
 TLocaleNames ItalianNames()
 {
     TLocaleNames names;
@@ -59,17 +70,17 @@ protected:
             const auto it = fEnv.find(os::UpperCase(name));
             if (it == fEnv.end())
                 return false;
-            value = it->second;
+            value = P(it->second);
             return true;
         };
         fContext.SpecialFolder = [this](int csidl) {
             ++fFolderQueries[csidl];
             const auto it = fFolders.find(csidl);
-            return it == fFolders.end() ? std::wstring() : it->second;
+            return it == fFolders.end() ? std::wstring() : P(it->second);
         };
         fContext.IPAddress = [] { return std::wstring(L"192.168.1.20"); };
         fContext.DiskSerialNumber = [] { return std::wstring(L"1A2B-3C4D"); };
-        fContext.ExePath = [] { return std::wstring(L"/opt/gestione/Rivanome.app.exe"); };
+        fContext.ExePath = [] { return P(L"/opt/gestione/Rivanome.app.exe"); };
         fContext.Now = [this] { return fNow; };
         fContext.LocaleNames = &fNames;
     }
@@ -128,7 +139,7 @@ TEST_F(PathMacrosTest, Macros_ExpandAsTheTableSays)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Expand(c.input), c.expected);
+        EXPECT_EQ(Expand(P(c.input)), P(c.expected));
     }
 }
 
@@ -136,7 +147,7 @@ TEST_F(PathMacrosTest, EnvironmentVariable_WinsOverOwnMacro)
 {
     fEnv[L"PROGRAMDATA"] = L"/env/pd";
     fEnv[L"APPDATA"] = L"/env/ad";
-    EXPECT_EQ(Expand(L"%ProgramData%/a;%ProgramData%/b;%AppData%"), L"/env/pd/a;/env/pd/b;/env/ad");
+    EXPECT_EQ(Expand(P(L"%ProgramData%/a;%ProgramData%/b;%AppData%")), P(L"/env/pd/a;/env/pd/b;/env/ad"));
     EXPECT_EQ(fFolderQueries[kCsidlCommonAppData], 0);
     EXPECT_EQ(fFolderQueries[kCsidlAppData], 0);
 }
@@ -147,9 +158,9 @@ TEST_F(PathMacrosTest, MissingValues_BecomeEmptyText)
     fEnv.clear();
     fContext.ExePath = [] { return std::wstring(); };
     EXPECT_EQ(Expand(L"%ProgramData%|%Public%|%DOCUMENTS%|%EXEPATH%x"), L"|||x");
-    EXPECT_EQ(Expand(L"%DOWNLOADS%"), L"%USERPROFILE%/Downloads");
+    EXPECT_EQ(Expand(L"%DOWNLOADS%"), P(L"%USERPROFILE%/Downloads"));
     fEnv[L"HOME"] = L"/root";
-    EXPECT_EQ(Expand(L"%DOWNLOADS%"), L"/root/Downloads");
+    EXPECT_EQ(Expand(L"%DOWNLOADS%"), P(L"/root/Downloads"));
 }
 
 TEST_F(PathMacrosTest, DateTable_AllMacrosShowOneInstant)

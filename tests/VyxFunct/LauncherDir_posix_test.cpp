@@ -1,0 +1,73 @@
+// Launcher files that another program holds locked, and FIFOs in their place.
+#include "VyxFunct/LauncherDir.h"
+
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "TempDirTest.h"
+#include "VyxFunct/VyxFunzioniBase.h"
+
+namespace rivanome::vyx
+{
+namespace
+{
+
+using test::Utf8;
+
+std::vector<std::wstring> gTraces;
+
+void CollectTrace(std::wstring_view line)
+{
+    gTraces.emplace_back(line);
+}
+
+class LauncherDirPosixTest : public test::TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        fContext.ExePath = [this] { return Dir() + L"Rivanome"; };
+        gTraces.clear();
+        fPreviousSink = SetDebugTraceSink(CollectTrace);
+    }
+    void TearDown() override
+    {
+        SetDebugTraceSink(fPreviousSink);
+        TempDirTest::TearDown();
+    }
+
+    TMacroContext fContext;
+    TDebugTraceSink fPreviousSink = nullptr;
+};
+
+TEST_F(LauncherDirPosixTest, RedirectHeldForWriting_PassedOverSilently)
+{
+    const std::wstring redirect = WriteFile(L"RedirectVyxConfigurazione.ini", "/\n");
+    const int fd = ::open(Utf8(redirect).c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_EQ(GetConfigDir(L"", fContext), Dir());
+    EXPECT_TRUE(gTraces.empty());
+    ::close(fd);
+    EXPECT_EQ(GetConfigDir(L"", fContext), L"/");
+}
+
+TEST_F(LauncherDirPosixTest, FifosInPlaceOfFiles_NeverBlock)
+{
+    ASSERT_EQ(::mkfifo(Utf8(PathOf(L"RedirectVyxConfigurazione.ini")).c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(Utf8(PathOf(L"VyxConfigurazione.ini")).c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(Utf8(PathOf(L"Vyx_Launcher.bat")).c_str(), 0644), 0);
+    EXPECT_EQ(GetServerDir(Dir(), fContext), L"");
+    EXPECT_EQ(gTraces, (std::vector<std::wstring>{L"GetServerDir, Result \"\""}));
+}
+
+} // namespace
+} // namespace rivanome::vyx
