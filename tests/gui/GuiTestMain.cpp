@@ -1,0 +1,15 @@
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include "gui/UnitRivanome.h"
+#include "os/Os.h"
+
+int main(int argc, char** argv)
+{
+    rivanome::os::InitLocale();
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QString::fromUtf16(rivanome::kApplicationTitle));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,353 @@
+#include "gui/UnitRivanome.h"
+
+#include <memory>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QCompleter>
+#include <QFileSystemModel>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+#include "VyxFunct/VyxFunzioniBase.h"
+#include "gui/Dialogs.h"
+#include "gui/FileNameEdit.h"
+#include "support/TempDirTest.h"
+
+using namespace Qt::StringLiterals;
+
+namespace rivanome
+{
+namespace
+{
+
+QString Q(std::wstring_view text)
+{
+    return QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string Invoice()
+{
+    return "<?xml version=\"1.0\"?><FatturaElettronica><CedentePrestatore><IdCodice>01234567890</IdCodice>"
+           "<Denominazione>ACME</Denominazione></CedentePrestatore><CessionarioCommittente>"
+           "<IdCodice>09876543210</IdCodice><Denominazione>BETA</Denominazione></CessionarioCommittente>"
+           "<DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento><Data>2019-08-22</Data>"
+           "<Numero>12</Numero></DatiGeneraliDocumento></FatturaElettronica>";
+}
+
+class GuiTest : public test::TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        gui::SetErrorBoxHook([this](const QString& caption, const QString& text) {
+            fErrorBoxes.push_back(caption + u'|' + text);
+        });
+        gui::SetOpenFileHook([](const gui::TOpenFileRequest&) { return QString(); });
+        fPreviousSink = vyx::SetDebugTraceSink([](std::wstring_view) {});
+    }
+    void TearDown() override
+    {
+        fForm.reset();
+        gui::SetErrorBoxHook({});
+        gui::SetOpenFileHook({});
+        vyx::SetDebugTraceSink(fPreviousSink);
+        TempDirTest::TearDown();
+    }
+
+    std::wstring IniPath() const { return PathOf(L"Rivanome.ini"); }
+
+    TFormRivanome& Start()
+    {
+        fForm = std::make_unique<TFormRivanome>(IniPath());
+        EXPECT_NE(qobject_cast<QFileSystemModel*>(fForm->edtFileName->completer()->model()), nullptr);
+        // The suggestions popup appears when the file system answers and would take the next click.
+        fForm->edtFileName->setCompleter(nullptr);
+        fForm->show();
+        fForm->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(fForm.get()));
+        Idle();
+        return *fForm;
+    }
+    void Stop() { fForm.reset(); }
+
+    // Lets the event loop wait for events for a moment, so the idle handler runs.
+    static void Idle()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(30, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    void Type(const QString& text)
+    {
+        fForm->edtFileName->setFocus();
+        fForm->edtFileName->selectAll();
+        QTest::keyClicks(fForm->edtFileName, text);
+        Idle();
+    }
+
+    QStringList LogLines() const { return fForm->MemoLog->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
+
+    std::unique_ptr<TFormRivanome> fForm;
+    QStringList fErrorBoxes;
+    vyx::TDebugTraceSink fPreviousSink = nullptr;
+};
+
+TEST_F(GuiTest, Window_ShowsItsControlsAndCaptions)
+{
+    TFormRivanome& form = Start();
+    EXPECT_EQ(form.windowTitle(), u"Rivanome by Lumetra"_s);
+    for (const char* name : {"Label2", "lblSitoWeb", "Label3", "Label1", "edtFileName", "cbCercaSottoCartelle",
+                             "Label4", "cbModifica01", "cbModifica02", "btnEsegui", "btnChiudi", "MemoLog",
+                             "ActionList1", "actEsegui", "actChiudi", "ApplicationEvents"})
+        EXPECT_NE(form.findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(form.btnEsegui->text(), u"Esegui"_s);
+    EXPECT_EQ(form.btnEsegui->toolTip(), u"Esegui l'elaborazione"_s);
+    EXPECT_EQ(form.btnChiudi->toolTip(), u"Chiude il programma"_s);
+    EXPECT_EQ(form.actEsegui->shortcut(), QKeySequence(Qt::Key_F7));
+    EXPECT_EQ(form.actChiudi->shortcut(), QKeySequence(Qt::Key_F10));
+    EXPECT_EQ(form.Label1->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(form.cbModifica01->text().startsWith(u"<tipo documento>"_s));
+    EXPECT_GE(form.width(), 613);
+    EXPECT_GE(form.height(), 358);
+    // Centred at first show without stored settings.
+    const QRect screen = form.screen()->availableGeometry();
+    EXPECT_LE(std::abs(form.frameGeometry().center().x() - screen.center().x()), 2);
+    EXPECT_LE(std::abs(form.frameGeometry().center().y() - screen.center().y()), 2);
+}
+
+TEST_F(GuiTest, F7_RunsTheTypedFolderAndLogs)
+{
+    WriteFile(L"in/a.xml", Invoice());
+    WriteFile(L"in/b.txt", "nessuna fattura");
+    TFormRivanome& form = Start();
+    Type(Q(PathOf(L"in")));
+    QTest::keyClick(&form, Qt::Key_F7);
+    const QStringList lines = LogLines();
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"1) \"a.xml\"  ->  \"TD01 2019-08-22"_s)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(u"ACME"_s));
+    EXPECT_EQ(lines[1], u"2) \"b.txt\" Dati non trovati, forse non è un XML."_s);
+    EXPECT_EQ(lines[2], u"Modificati 1 files."_s);
+    EXPECT_TRUE(form.actChiudi->isEnabled());
+    EXPECT_TRUE(form.btnChiudi->isEnabled());
+}
+
+TEST_F(GuiTest, F7_CustomerBoxNamesAfterTheCustomer)
+{
+    WriteFile(L"in/a.xml", Invoice());
+    TFormRivanome& form = Start();
+    Type(Q(PathOf(L"in/a.xml")));
+    QTest::mouseClick(form.cbModifica02, Qt::LeftButton);
+    Idle();
+    QTest::keyClick(&form, Qt::Key_F7);
+    ASSERT_FALSE(LogLines().isEmpty());
+    EXPECT_TRUE(LogLines()[0].contains(u"BETA"_s)) << LogLines()[0].toStdString();
+}
+
+TEST_F(GuiTest, F7_EmptyInputAsksForAName)
+{
+    TFormRivanome& form = Start();
+    form.btnEsegui->setFocus();
+    QTest::keyClick(&form, Qt::Key_F7);
+    EXPECT_EQ(LogLines(), QStringList{u"Indicare un nome file o un gruppo di files o una cartella."_s});
+    EXPECT_EQ(form.focusWidget(), form.edtFileName);
+}
+
+TEST_F(GuiTest, Idle_SubfolderBoxFollowsTheInput)
+{
+    WriteFile(L"in/a.xml", "x");
+    struct Case
+    {
+        const char* what;
+        QString text;
+        bool shown;
+    };
+    const std::vector<Case> cases{
+        {"mask with an asterisk", Q(PathOf(L"in/*.xml")), true},
+        {"mask with a question mark", Q(PathOf(L"in/?.xml")), true},
+        {"single file", Q(PathOf(L"in/a.xml")), false},
+        {"existing folder", Q(PathOf(L"in")), true},
+        {"missing folder", Q(PathOf(L"manca")), false},
+        {"two-character folder", u".."_s, false},
+        {"one-character folder", u"/"_s, false},
+    };
+    TFormRivanome& form = Start();
+    EXPECT_FALSE(form.cbCercaSottoCartelle->isVisible()) << "empty input after creation";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Type(c.text);
+        EXPECT_EQ(form.cbCercaSottoCartelle->isVisible(), c.shown);
+    }
+    // Hidden again without any effect on the layout below it.
+    const QPoint before = form.cbModifica01->pos();
+    Type(Q(PathOf(L"in")));
+    EXPECT_EQ(form.cbModifica01->pos(), before);
+}
+
+TEST_F(GuiTest, Idle_NamingBoxesStayExclusive)
+{
+    TFormRivanome& form = Start();
+    EXPECT_TRUE(form.cbModifica01->isChecked()) << "both unchecked at start: the customer box decides";
+    EXPECT_FALSE(form.cbModifica02->isChecked());
+    QTest::mouseClick(form.cbModifica02, Qt::LeftButton);
+    Idle();
+    EXPECT_TRUE(form.cbModifica02->isChecked());
+    EXPECT_FALSE(form.cbModifica01->isChecked());
+    QTest::mouseClick(form.cbModifica02, Qt::LeftButton);
+    Idle();
+    EXPECT_FALSE(form.cbModifica02->isChecked());
+    EXPECT_TRUE(form.cbModifica01->isChecked());
+    QTest::mouseClick(form.cbModifica01, Qt::LeftButton);
+    Idle();
+    EXPECT_FALSE(form.cbModifica01->isChecked());
+    EXPECT_TRUE(form.cbModifica02->isChecked());
+}
+
+TEST_F(GuiTest, F10_ClosesButNotDuringARun)
+{
+    WriteFile(L"in/a.xml", Invoice());
+    TFormRivanome& form = Start();
+    Type(Q(PathOf(L"in")));
+    // Queued now, handled by the run's first yield, while "Chiudi" is disabled.
+    QCoreApplication::postEvent(&form, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier));
+    QCoreApplication::postEvent(&form, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier));
+    QTest::keyClick(&form, Qt::Key_F7);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(LogLines().size(), 2);
+    QTest::keyClick(&form, Qt::Key_F10);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(GuiTest, CloseDuringARun_StopsBeforeTheNextFileThenCloses)
+{
+    WriteFile(L"in/a.xml", Invoice());
+    WriteFile(L"in/b.xml", Invoice());
+    TFormRivanome& form = Start();
+    Type(Q(PathOf(L"in")));
+    QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent);
+    QTest::keyClick(&form, Qt::Key_F7);
+    EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join(u'\n').toStdString();
+    EXPECT_EQ(ListNames(L"in"), ListNames(L"in")); // listing works
+    EXPECT_NE(ListNames(L"in").find(L"a.xml"), std::wstring::npos) << "no file touched";
+    EXPECT_NE(ListNames(L"in").find(L"b.xml"), std::wstring::npos);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(GuiTest, Edit_PasteKeepsTheFirstLineAndDropTakesTheFirstFile)
+{
+    TFormRivanome& form = Start();
+    QGuiApplication::clipboard()->setText(u"/fatture/uno.xml\r\n/fatture/due.xml"_s);
+    form.edtFileName->clear();
+    form.edtFileName->setFocus();
+    QTest::keyClick(form.edtFileName, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form.edtFileName->text(), u"/fatture/uno.xml"_s);
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(u"/fatture/primo file.xml"_s), QUrl::fromLocalFile(u"/fatture/b.xml"_s)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.edtFileName, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.edtFileName, &drop);
+    EXPECT_EQ(form.edtFileName->text(), u"/fatture/primo file.xml"_s);
+    EXPECT_TRUE(form.NomeFile_Cambiato);
+}
+
+TEST_F(GuiTest, Browse_StartsFromAValidTextElseFromThePreviousUse)
+{
+    const std::wstring chosen = WriteFile(L"con spazio/scelto.xml", "x");
+    std::vector<gui::TOpenFileRequest> requests;
+    gui::SetOpenFileHook([&](const gui::TOpenFileRequest& request) {
+        requests.push_back(request);
+        return Q(chosen);
+    });
+    TFormRivanome& form = Start();
+    Type(Q(PathOf(L"manca/nome.xml")));
+    QTest::keyClick(form.edtFileName, Qt::Key_Down, Qt::AltModifier);
+    Type(Q(PathOf(L"con spazio/*.xml")));
+    form.btnEsegui->setFocus();
+    form.edtFileName->Browse();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].title, u"Scelta file..."_s);
+    EXPECT_EQ(requests[0].filter, u"All files (*.*)"_s);
+    EXPECT_EQ(requests[0].folder, QString()) << "missing folder: the dialog's own";
+    EXPECT_EQ(requests[0].name, u"nome.xml"_s);
+    EXPECT_EQ(requests[1].folder, Q(PathOf(L"con spazio")));
+    EXPECT_EQ(requests[1].name, u"scelto.xml"_s) << "a mask keeps the previous use";
+    EXPECT_EQ(form.edtFileName->text(), Q(chosen));
+    EXPECT_EQ(form.focusWidget(), form.edtFileName) << form.focusWidget()->metaObject()->className();
+
+    struct Case
+    {
+        const char* what;
+        QString text;
+        bool valid;
+    };
+    const std::vector<Case> cases{{"empty", QString(), false},
+                                  {"mask", u"/a/*.xml"_s, false},
+                                  {"forbidden character", u"/a/b|c.xml"_s, false},
+                                  {"backslash in the name", u"/a/b\\c.xml"_s, false},
+                                  {"plain name", u"a.xml"_s, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(gui::BrowseStartFor(c.text).valid, c.valid);
+    }
+}
+
+TEST_F(GuiTest, Settings_RoundTripThroughTheRealWindow)
+{
+    WriteFile(L"in/a.xml", "x");
+    QRect placed;
+    {
+        TFormRivanome& form = Start();
+        Type(Q(PathOf(L"in")));
+        QTest::mouseClick(form.cbCercaSottoCartelle, Qt::LeftButton, {}, QPoint(8, form.cbCercaSottoCartelle->height() / 2));
+        QTest::mouseClick(form.cbModifica02, Qt::LeftButton);
+        Idle();
+        form.move(form.pos() + QPoint(-40, 30));
+        form.resize(form.size() + QSize(50, 20));
+        Idle();
+        placed = form.frameGeometry();
+        form.close();
+        Stop();
+    }
+    const std::string saved = test::ReadBytes(IniPath());
+    EXPECT_NE(saved.find("cbModifica02_Checked=TRUE\r\n"), std::string::npos) << saved;
+    TFormRivanome& form = Start();
+    EXPECT_EQ(form.edtFileName->text(), Q(PathOf(L"in")));
+    EXPECT_TRUE(form.cbCercaSottoCartelle->isChecked());
+    EXPECT_TRUE(form.cbCercaSottoCartelle->isVisible()) << "the restored text counts as a change";
+    EXPECT_TRUE(form.cbModifica02->isChecked());
+    EXPECT_FALSE(form.cbModifica01->isChecked());
+    EXPECT_EQ(form.frameGeometry(), placed) << "the stored rectangle, not centred";
+    EXPECT_TRUE(fErrorBoxes.isEmpty());
+}
+
+TEST_F(GuiTest, Settings_UnreadableIntegerShowsTheErrorBox)
+{
+    WriteFile(L"Rivanome.ini", "[FormRivanome]\r\nFlags=A\r\nedtFileName_Text=/fatture\r\n");
+    TFormRivanome& form = Start();
+    EXPECT_EQ(fErrorBoxes, QStringList{u"Rivanome by Lumetra|''A'' is not a valid integer value."_s});
+    EXPECT_EQ(form.edtFileName->text(), QString());
+    EXPECT_EQ(gui::ErrorBoxText(u"Fine."_s), u"Fine."_s);
+}
+
+} // namespace
+} // namespace rivanome
