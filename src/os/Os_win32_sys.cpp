@@ -208,6 +208,9 @@ bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& by
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid()) {
         ec = LastError();
+        // Windows refuses a folder as "access denied"; say what it is, as on POSIX.
+        if (ec.value() == ERROR_ACCESS_DENIED && DirExists(path))
+            ec = std::make_error_code(std::errc::is_a_directory);
         return false;
     }
     if (::GetFileType(file.Get()) != FILE_TYPE_DISK) {

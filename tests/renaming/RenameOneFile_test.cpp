@@ -5,6 +5,7 @@
 
 #include "TempDirTest.h"
 #include "VyxFunct/VyxFunzioniBase.h"
+#include "os/Os.h"
 #include "renaming/InvoiceReader.h"
 
 namespace rivanome
@@ -121,7 +122,7 @@ TEST_F(RenameOneFileTest, FailedMoveIsReportedAndKeepsTheFile)
 
 TEST_F(RenameOneFileTest, FolderWithUnwelcomeCharactersStaysTheFolder)
 {
-    const std::wstring a = WriteFile(L"d$ & co/a.xml", Invoice("9", "A &amp; B"));
+    const std::wstring a = WriteFile(L"d$ & co" + std::wstring(1, os::PathDelimiter()) + L"a.xml", Invoice("9", "A &amp; B"));
     EXPECT_TRUE(Rename(1, a));
     EXPECT_EQ(ListNames(L"d$ & co"), L"TD01 2019-08-22  9  01234567890 A   B.xml");
 }

@@ -186,9 +186,9 @@ TEST_F(RenameRunTest, MacrosAreExpandedBeforeUse)
 {
     TFakeUi ui;
     ui.Input = L"%RIVANOME_TEST_DIR%a.xml";
-    ::setenv("RIVANOME_TEST_DIR", os::WideToUtf8(Dir()).c_str(), 1);
+    test::SetEnvVar(L"RIVANOME_TEST_DIR", Dir());
     (void)RenameRun(ui);
-    ::unsetenv("RIVANOME_TEST_DIR");
+    test::UnsetEnvVar(L"RIVANOME_TEST_DIR");
     EXPECT_EQ(ui.Lines.back(), L"Modificati 1 files.");
 }
 

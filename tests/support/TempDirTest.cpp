@@ -10,6 +10,18 @@
 
 #include "os/Os.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <cstdlib>
+#endif
+
 namespace rivanome::test
 {
 
@@ -30,6 +42,24 @@ std::string ReadBytes(std::wstring_view path)
 std::string Utf8(std::wstring_view text)
 {
     return os::WideToUtf8(text);
+}
+
+void SetEnvVar(std::wstring_view name, std::wstring_view value)
+{
+#ifdef _WIN32
+    ::SetEnvironmentVariableW(std::wstring(name).c_str(), std::wstring(value).c_str());
+#else
+    ::setenv(os::WideToUtf8(name).c_str(), os::WideToUtf8(value).c_str(), 1);
+#endif
+}
+
+void UnsetEnvVar(std::wstring_view name)
+{
+#ifdef _WIN32
+    ::SetEnvironmentVariableW(std::wstring(name).c_str(), nullptr);
+#else
+    ::unsetenv(os::WideToUtf8(name).c_str());
+#endif
 }
 
 void TempDirTest::SetUp()
