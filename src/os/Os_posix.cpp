@@ -1,6 +1,8 @@
 // POSIX implementation of the file services, locale and debug channel of Os.h.
 #include "os/Os.h"
 
+#include "os/PosixFd.h"
+
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -26,27 +28,8 @@ std::string NativePath(std::wstring_view path)
     return WideToUtf8(path);
 }
 
-std::error_code LastError()
-{
-    return {errno, std::generic_category()};
-}
-
-class TScopedFd
-{
-public:
-    explicit TScopedFd(int fd) : fFd(fd) {}
-    ~TScopedFd()
-    {
-        if (fFd >= 0)
-            ::close(fFd);
-    }
-    TScopedFd(const TScopedFd&) = delete;
-    TScopedFd& operator=(const TScopedFd&) = delete;
-    int Get() const { return fFd; }
-
-private:
-    int fFd;
-};
+using posix::LastError;
+using posix::TScopedFd;
 
 int OpenNoBlock(std::wstring_view path, int mode)
 {

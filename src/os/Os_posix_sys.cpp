@@ -2,6 +2,8 @@
 // services of Os.h.
 #include "os/Os.h"
 
+#include "os/PosixFd.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -34,33 +36,8 @@ constexpr int kCsidlDesktopDirectory = 16;
 constexpr int kCsidlAppData = 26;
 constexpr int kCsidlLocalAppData = 28;
 
-std::error_code LastError()
-{
-    return {errno, std::generic_category()};
-}
-
-class TScopedFd
-{
-public:
-    explicit TScopedFd(int fd) : fFd(fd) {}
-    ~TScopedFd()
-    {
-        if (fFd >= 0)
-            ::close(fFd);
-    }
-    TScopedFd(const TScopedFd&) = delete;
-    TScopedFd& operator=(const TScopedFd&) = delete;
-    int Get() const { return fFd; }
-    int Release()
-    {
-        const int fd = fFd;
-        fFd = -1;
-        return fd;
-    }
-
-private:
-    int fFd;
-};
+using posix::LastError;
+using posix::TScopedFd;
 
 class TAddrInfo
 {
