@@ -28,3 +28,5 @@ if(RIVANOME_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR
         env "WINEPREFIX=${RIVANOME_WINEPREFIX}" WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" ${RIVANOME_WINE})
 endif()
+# Listing the tests of an .exe means starting Wine: do it when CTest runs, not after every link.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
