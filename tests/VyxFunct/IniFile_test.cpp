@@ -172,7 +172,9 @@ TEST_F(IniFileTest, LoadAndSave_Failures)
     EXPECT_TRUE(ini.ReadSectionNames().empty());
     ini.WriteString(L"s", L"k", L"v");
     ASSERT_TRUE(ini.SaveToFile(PathOf(L"nuovo.ini"), ec)) << ec.message();
-    EXPECT_EQ(test::ReadBytes(PathOf(L"nuovo.ini")), "[s]\nk=v\n");
+    // A new file gets the platform's line break (CR LF on Windows).
+    const std::string lineBreak = os::WideToUtf8(os::NativeLineBreak());
+    EXPECT_EQ(test::ReadBytes(PathOf(L"nuovo.ini")), "[s]" + lineBreak + "k=v" + lineBreak);
 
     const std::wstring readOnly = WriteFile(L"sola.ini", "[s]\nk=vecchio\n");
     SetReadOnly(readOnly, true);
