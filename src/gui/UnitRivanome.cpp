@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -365,21 +366,37 @@ void TFormRivanome::actEseguiExecute()
     fStopRequested = false;
     fFirstYield = true;
     TRunUi ui(*this);
+    bool failed = false;
+    QString errorText;
     try
     {
-        RenameRun(ui);
+        if (fRunFunction)
+            fRunFunction(ui);
+        else
+            RenameRun(ui);
     }
     catch (const std::exception& error)
     {
-        actChiudi->setEnabled(true);
-        gui::ShowErrorBox(this, QString::fromUtf8(error.what()));
+        failed = true;
+        errorText = QString::fromUtf8(error.what());
     }
     fRunning = false;
+    if (failed)
+    {
+        // The run ended early and never reached its own re-enabling step.
+        actChiudi->setEnabled(true);
+        gui::ShowErrorBox(this, errorText);
+    }
     if (fCloseAfterRun)
     {
         fCloseAfterRun = false;
         close();
     }
+}
+
+void TFormRivanome::SetRunFunction(TRunFunction run)
+{
+    fRunFunction = std::move(run);
 }
 
 void TFormRivanome::actChiudiExecute()

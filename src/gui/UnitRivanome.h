@@ -1,6 +1,7 @@
 #ifndef RIVANOME_GUI_UNITRIVANOME_H
 #define RIVANOME_GUI_UNITRIVANOME_H
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,8 @@ class QPushButton;
 
 namespace rivanome
 {
+
+class TRenameUi;
 
 namespace vyx
 {
@@ -78,6 +81,11 @@ public:
 
     bool Running() const { return fRunning; }
 
+    // What "Esegui" runs with the window as its UI: RenameRun unless replaced (tests make it throw);
+    // an empty function restores RenameRun.
+    using TRunFunction = std::function<void(TRenameUi& ui)>;
+    void SetRunFunction(TRunFunction run);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -92,6 +100,7 @@ private:
     void YieldToEvents();
 
     std::unique_ptr<TStoredFormGlue> fStoredForm;
+    TRunFunction fRunFunction;
     bool fRunning = false;
     bool fStopRequested = false;
     bool fCloseAfterRun = false;

@@ -3,16 +3,19 @@
 #include <memory>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QCompleter>
+#include <QDesktopServices>
 #include <QFileSystemModel>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,7 +27,10 @@
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "gui/Dialogs.h"
 #include "gui/FileNameEdit.h"
+#include "renaming/RenameRun.h"
 #include "support/TempDirTest.h"
+
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +51,31 @@ std::string Invoice()
            "<IdCodice>09876543210</IdCodice><Denominazione>BETA</Denominazione></CessionarioCommittente>"
            "<DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento><Data>2019-08-22</Data>"
            "<Numero>12</Numero></DatiGeneraliDocumento></FatturaElettronica>";
+}
+
+// Takes the addresses the desktop would open, in place of the browser.
+class TUrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void Open(const QUrl& url) { urls.push_back(url); }
+};
+
+// A run that gets as far as one logged file and then meets an error it cannot handle.
+TFormRivanome::TRunFunction FailingRun(std::string error)
+{
+    return [error](TRenameUi& ui) {
+        ui.ClearLog();
+        ui.SetCloseEnabled(false);
+        ui.Yield();
+        ui.Log(L"1) \"a.xml\"  ->  \"TD01 2019-08-22  12  01234567890 ACME.xml\"");
+        ui.Yield();
+        throw std::runtime_error(error);
+    };
 }
 
 class GuiTest : public test::TempDirTest
@@ -349,5 +380,95 @@ TEST_F(GuiTest, Settings_UnreadableIntegerShowsTheErrorBox)
     EXPECT_EQ(gui::ErrorBoxText(u"Fine."_s), u"Fine."_s);
 }
 
+TEST_F(GuiTest, ErrorEscapingARun_ShowsTheStandardErrorBoxAndTheWindowGoesOn)
+{
+    gui::SetErrorBoxHook({});
+    TFormRivanome& form = Start();
+    form.SetRunFunction(FailingRun("Errore di lettura del file è"));
+    struct Box
+    {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        QString caption;
+        QString text;
+        bool running = true;
+        bool closeEnabled = false;
+    };
+    std::vector<Box> boxes;
+    // Answers the real box as the user would, with OK, once it is on screen.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        boxes.push_back({box->icon(), box->standardButtons(), box->windowTitle(), box->text(), form.Running(),
+                         form.actChiudi->isEnabled()});
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start(10);
+    QTest::keyClick(&form, Qt::Key_F7);
+    answer.stop();
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_EQ(boxes[0].caption, u"Rivanome by Lumetra"_s);
+    EXPECT_EQ(boxes[0].text, u"Errore di lettura del file è."_s);
+    EXPECT_FALSE(boxes[0].running) << "the run is over when the box shows";
+    EXPECT_TRUE(boxes[0].closeEnabled);
+    EXPECT_EQ(LogLines().size(), 1) << "no summary line after the error";
+    EXPECT_TRUE(form.btnChiudi->isEnabled());
+
+    // The program goes on: the next run is the real one, and "Chiudi" closes.
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.SetRunFunction({});
+    QTest::keyClick(&form, Qt::Key_F7);
+    EXPECT_EQ(LogLines(), QStringList{u"Indicare un nome file o un gruppo di files o una cartella."_s});
+    QTest::keyClick(&form, Qt::Key_F10);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(GuiTest, ErrorEscapingARun_FullStopAddedOnlyWhenMissing)
+{
+    struct Case
+    {
+        const char* what;
+        const char* error;
+        QString shown;
+    };
+    const std::vector<Case> cases{
+        {"no full stop", "Lettura non riuscita", u"Rivanome by Lumetra|Lettura non riuscita."_s},
+        {"full stop", "Lettura non riuscita.", u"Rivanome by Lumetra|Lettura non riuscita."_s},
+        {"other punctuation", "Lettura non riuscita!", u"Rivanome by Lumetra|Lettura non riuscita!."_s},
+    };
+    TFormRivanome& form = Start();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fErrorBoxes.clear();
+        form.SetRunFunction(FailingRun(c.error));
+        QTest::keyClick(&form, Qt::Key_F7);
+        EXPECT_EQ(fErrorBoxes, QStringList{c.shown});
+        EXPECT_TRUE(form.actChiudi->isEnabled());
+    }
+}
+
+TEST_F(GuiTest, LinkLabel_ClickHandsTheAddressToTheDesktop)
+{
+    TUrlCatcher catcher;
+    for (const QString& scheme : {u"http"_s, u"https"_s})
+        QDesktopServices::setUrlHandler(scheme, &catcher, "Open");
+    TFormRivanome& form = Start();
+    QTest::mouseClick(form.lblSitoWeb, Qt::RightButton);
+    QTest::mouseClick(form.lblSitoWeb, Qt::LeftButton);
+    for (const QString& scheme : {u"http"_s, u"https"_s})
+        QDesktopServices::unsetUrlHandler(scheme);
+    EXPECT_FALSE(form.lblSitoWeb->text().isEmpty());
+    EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl::fromUserInput(form.lblSitoWeb->text())});
+}
+
 } // namespace
 } // namespace rivanome
+
+#include "UnitRivanome_test.moc"

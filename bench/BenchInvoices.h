@@ -1,0 +1,105 @@
+#ifndef RIVANOME_BENCH_BENCHINVOICES_H
+#define RIVANOME_BENCH_BENCHINVOICES_H
+
+// Invoice folders and rivanome-cli runs shared by the benchmarks.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace rivanome::bench
+{
+
+namespace fs = std::filesystem;
+
+inline std::string Invoice(int n, bool supplierFirst)
+{
+    const std::string party = supplierFirst ? "<CedentePrestatore><DatiAnagrafici><IdFiscaleIVA><IdPaese>IT</IdPaese>"
+                                              "<IdCodice>01234567890</IdCodice></IdFiscaleIVA><Anagrafica>"
+                                              "<Denominazione>ACME S.R.L.</Denominazione></Anagrafica>"
+                                              "</DatiAnagrafici></CedentePrestatore>"
+                                            : "";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><p:FatturaElettronica versione=\"FPR12\">"
+           "<FatturaElettronicaHeader>"
+        + party + std::string(1500, ' ')
+        + "</FatturaElettronicaHeader><FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento>"
+          "<TipoDocumento>TD01</TipoDocumento><Divisa>EUR</Divisa><Data>2024-03-15</Data><Numero>"
+        + std::to_string(n) + "/A</Numero></DatiGeneraliDocumento></DatiGenerali>" + std::string(6000, 'x')
+        + "</FatturaElettronicaBody></p:FatturaElettronica>";
+}
+
+inline std::string Envelope(const std::string& xml)
+{
+    std::string head = "\x30\x80\x06\x09\x2A\x86\x48\x86\xF7\x0D\x01\x07\x02\xA0\x80\x30\x80\x02\x01\x01";
+    head.append(300, '\0');
+    return head + xml + std::string(2000, '\0');
+}
+
+inline void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Fills folder with count invoices; every third one is an envelope, and the real samples come first.
+inline void BuildFolder(const fs::path& folder, int count, const fs::path& samples)
+{
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    int made = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(samples, ec)) {
+        const std::string ext = entry.path().extension().string();
+        if (made < count && (ext == ".xml" || ext == ".p7m")) {
+            fs::copy_file(entry.path(), folder / ("sample_" + entry.path().filename().string()), ec);
+            ++made;
+        }
+    }
+    for (int n = made; n < count; ++n) {
+        const std::string xml = Invoice(n, true);
+        char name[64];
+        if (n % 3 == 0) {
+            std::snprintf(name, sizeof name, "IT01234567890_%06d.xml.p7m", n);
+            WriteBytes(folder / name, Envelope(xml));
+        } else {
+            std::snprintf(name, sizeof name, "IT01234567890_%06d.xml", n);
+            WriteBytes(folder / name, xml);
+        }
+    }
+}
+
+inline double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Runs the CLI on the folder, output discarded; returns seconds and the child's peak memory in KiB.
+inline double CliRun(const std::string& cli, const fs::path& folder, long& maxRssKiB)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        ::execl(cli.c_str(), cli.c_str(), folder.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage { };
+    ::wait4(pid, &status, 0, &usage);
+    maxRssKiB = usage.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        std::fprintf(stderr, "rivanome-cli failed (status %d)\n", status);
+    return Seconds(start);
+}
+
+} // namespace rivanome::bench
+
+#endif

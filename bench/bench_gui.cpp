@@ -1,0 +1,177 @@
+// A rename run through the real window against the same run through rivanome-cli, and the log pane
+// filling up to many lines.
+//
+//   bench_gui [--cli PATH] [--data DIR] [--files N] [--rounds N] [--lines N]
+//                                              (defaults: 20000 files, 3 rounds, 100000 lines)
+//
+// Each round builds two identical fresh folders: one is typed into the window (offscreen unless
+// QT_QPA_PLATFORM says otherwise) and run by actEsegui, the other is run by rivanome-cli with its output
+// discarded; the order alternates between rounds. Trace lines of the window's run are discarded too.
+// Then a run that only logs and yields fills MemoLog, timed in chunks. Build with the release preset.
+#include "BenchInvoices.h"
+
+#include "gui/FileNameEdit.h"
+#include "gui/UnitRivanome.h"
+#include "os/Os.h"
+#include "renaming/RenameRun.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace rivanome::bench;
+
+// Lets the window settle: pending events, paints, the idle pass.
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Types the folder and triggers "Esegui"; returns seconds. The window's trace lines go where the CLI's
+// go, to /dev/null.
+double WindowRun(rivanome::TFormRivanome& form, const fs::path& folder, int& renamed)
+{
+    form.edtFileName->setText(QString::fromStdString(folder.string()));
+    Settle();
+    std::fflush(stderr);
+    const int savedStderr = ::dup(2);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, 2);
+    const auto start = std::chrono::steady_clock::now();
+    form.actEsegui->trigger();
+    const double seconds = Seconds(start);
+    ::dup2(savedStderr, 2);
+    ::close(devNull);
+    ::close(savedStderr);
+    const QString last = form.MemoLog->document()->lastBlock().text();
+    renamed = last.startsWith(QStringLiteral("Modificati ")) ? last.section(QLatin1Char(' '), 1, 1).toInt() : 0;
+    Settle();
+    return seconds;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const fs::path self = fs::canonical("/proc/self/exe");
+    std::string cli = (self.parent_path().parent_path() / "src/cli/rivanome-cli").string();
+    fs::path data = fs::path(RIVANOME_SOURCE_DIR) / "tests/data";
+    int files = 20000;
+    int rounds = 3;
+    int lines = 100000;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--cli") == 0 && i + 1 < argc)
+            cli = argv[++i];
+        else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc)
+            data = argv[++i];
+        else if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc)
+            files = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--lines") == 0 && i + 1 < argc)
+            lines = std::atoi(argv[++i]);
+    }
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    rivanome::os::InitLocale();
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    QApplication::setApplicationDisplayName(QString::fromUtf16(rivanome::kApplicationTitle));
+
+    const fs::path root = fs::temp_directory_path() / ("rivanome_bench_gui_" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    auto owner = std::make_unique<rivanome::TFormRivanome>((root / "Rivanome.ini").wstring());
+    rivanome::TFormRivanome& form = *owner;
+    form.show();
+    Settle();
+
+    std::printf("%d files per run, %s\n", files, QApplication::platformName().toUtf8().constData());
+    std::printf("%6s %10s %10s %8s %10s %10s\n", "round", "window s", "cli s", "ratio", "renamed", "cli KiB");
+    std::vector<double> ratios;
+    for (int round = 1; round <= rounds; ++round) {
+        double window = 0;
+        double cliSeconds = 0;
+        int renamed = 0;
+        long rss = 0;
+        // The order alternates, so neither side always meets the disk after the other's writes.
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == (round % 2 == 1)) {
+                BuildFolder(root / "window", files, data);
+                ::sync();
+                window = WindowRun(form, root / "window", renamed);
+            } else {
+                BuildFolder(root / "cli", files, data);
+                ::sync();
+                cliSeconds = CliRun(cli, root / "cli", rss);
+            }
+        }
+        ratios.push_back(window / cliSeconds);
+        std::printf("%6d %10.3f %10.3f %8.2f %10d %10ld\n", round, window, cliSeconds, window / cliSeconds, renamed,
+                    rss);
+        std::fflush(stdout);
+    }
+    std::printf("median ratio window/cli: %.2f (goal <= 1.20)\n\n", Median(ratios));
+    fs::remove_all(root / "window");
+    fs::remove_all(root / "cli");
+
+    // The log pane filling: a run that logs one line per "file" and yields, as a real run does.
+    const int chunk = std::max(1, lines / 10);
+    std::vector<double> chunkSeconds;
+    form.SetRunFunction([&](rivanome::TRenameUi& ui) {
+        ui.ClearLog();
+        ui.SetCloseEnabled(false);
+        ui.Yield();
+        auto start = std::chrono::steady_clock::now();
+        for (int n = 1; n <= lines; ++n) {
+            const std::wstring number = std::to_wstring(n);
+            ui.Log(number + L") \"IT01234567890_" + number + L".xml\"  ->  \"TD01 2024-03-15  " + number
+                + L"-A  01234567890 ACME S.R.L..xml\"");
+            ui.Yield();
+            if (n % chunk == 0) {
+                chunkSeconds.push_back(Seconds(start));
+                start = std::chrono::steady_clock::now();
+            }
+        }
+        ui.SetCloseEnabled(true);
+    });
+    form.edtFileName->setText(QString::fromStdString(root.string()));
+    Settle();
+    form.actEsegui->trigger();
+    form.SetRunFunction({});
+    std::printf("log pane: %d lines in chunks of %d (log + yield per line)\n", lines, chunk);
+    for (std::size_t i = 0; i < chunkSeconds.size(); ++i)
+        std::printf("  lines %7zu-%7zu %8.3f s  %6.1f us/line\n", i * chunk + 1, (i + 1) * chunk, chunkSeconds[i],
+                    chunkSeconds[i] * 1e6 / chunk);
+    if (!chunkSeconds.empty())
+        std::printf("last/first chunk: %.2f; lines held: %d\n", chunkSeconds.back() / chunkSeconds.front(),
+                    form.MemoLog->blockCount());
+
+    form.close();
+    owner.reset();
+    fs::remove_all(root);
+    return 0;
+}
