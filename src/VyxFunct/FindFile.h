@@ -44,6 +44,13 @@ public:
 
     // Searches as the properties say and returns FileList itself.
     const std::vector<std::wstring>& SearchForFiles();
+    // Hands FileList over to the caller (it is empty afterwards): a caller that releases the finder right
+    // after the search needs no second copy of a long list.
+    std::vector<std::wstring> TakeFileList()
+    {
+        d.clear();
+        return std::move(s);
+    }
     // The newest nfile entries of the same search as "yyyy-mm-dd hh:nn:ss" + "þ" + path, oldest first
     // ("NULL" for entries without a date). nfile <= 0: an empty list and no search.
     std::vector<std::wstring> SearchForRecentFiles(int nfile);

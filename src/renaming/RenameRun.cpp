@@ -61,7 +61,8 @@ TRunSummary RenameRun(TRenameUi& ui)
             finder.SetInSubFolders(ui.SubFolders());
             finder.SetPathFileMask(path);
             finder.SetFileAttr(kRunFileAttr);
-            fileList = finder.SearchForFiles();
+            (void)finder.SearchForFiles();
+            fileList = finder.TakeFileList();
         }
         if (fileList.empty()) {
             go = false;
