@@ -96,6 +96,8 @@ int main(int argc, char** argv)
     if (inputs.size() != 1)
         return UsageError(inputs.empty() ? L"manca INPUT" : L"un solo INPUT (usare le virgolette per i nomi con spazi)");
 
+    // Trace lines belong on standard error on every platform (Windows would send them to the debugger).
+    vyx::SetDebugTraceSink([](std::wstring_view line) { os::WriteErrorText(std::wstring(line) + L"\n"); });
     os::InstallStopHandler();
     TConsoleUi ui(inputs.front(), subFolders, !customer);
     try {

@@ -223,9 +223,10 @@ std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size
             ec = LastError();
             return -1;
         }
-        if (n == 0)
-            break;
         done += static_cast<std::size_t>(n);
+        // A regular file reads short only at its end: no second call just to see 0.
+        if (n == 0 || done < size)
+            break;
     }
     return static_cast<std::ptrdiff_t>(done);
 }

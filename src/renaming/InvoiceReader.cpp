@@ -1,5 +1,6 @@
 #include "renaming/InvoiceReader.h"
 
+#include <algorithm>
 #include <array>
 
 #include "VyxFunct/Codepage.h"
@@ -26,14 +27,7 @@ const std::array<wchar_t, 256>& HeadCharTable()
 std::wstring ReadInvoiceHead(TByteStream& stream)
 {
     std::array<char, kInvoiceHeadBytes> buffer;
-    std::size_t count = 0;
-    // A stream may hand out less than asked before its end; keep reading until it gives nothing.
-    while (count < buffer.size()) {
-        const std::size_t n = stream.ReadAt(count, buffer.data() + count, buffer.size() - count);
-        if (n == 0)
-            break;
-        count += n;
-    }
+    const std::size_t count = std::min(stream.ReadAt(0, buffer.data(), buffer.size()), buffer.size());
     const auto& table = HeadCharTable();
     std::wstring head(count, L' ');
     for (std::size_t i = 0; i < count; ++i)

@@ -32,7 +32,7 @@ class TByteStream
 {
 public:
     virtual ~TByteStream() = default;
-    // Reads up to size bytes from offset and returns the count read (less at the end of the data).
+    // Reads up to size bytes from offset and returns the count read: fewer only at the end of the data.
     // Throws TStreamReadError when the read fails.
     virtual std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) = 0;
 };

@@ -12,11 +12,11 @@ namespace rivanome
 namespace
 {
 
-// An in-memory stream that counts reads, can hand out short reads and can fail.
+// An in-memory stream that counts reads and can fail.
 class TMemoryStream final : public TByteStream
 {
 public:
-    explicit TMemoryStream(std::string bytes, std::size_t chunk = 0) : fBytes(std::move(bytes)), fChunk(chunk) {}
+    explicit TMemoryStream(std::string bytes) : fBytes(std::move(bytes)) {}
 
     std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override
     {
@@ -25,9 +25,7 @@ public:
             throw TStreamReadError("errore di lettura");
         if (offset >= fBytes.size())
             return 0;
-        std::size_t n = std::min<std::size_t>(size, fBytes.size() - offset);
-        if (fChunk != 0)
-            n = std::min(n, fChunk);
+        const std::size_t n = std::min<std::size_t>(size, fBytes.size() - offset);
         std::memcpy(buffer, fBytes.data() + offset, n);
         return n;
     }
@@ -37,7 +35,6 @@ public:
 
 private:
     std::string fBytes;
-    std::size_t fChunk;
 };
 
 const std::string kInvoice =
@@ -92,7 +89,7 @@ TEST(FindInvoiceField, LiteralTagsFromTheSection)
 
 TEST(ReadInvoiceHead, BytesBecomeWindows1252CharactersAndZerosBlanks)
 {
-    TMemoryStream stream(std::string("\x30\x80\x00\x04<Denominazione>Citt\xC3\xA0 \xE0</Denominazione>", 42), 7);
+    TMemoryStream stream(std::string("\x30\x80\x00\x04<Denominazione>Citt\xC3\xA0 \xE0</Denominazione>", 42));
     const std::wstring head = ReadInvoiceHead(stream);
     EXPECT_EQ(head.substr(0, 4), L"0\u20AC \u0004");
     EXPECT_EQ(FindInvoiceField(head, L"", L"Denominazione"), L"Citt\u00C3\u00A0 \u00E0");
