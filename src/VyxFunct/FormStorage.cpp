@@ -66,6 +66,11 @@ bool IsReadOnlyFile(std::wstring_view path)
     return find.First(path, everything, entry, os::kFindWithTimes) && (entry.Attr & os::kAttrReadOnly) != 0;
 }
 
+int ClampToInt(std::int64_t value)
+{
+    return value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
 std::wstring PositionText(int a, int b, int c, int d)
 {
     return std::to_wstring(a) + L"," + std::to_wstring(b) + L"," + std::to_wstring(c) + L"," + std::to_wstring(d);
@@ -245,9 +250,15 @@ bool TAppIniFileStorage::Flush()
         if (native != L"\r\n")
             text = ReplaceAllIgnoreCase(text, native, L"\r\n");
     }
-    // Every section is followed by an empty line.
-    if (!text.empty() && !EndsWithBlankLine(text))
-        text += std::wstring(FirstLineBreak(text).empty() ? std::wstring_view(L"\r\n") : FirstLineBreak(text));
+    // Every section is followed by an empty line, also when the file read had no line end after its last line.
+    if (!text.empty())
+    {
+        const std::wstring lineBreak(FirstLineBreak(text).empty() ? std::wstring_view(L"\r\n") : FirstLineBreak(text));
+        if (text.back() != L'\n' && text.back() != L'\r')
+            text += lineBreak;
+        if (!EndsWithBlankLine(text))
+            text += lineBreak;
+    }
     TIniFile out = *fIni;
     out.SetText(text);
     std::error_code ec;
@@ -281,6 +292,12 @@ std::wstring TFormStorage::DesktopKey(std::wstring_view key)
            std::to_wstring(fForm.DesktopHeight()) + L")";
 }
 
+bool TFormStorage::PointOnMonitor(std::int64_t x, std::int64_t y)
+{
+    // A point beyond the integer range lies on no monitor.
+    return x == ClampToInt(x) && y == ClampToInt(y) && fForm.PointOnMonitor(static_cast<int>(x), static_cast<int>(y));
+}
+
 void TFormStorage::FormShow()
 {
     if (!fRestored)
@@ -310,7 +327,9 @@ void TFormStorage::Restore()
     }
     if (version < kFormVersionValue)
     {
+        // Nothing is restored at this start, but the restore counts as done and still ends as usual.
         fRestored = true;
+        fForm.ResetMaximizedPosition();
         return;
     }
 
@@ -342,14 +361,17 @@ void TFormStorage::Restore()
         found = true;
         const int currentLeft = placement.left;
         const int currentTop = placement.top;
-        const int currentWidth = placement.right - placement.left;
-        const int currentHeight = placement.bottom - placement.top;
+        const int currentWidth = ClampToInt(std::int64_t{placement.right} - placement.left);
+        const int currentHeight = ClampToInt(std::int64_t{placement.bottom} - placement.top);
         const int left = SettingsWordInt(norm, 1, currentLeft);
         const int top = SettingsWordInt(norm, 2, currentTop);
         placement.left = left;
         placement.top = top;
-        placement.right = SettingsWordInt(norm, 3, currentWidth) + left - SettingsWordInt(norm, 1, currentLeft);
-        placement.bottom = SettingsWordInt(norm, 4, currentHeight) + top - SettingsWordInt(norm, 2, currentTop);
+        // In 64 bits: words near the integer limits must not overflow on the way.
+        placement.right = ClampToInt(std::int64_t{SettingsWordInt(norm, 3, currentWidth)} + left -
+                                     SettingsWordInt(norm, 1, currentLeft));
+        placement.bottom = ClampToInt(std::int64_t{SettingsWordInt(norm, 4, currentHeight)} + top -
+                                      SettingsWordInt(norm, 2, currentTop));
     }
     const int screenPpi = fForm.PixelsPerInch();
     int storedPpi = screenPpi;
@@ -359,8 +381,8 @@ void TFormStorage::Restore()
         return;
     }
     const bool accepted = found && storedPpi == screenPpi && placement.right > placement.left &&
-                          fForm.PointOnMonitor(placement.left, placement.top) &&
-                          fForm.PointOnMonitor(placement.right - 1, placement.bottom - 1);
+                          PointOnMonitor(placement.left, placement.top) &&
+                          PointOnMonitor(std::int64_t{placement.right} - 1, std::int64_t{placement.bottom} - 1);
     if (accepted)
     {
         fForm.DisableDesignedPlacement();

@@ -1,6 +1,7 @@
 #ifndef RIVANOME_VYXFUNCT_FORMSTORAGE_H
 #define RIVANOME_VYXFUNCT_FORMSTORAGE_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -149,6 +150,7 @@ private:
     void Save();
     std::wstring Path(std::wstring_view key) const;
     std::wstring DesktopKey(std::wstring_view key);
+    bool PointOnMonitor(std::int64_t x, std::int64_t y);
 
     TAppIniFileStorage& fStorage;
     TStoredForm& fForm;

@@ -27,6 +27,7 @@ public:
     TWindowPlacement placement{0, -1, -1, -1, -1, 0, 0, 629, 397};
     std::optional<TWindowPlacement> applied;
     bool centreSwitchedOff = false;
+    int maximizedResets = 0;
     int ppi = 96;
     int desktopWidth = 1920;
     int desktopHeight = 1080;
@@ -43,7 +44,7 @@ public:
         placement = p;
     }
     void DisableDesignedPlacement() override { centreSwitchedOff = true; }
-    void ResetMaximizedPosition() override {}
+    void ResetMaximizedPosition() override { ++maximizedResets; }
     int PixelsPerInch() override { return ppi; }
     int DesktopWidth() override { return desktopWidth; }
     int DesktopHeight() override { return desktopHeight; }
@@ -161,6 +162,10 @@ TEST_F(FormStorageTest, Restore_PlacementAcceptedOnlyWhenItFits)
         {"blank and comma both separate words", "NormPos= 10 20,610 ,420", 96, 1920, {{0, 0, 1920, 1080}},
          TRect{10, 20, 610, 420}},
         {"no placement keys", "edtFileName_Text=x", 96, 1920, {{0, 0, 1920, 1080}}, std::nullopt},
+        {"words near the integer limits", "NormPos=10,20,2147483647,2147483647", 96, 1920, {{0, 0, 1920, 1080}},
+         std::nullopt},
+        {"bottom at the lowest integer", "NormPos=0,0,100,-2147483648", 96, 1920, {{0, 0, 1920, 1080}},
+         std::nullopt},
     };
     for (const Case& c : cases)
     {
@@ -176,6 +181,7 @@ TEST_F(FormStorageTest, Restore_PlacementAcceptedOnlyWhenItFits)
             store.FormShow();
             EXPECT_TRUE(store.Restored());
         }
+        EXPECT_EQ(form.maximizedResets, 1);
         EXPECT_EQ(form.applied.has_value(), c.expected.has_value());
         EXPECT_EQ(form.centreSwitchedOff, c.expected.has_value());
         if (form.applied && c.expected)
@@ -213,8 +219,8 @@ TEST_F(FormStorageTest, Restore_CheckStatesByTheBooleanRule)
     constexpr Case cases[]{
         {"TRUE", false, true}, {"yes", false, true}, {"Y", false, true},   {"1", false, true},
         {"-5", false, true},   {"false", true, false}, {"no", true, false}, {"N", true, false},
-        {"0", true, false},    {"", true, false},      {"forse", true, true}, {"forse", false},
-        {"1x", false},
+        {"0", true, false},    {"", true, false},      {"forse", true, true}, {"forse", false, false},
+        {"1x", false, false},
     };
     for (const Case& c : cases)
     {
@@ -282,6 +288,7 @@ TEST_F(FormStorageTest, NegativeVersion_NothingRestoredEverythingSaved)
     RunProgram(form);
     EXPECT_FALSE(form.applied);
     EXPECT_FALSE(form.checks[L"cbModifica02"]);
+    EXPECT_EQ(form.maximizedResets, 1) << "the restore still ends by resetting the maximized position";
     const std::string saved = ReadBytes(IniPath());
     EXPECT_NE(saved.find("FormVersion=0\r\n"), std::string::npos);
     EXPECT_NE(saved.find("NormPos=0,0,629,397\r\n"), std::string::npos);
@@ -302,6 +309,32 @@ TEST_F(FormStorageTest, ReadOnlyFile_RestoredButNeverWritten)
     SetReadOnly(IniPath(), false);
     EXPECT_EQ(restored, L"/fatture");
     EXPECT_EQ(ReadBytes(IniPath()), original);
+}
+
+TEST_F(FormStorageTest, Save_EverySectionEndsWithAnEmptyLine)
+{
+    struct Case
+    {
+        const char* what;
+        std::string before;
+        std::string expectedEnd;
+    };
+    const std::vector<Case> cases{
+        {"no line end after the last line", "[FormRivanome]\r\nFormVersion=0", "_Checked=FALSE\r\n\r\n"},
+        {"one line and no line end at all", "[FormRivanome]", "_Checked=FALSE\r\n\r\n"},
+        {"LF line ends kept", "[FormRivanome]\nFormVersion=0", "_Checked=FALSE\n\n"},
+        {"other section last, without a line end", "[FormRivanome]\r\nFormVersion=0\r\n\r\n[Altro]\r\nk=v",
+         "[Altro]\r\nk=v\r\n\r\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteFile(L"Rivanome.ini", c.before);
+        TFakeForm form;
+        RunProgram(form);
+        const std::string saved = ReadBytes(IniPath());
+        EXPECT_TRUE(saved.ends_with(c.expectedEnd)) << saved;
+    }
 }
 
 TEST_F(FormStorageTest, SecondSaveAtDestruction_OnlyWithoutAnEarlierSave)
@@ -376,7 +409,9 @@ TEST(FormStorageParse, Integers)
         int value = 0;
         EXPECT_EQ(ParseSettingsInteger(c.text, value), c.ok);
         if (c.ok)
+        {
             EXPECT_EQ(value, c.value);
+        }
     }
 }
 
