@@ -305,8 +305,11 @@ bool EncodeDateTime(const TDateTimeParts& parts, TDateTime& result)
 TDateTimeParts DecodeDateTime(TDateTime value)
 {
     TDateTimeParts parts;
-    if (!std::isfinite(value) || std::fabs(value) > 3.0e6)
+    // A value no calendar holds reads as day 0, a Saturday, so callers can still index the day names.
+    if (!std::isfinite(value) || std::fabs(value) > 3.0e6) {
+        parts.DayOfWeek = 7;
         return parts;
+    }
     const auto total = static_cast<std::int64_t>(std::llround(value * static_cast<double>(kMsPerDay)));
     // Truncation toward zero: -1.25 is day -1 at 06:00.
     const std::int64_t days = total / kMsPerDay;

@@ -90,6 +90,15 @@ TEST(DateTimeTest, Decode_RoundsToTheMillisecondAcrossMidnight)
     EXPECT_EQ(p.Millisecond, 0);
 }
 
+TEST(DateTimeTest, FormatDateTime_ValueOutOfRangeGivesDayZeroNotACrash)
+{
+    const TLocaleNames names = EnglishNames();
+    for (const TDateTime value : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e10}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(FormatDateTime(L"dddd ddd dd/mm/yyyy", value, names), L"Saturday Sat 30/12/1899");
+    }
+}
+
 TEST(DateTimeTest, FormatDateTime_PatternLetters)
 {
     const TLocaleNames names = EnglishNames();
