@@ -168,6 +168,8 @@ TAppIniFileStorage::TAppIniFileStorage(std::wstring filePath)
     : fFilePath(std::move(filePath)), fIni(std::make_unique<TIniFile>())
 {
     fReadOnly = IsReadOnlyFile(fFilePath);
+    // The settings give their values back whole: the input text is not bound to the profile functions' buffer.
+    fIni->SetMaxValueChars(std::wstring::npos);
     std::error_code ec;
     // A missing or unreadable file leaves an empty content; the store goes on with that.
     fExisted = fIni->LoadFromFile(fFilePath, ec);

@@ -28,12 +28,12 @@ bool HasEnclosingQuotes(std::wstring_view value)
     return value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front();
 }
 
-std::wstring ProfileValue(std::wstring_view raw)
+std::wstring ProfileValue(std::wstring_view raw, std::size_t maxChars)
 {
     std::wstring_view value = raw;
     if (HasEnclosingQuotes(value))
         value = value.substr(1, value.size() - 2);
-    return std::wstring(value.substr(0, kMaxIniValueChars));
+    return std::wstring(value.substr(0, maxChars));
 }
 
 // The written form of a value that reads back as written: quotes keep blanks at either end and a value
@@ -196,7 +196,7 @@ std::vector<std::pair<std::wstring, std::wstring>> TIniFile::ReadSection(std::ws
         TLine parsed = ParseLine(fLines[i]);
         if (parsed.Kind != TLine::TKind::Entry)
             continue;
-        const auto at = firstValues.try_emplace(os::UpperCase(parsed.Name), ProfileValue(parsed.Value)).first;
+        const auto at = firstValues.try_emplace(os::UpperCase(parsed.Name), ProfileValue(parsed.Value, fMaxValueChars)).first;
         entries.emplace_back(std::move(parsed.Name), at->second);
     }
     return entries;
@@ -218,7 +218,7 @@ std::wstring TIniFile::ReadString(std::wstring_view section, std::wstring_view k
     const std::size_t at = FindEntry(section, key);
     if (at == npos)
         return std::wstring(defaultValue);
-    return ProfileValue(ParseLine(fLines[at]).Value);
+    return ProfileValue(ParseLine(fLines[at]).Value, fMaxValueChars);
 }
 
 void TIniFile::WriteString(std::wstring_view section, std::wstring_view key, std::wstring_view value)

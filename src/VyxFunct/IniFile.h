@@ -53,6 +53,8 @@ public:
     // The entry's value; defaultValue when the section or entry is missing.
     std::wstring ReadString(std::wstring_view section, std::wstring_view key,
                             std::wstring_view defaultValue = {}) const;
+    // Values read are cut to this many characters; kMaxIniValueChars unless set (npos: never cut).
+    void SetMaxValueChars(std::size_t count) { fMaxValueChars = count; }
 
     // Sets the first entry of that name, else appends the entry at the end of the section, else appends
     // the section at the end of the file. Line breaks inside value become blanks, so a value never turns
@@ -87,6 +89,7 @@ private:
     TTextEncoding fEncoding = TTextEncoding::Utf8;
     std::wstring fLineBreak;
     bool fFinalLineBreak = true;
+    std::size_t fMaxValueChars = kMaxIniValueChars;
 };
 
 } // namespace rivanome::vyx

@@ -247,6 +247,16 @@ TEST_F(FormStorageTest, Restore_PropertiesThroughTheControls)
     EXPECT_TRUE(form.checks[L"cbModifica01"]) << "a missing key leaves the control alone";
 }
 
+TEST_F(FormStorageTest, LongInputText_ComesBackWhole)
+{
+    const std::wstring longText = L"/fatture/" + std::wstring(5000, L'x') + L".xml";
+    TFakeForm first;
+    RunProgram(first, [&longText](TFakeForm& f) { f.texts[L"edtFileName"] = longText; });
+    TFakeForm second;
+    RunProgram(second);
+    EXPECT_EQ(second.texts[L"edtFileName"], longText);
+}
+
 TEST_F(FormStorageTest, NotAnInteger_ErrorBoxNothingRestoredOnlyVersionSaved)
 {
     struct Case
