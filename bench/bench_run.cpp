@@ -1,6 +1,6 @@
 // Whole rename runs through rivanome-cli against the floor of the system calls a rename needs.
 //
-//   bench_run [--cli PATH] [--data DIR] [SIZES...]      (default sizes: 2000 20000)
+//   bench_run [--cli PATH] [--data DIR] [--repeat N] [SIZES...]      (default: 3 repeats, sizes 2000 20000)
 //
 // Each size gets a fresh folder of invoices (generated plain XML and p7m-like envelopes, plus the real
 // samples of tests/data), built twice: once renamed by rivanome-cli, once by the floor loop (write probe,
@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,12 @@ namespace
 
 using namespace rivanome::bench;
 
-// The syscalls of one rename, nothing else: the lower bound for any implementation.
-double FloorRun(const fs::path& folder)
+// The syscalls of one rename, nothing else: the lower bound for any implementation. With reportLines, also
+// what the program's contract adds per file: the regular-file checks of both opens and the flushed log and
+// trace lines.
+double FloorRun(const fs::path& folder, bool reportLines)
 {
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     const auto start = std::chrono::steady_clock::now();
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -41,6 +45,9 @@ double FloorRun(const fs::path& folder)
         const int probe = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (probe < 0)
             continue;
+        struct stat kind{};
+        if (reportLines)
+            ::fstat(probe, &kind);
         const bool locked = ::flock(probe, LOCK_EX | LOCK_NB) == 0;
         ::close(probe);
         if (!locked)
@@ -48,6 +55,8 @@ double FloorRun(const fs::path& folder)
         const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
+        if (reportLines)
+            ::fstat(fd, &kind);
         const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), 0);
         ::close(fd);
         if (n <= 0)
@@ -56,8 +65,13 @@ double FloorRun(const fs::path& folder)
         struct stat st{};
         if (::stat(target.c_str(), &st) == 0)
             continue;
+        if (reportLines && ::write(devNull, file.c_str(), 40) < 0)
+            continue;
         ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (reportLines && ::write(devNull, target.c_str(), 40) < 0)
+            continue;
     }
+    ::close(devNull);
     return Seconds(start);
 }
 
@@ -69,11 +83,14 @@ int main(int argc, char** argv)
     std::string cli = (self.parent_path().parent_path() / "src/cli/rivanome-cli").string();
     fs::path data = fs::path(RIVANOME_SOURCE_DIR) / "tests/data";
     std::vector<int> sizes;
+    int repeat = 3;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--cli") == 0 && i + 1 < argc)
             cli = argv[++i];
         else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc)
             data = argv[++i];
+        else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
+            repeat = std::max(1, std::atoi(argv[++i]));
         else
             sizes.push_back(std::atoi(argv[i]));
     }
@@ -81,16 +98,31 @@ int main(int argc, char** argv)
         sizes = {2000, 20000};
 
     const fs::path root = fs::temp_directory_path() / ("rivanome_bench_run_" + std::to_string(::getpid()));
-    std::printf("%10s %12s %12s %8s %12s %14s\n", "files", "floor s", "cli s", "ratio", "cli us/file",
-                "cli peak KiB");
+    std::printf("%8s %9s %9s %9s %7s %7s %11s %13s\n", "files", "floor s", "floor+io", "cli s", "ratio",
+                "ratio+io", "cli us/file", "cli peak KiB");
+    // Medians of alternating floor and CLI runs, so a busy machine slows both alike.
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     for (const int size : sizes) {
-        BuildFolder(root / "floor", size, data);
-        const double floor = FloorRun(root / "floor");
-        BuildFolder(root / "cli", size, data);
+        std::vector<double> floors;
+        std::vector<double> floorsIo;
+        std::vector<double> runs;
         long rss = 0;
-        const double run = CliRun(cli, root / "cli", rss);
-        std::printf("%10d %12.3f %12.3f %8.2f %12.1f %14ld\n", size, floor, run, run / floor, run * 1e6 / size,
-                    rss);
+        for (int r = 0; r < repeat; ++r) {
+            BuildFolder(root / "floor", size, data);
+            floors.push_back(FloorRun(root / "floor", false));
+            BuildFolder(root / "floor", size, data);
+            floorsIo.push_back(FloorRun(root / "floor", true));
+            BuildFolder(root / "cli", size, data);
+            runs.push_back(CliRun(cli, root / "cli", rss));
+        }
+        const double floor = median(floors);
+        const double floorIo = median(floorsIo);
+        const double run = median(runs);
+        std::printf("%8d %9.3f %9.3f %9.3f %7.2f %7.2f %11.1f %13ld\n", size, floor, floorIo, run, run / floor,
+                    run / floorIo, run * 1e6 / size, rss);
         std::fflush(stdout);
     }
     fs::remove_all(root);
