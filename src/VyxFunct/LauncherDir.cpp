@@ -1,6 +1,7 @@
 #include "VyxFunct/LauncherDir.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "VyxFunct/IniFile.h"
@@ -88,13 +89,17 @@ std::wstring ValueFromConfig(std::wstring_view key, std::wstring_view baseFolder
     const std::wstring iniPath = GetConfigDir(baseFolder, context) + std::wstring(kConfigFileName);
     if (!os::FileExists(iniPath))
         return {};
-    TIniFile ini;
-    std::error_code ec;
-    // A read error is swallowed: the lookup goes on without the file.
-    if (!ini.LoadFromFile(iniPath, ec))
-        return {};
+    // The platform's profile functions where it has them (Windows), else our reader, which follows their rules.
+    std::vector<std::pair<std::wstring, std::wstring>> entries;
+    if (!os::ReadProfileSection(iniPath, kConfigSection, kMaxIniValueChars, entries)) {
+        TIniFile ini;
+        std::error_code ec;
+        // A read error is swallowed: the lookup goes on without the file.
+        if (!ini.LoadFromFile(iniPath, ec))
+            return {};
+        entries = ini.ReadSection(kConfigSection);
+    }
     const std::wstring plainName = std::wstring(kPlainPrefix) + std::wstring(key);
-    const auto entries = ini.ReadSection(kConfigSection);
     std::wstring result;
     for (const auto& [name, value] : entries) {
         if (SameText(name, plainName)) {

@@ -51,6 +51,25 @@ void ReplaceMacro(std::wstring& text, std::wstring_view macro, TValue value)
         text = ReplaceAllIgnoreCase(text, macro, value());
 }
 
+// True when the context reads the real process environment rather than one a test injected.
+bool UsesProcessEnvironment(const TMacroContext& context)
+{
+    using TFindEnvVarFunction = bool (*)(std::wstring_view, std::wstring&);
+    const TFindEnvVarFunction* function = context.FindEnvVar.target<TFindEnvVarFunction>();
+    return function != nullptr && *function == &os::FindEnvVar;
+}
+
+// The process environment goes through the platform's own expansion where it has one (Windows), so
+// references resolve exactly as in every other program there; elsewhere, and for an injected
+// environment, our own expansion does it.
+std::wstring ExpandEnvironment(std::wstring_view text, const TMacroContext& context)
+{
+    std::wstring expanded;
+    if (UsesProcessEnvironment(context) && os::ExpandEnvironmentNative(text, expanded))
+        return expanded;
+    return ExpandEnvironmentText(text, context);
+}
+
 std::wstring DownloadsFolder(const TMacroContext& context)
 {
     // Where USERPROFILE is not set (POSIX), the home folder stands for it.
@@ -63,7 +82,7 @@ std::wstring DownloadsFolder(const TMacroContext& context)
 } // namespace
 
 TMacroContext::TMacroContext()
-    : FindEnvVar([](std::wstring_view name, std::wstring& value) { return os::FindEnvVar(name, value); }),
+    : FindEnvVar(os::FindEnvVar),
       SpecialFolder(GetSpecialFolder),
       IPAddress(GetIPAddress),
       DiskSerialNumber(GetDiskSerialNumber),
@@ -117,7 +136,7 @@ std::wstring ExpandPathMacros(std::wstring_view text, const TMacroContext& conte
         return std::wstring(text);
 
     // The environment comes first, so a variable named like one of our macros wins. No length limit.
-    std::wstring result = TrimRight(ExpandEnvironmentText(text, context));
+    std::wstring result = TrimRight(ExpandEnvironment(text, context));
 
     for (const TFirstOccurrenceMacro& row : kFirstOccurrenceMacros) {
         const std::size_t at = FindIgnoreCase(result, row.Macro);

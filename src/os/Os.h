@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 // The platform seam: every call into the operating system goes through here. One implementation per
@@ -199,6 +200,12 @@ private:
 // an exact match wins over one differing in case). False when no such variable is defined.
 [[nodiscard]] bool FindEnvVar(std::wstring_view name, std::wstring& value);
 
+// Expands the environment references of text with the platform's own expansion (Windows:
+// ExpandEnvironmentStringsW, as long as the result needs). True when the platform did it: result is the
+// expanded text, or empty text when the expansion failed. False where the platform has none (POSIX): the
+// caller expands the text itself.
+[[nodiscard]] bool ExpandEnvironmentNative(std::wstring_view text, std::wstring& result);
+
 // Path of a shell special folder by CSIDL number, without a trailing delimiter. POSIX: 5 documents and
 // 16 desktop from the XDG user dirs, 26 the XDG config home, 28 the XDG data home; any other number has no
 // analogue. Empty text when the folder cannot be obtained.
@@ -225,6 +232,14 @@ std::wstring GetFirstFixedDriveRoot();
 // Replaces the file's contents in one piece: the bytes go to a new file beside it, which then takes the
 // file's place, so a failure leaves the old contents intact. On failure returns false and fills ec.
 [[nodiscard]] bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_code& ec);
+
+// The entries of an INI file's section as the platform's profile functions read them (Windows:
+// GetPrivateProfileSectionW): names in file order, each with the value the profile functions give for that
+// name (its first occurrence's, one pair of enclosing quotes dropped), cut to maxValueChars. A missing file or
+// section gives no entries. False where the platform has no profile functions (POSIX): the caller reads the
+// file itself.
+[[nodiscard]] bool ReadProfileSection(std::wstring_view path, std::wstring_view section, std::size_t maxValueChars,
+                                      std::vector<std::pair<std::wstring, std::wstring>>& entries);
 
 // The line break of text files this program creates ("\n" on POSIX, "\r\n" on Windows).
 std::wstring_view NativeLineBreak();

@@ -380,6 +380,18 @@ bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_c
     return ok;
 }
 
+// POSIX has neither an environment expansion nor profile functions: the libraries do both themselves.
+bool ExpandEnvironmentNative(std::wstring_view /*text*/, std::wstring& /*result*/)
+{
+    return false;
+}
+
+bool ReadProfileSection(std::wstring_view /*path*/, std::wstring_view /*section*/, std::size_t /*maxValueChars*/,
+                        std::vector<std::pair<std::wstring, std::wstring>>& /*entries*/)
+{
+    return false;
+}
+
 std::wstring_view NativeLineBreak()
 {
     return L"\n";

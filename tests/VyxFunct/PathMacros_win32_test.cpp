@@ -1,0 +1,34 @@
+// On Windows the process environment goes through the platform's own expansion; an injected one does not.
+#include "VyxFunct/PathMacros.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "TempDirTest.h"
+
+namespace rivanome::vyx
+{
+namespace
+{
+
+TEST(PathMacrosWin32, ProcessEnvironment_ExpandedByThePlatformWithoutLengthLimit)
+{
+    const std::wstring longValue = L"C:\\" + std::wstring(3000, L'd');
+    test::SetEnvVar(L"RIVANOME_LUNGO", longValue);
+
+    EXPECT_EQ(ExpandPathMacros(L"%Rivanome_Lungo%\\fatture \t "), longValue + L"\\fatture");
+    // A variable named like one of our macros wins, since the environment comes first.
+    test::SetEnvVar(L"DESKTOP", L"D:\\scrivania");
+    EXPECT_EQ(ExpandPathMacros(L"%desktop%\\x"), L"D:\\scrivania\\x");
+    test::UnsetEnvVar(L"DESKTOP");
+
+    // A context with its own environment never sees the process's.
+    TMacroContext context;
+    context.FindEnvVar = [](std::wstring_view, std::wstring&) { return false; };
+    EXPECT_EQ(ExpandPathMacros(L"%RIVANOME_LUNGO%", context), L"%RIVANOME_LUNGO%");
+    test::UnsetEnvVar(L"RIVANOME_LUNGO");
+}
+
+} // namespace
+} // namespace rivanome::vyx
