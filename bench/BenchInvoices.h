@@ -79,8 +79,16 @@ inline double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Runs the CLI on the folder, output discarded; returns seconds and the child's peak memory in KiB.
-inline double CliRun(const std::string& cli, const fs::path& folder, long& maxRssKiB)
+// Processor time (user + system) in seconds.
+inline double CpuSeconds(const struct rusage& usage)
+{
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the CLI on the folder, output discarded; returns seconds and the child's peak memory in KiB
+// (and, when asked, its processor time).
+inline double CliRun(const std::string& cli, const fs::path& folder, long& maxRssKiB, double* cpuSeconds = nullptr)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
@@ -95,6 +103,8 @@ inline double CliRun(const std::string& cli, const fs::path& folder, long& maxRs
     struct rusage usage { };
     ::wait4(pid, &status, 0, &usage);
     maxRssKiB = usage.ru_maxrss;
+    if (cpuSeconds != nullptr)
+        *cpuSeconds = CpuSeconds(usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
         std::fprintf(stderr, "rivanome-cli failed (status %d)\n", status);
     return Seconds(start);

@@ -1,8 +1,8 @@
 // A rename run through the real window against the same run through rivanome-cli, and the log pane
 // filling up to many lines.
 //
-//   bench_gui [--cli PATH] [--data DIR] [--files N] [--rounds N] [--lines N]
-//                                              (defaults: 20000 files, 3 rounds, 100000 lines)
+//   bench_gui [--cli PATH] [--data DIR] [--files N] [--rounds N] [--lines N] [--work-us N]
+//                               (defaults: 20000 files, 3 rounds, 100000 lines, 40 us of work per line)
 //
 // Each round builds two identical fresh folders: one is typed into the window (offscreen unless
 // QT_QPA_PLATFORM says otherwise) and run by actEsegui, the other is run by rivanome-cli with its output
@@ -22,6 +22,7 @@
 #include <QTextDocument>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,7 +47,7 @@ void Settle()
 
 // Types the folder and triggers "Esegui"; returns seconds. The window's trace lines go where the CLI's
 // go, to /dev/null.
-double WindowRun(rivanome::TFormRivanome& form, const fs::path& folder, int& renamed)
+double WindowRun(rivanome::TFormRivanome& form, const fs::path& folder, int& renamed, double& cpuSeconds)
 {
     form.edtFileName->setText(QString::fromStdString(folder.string()));
     Settle();
@@ -54,9 +55,14 @@ double WindowRun(rivanome::TFormRivanome& form, const fs::path& folder, int& ren
     const int savedStderr = ::dup(2);
     const int devNull = ::open("/dev/null", O_WRONLY);
     ::dup2(devNull, 2);
+    struct rusage before { };
+    ::getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
     form.actEsegui->trigger();
     const double seconds = Seconds(start);
+    struct rusage after { };
+    ::getrusage(RUSAGE_SELF, &after);
+    cpuSeconds = CpuSeconds(after) - CpuSeconds(before);
     ::dup2(savedStderr, 2);
     ::close(devNull);
     ::close(savedStderr);
@@ -82,6 +88,7 @@ int main(int argc, char** argv)
     int files = 20000;
     int rounds = 3;
     int lines = 100000;
+    int workUs = 40;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--cli") == 0 && i + 1 < argc)
             cli = argv[++i];
@@ -93,6 +100,8 @@ int main(int argc, char** argv)
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--lines") == 0 && i + 1 < argc)
             lines = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--work-us") == 0 && i + 1 < argc)
+            workUs = std::atoi(argv[++i]);
     }
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -110,11 +119,17 @@ int main(int argc, char** argv)
     Settle();
 
     std::printf("%d files per run, %s\n", files, QApplication::platformName().toUtf8().constData());
-    std::printf("%6s %10s %10s %8s %10s %10s\n", "round", "window s", "cli s", "ratio", "renamed", "cli KiB");
+    std::printf("%6s %10s %10s %8s %10s %10s %8s %10s %10s\n", "round", "window s", "cli s", "ratio", "window cpu",
+        "cli cpu", "ratio", "renamed", "cli KiB");
     std::vector<double> ratios;
+    std::vector<double> cpuRatios;
+    double bestWindow = 1e300;
+    double bestCli = 1e300;
     for (int round = 1; round <= rounds; ++round) {
         double window = 0;
+        double windowCpu = 0;
         double cliSeconds = 0;
+        double cliCpu = 0;
         int renamed = 0;
         long rss = 0;
         // The order alternates, so neither side always meets the disk after the other's writes.
@@ -122,38 +137,64 @@ int main(int argc, char** argv)
             if ((side == 0) == (round % 2 == 1)) {
                 BuildFolder(root / "window", files, data);
                 ::sync();
-                window = WindowRun(form, root / "window", renamed);
+                window = WindowRun(form, root / "window", renamed, windowCpu);
             } else {
                 BuildFolder(root / "cli", files, data);
                 ::sync();
-                cliSeconds = CliRun(cli, root / "cli", rss);
+                cliSeconds = CliRun(cli, root / "cli", rss, &cliCpu);
             }
         }
         ratios.push_back(window / cliSeconds);
-        std::printf("%6d %10.3f %10.3f %8.2f %10d %10ld\n", round, window, cliSeconds, window / cliSeconds, renamed,
-                    rss);
+        cpuRatios.push_back(windowCpu / cliCpu);
+        bestWindow = std::min(bestWindow, window);
+        bestCli = std::min(bestCli, cliSeconds);
+        std::printf("%6d %10.3f %10.3f %8.2f %10.3f %10.3f %8.2f %10d %10ld\n", round, window, cliSeconds,
+            window / cliSeconds, windowCpu, cliCpu, windowCpu / cliCpu, renamed, rss);
         std::fflush(stdout);
     }
-    std::printf("median ratio window/cli: %.2f (goal <= 1.20)\n\n", Median(ratios));
+    std::printf("window/cli (goal <= 1.20): median %.2f, best against best %.2f, processor time median %.2f\n\n",
+        Median(ratios), bestWindow / bestCli, Median(cpuRatios));
     fs::remove_all(root / "window");
     fs::remove_all(root / "cli");
 
-    // The log pane filling: a run that logs one line per "file" and yields, as a real run does.
+    // The log pane filling: a run that logs one line per "file" and yields, as a real run does, with
+    // workUs of busy work standing in for each file. Each chunk reports its time in the window's calls
+    // (Log and Yield, which holds the pane's layout and the repaints); a pane that slows as it fills shows
+    // there.
     const int chunk = std::max(1, lines / 10);
-    std::vector<double> chunkSeconds;
+    struct Chunk
+    {
+        double total = 0;
+        double window = 0;
+        int repaints = 0;
+    };
+    std::vector<Chunk> chunks;
     form.SetRunFunction([&](rivanome::TRenameUi& ui) {
         ui.ClearLog();
         ui.SetCloseEnabled(false);
         ui.Yield();
-        auto start = std::chrono::steady_clock::now();
+        Chunk current;
+        auto chunkStart = std::chrono::steady_clock::now();
         for (int n = 1; n <= lines; ++n) {
+            const auto workEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(workUs);
+            while (std::chrono::steady_clock::now() < workEnd) {
+            }
             const std::wstring number = std::to_wstring(n);
-            ui.Log(number + L") \"IT01234567890_" + number + L".xml\"  ->  \"TD01 2024-03-15  " + number
-                + L"-A  01234567890 ACME S.R.L..xml\"");
+            const std::wstring line = number + L") \"IT01234567890_" + number + L".xml\"  ->  \"TD01 2024-03-15  "
+                + number + L"-A  01234567890 ACME S.R.L..xml\"";
+            const auto callStart = std::chrono::steady_clock::now();
+            ui.Log(line);
             ui.Yield();
+            const double call = Seconds(callStart);
+            current.window += call;
+            // A yield that did more than look at the clock.
+            if (call > 100e-6)
+                ++current.repaints;
             if (n % chunk == 0) {
-                chunkSeconds.push_back(Seconds(start));
-                start = std::chrono::steady_clock::now();
+                current.total = Seconds(chunkStart);
+                chunks.push_back(current);
+                current = Chunk();
+                chunkStart = std::chrono::steady_clock::now();
             }
         }
         ui.SetCloseEnabled(true);
@@ -162,13 +203,14 @@ int main(int argc, char** argv)
     Settle();
     form.actEsegui->trigger();
     form.SetRunFunction({});
-    std::printf("log pane: %d lines in chunks of %d (log + yield per line)\n", lines, chunk);
-    for (std::size_t i = 0; i < chunkSeconds.size(); ++i)
-        std::printf("  lines %7zu-%7zu %8.3f s  %6.1f us/line\n", i * chunk + 1, (i + 1) * chunk, chunkSeconds[i],
-                    chunkSeconds[i] * 1e6 / chunk);
-    if (!chunkSeconds.empty())
-        std::printf("last/first chunk: %.2f; lines held: %d\n", chunkSeconds.back() / chunkSeconds.front(),
-                    form.MemoLog->blockCount());
+    std::printf("log pane: %d lines, %d us of work per line, chunks of %d lines\n", lines, workUs, chunk);
+    std::printf("%17s %9s %11s %11s %9s\n", "lines", "chunk s", "window s", "us/line", "repaints");
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+        std::printf("  %7zu-%7zu %9.3f %11.4f %11.2f %9d\n", i * chunk + 1, (i + 1) * chunk, chunks[i].total,
+            chunks[i].window, chunks[i].window * 1e6 / chunk, chunks[i].repaints);
+    if (!chunks.empty())
+        std::printf("window time, last/first chunk: %.2f; lines held: %d\n",
+            chunks.back().window / chunks.front().window, form.MemoLog->blockCount());
 
     form.close();
     owner.reset();

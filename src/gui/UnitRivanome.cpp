@@ -46,8 +46,8 @@ namespace
 
 constexpr int kDesignedWidth = 613;
 constexpr int kDesignedHeight = 358;
-// A run hands control to the event loop at most this often, so a long run is not slowed down by
-// repainting after every file, while the window still repaints and answers input smoothly.
+// A run hands control to the event loop at most this often: repainting after every file made a run of
+// thousands of files about ten times slower than the CLI, while this still repaints and answers input smoothly.
 constexpr qint64 kYieldIntervalMs = 15;
 
 QString ToQString(std::wstring_view text)
@@ -110,8 +110,12 @@ public:
     std::wstring InputText() override { return fForm.edtFileName->text().toStdWString(); }
     bool SubFolders() override { return fForm.cbCercaSottoCartelle->isChecked(); }
     bool Supplier() override { return fForm.cbModifica01->isChecked(); }
-    void Log(std::wstring_view line) override { fForm.MemoLog->appendPlainText(ToQString(line)); }
-    void ClearLog() override { fForm.MemoLog->clear(); }
+    void Log(std::wstring_view line) override { fForm.fPendingLog.push_back(ToQString(line)); }
+    void ClearLog() override
+    {
+        fForm.fPendingLog.clear();
+        fForm.MemoLog->clear();
+    }
     void SetCloseEnabled(bool enabled) override { fForm.actChiudi->setEnabled(enabled); }
     void FocusInput() override { fForm.edtFileName->setFocus(); }
     void Yield() override { fForm.YieldToEvents(); }
@@ -278,6 +282,8 @@ void TFormRivanome::BuildControls()
     MemoLog->setObjectName(u"MemoLog"_s);
     MemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The pane shows output; an undo history of every logged line would only cost time and memory.
+    MemoLog->setUndoRedoEnabled(false);
     MemoLog->setMinimumHeight(40);
 
     // The designed arrangement at 96 dpi, kept as gaps between rows so larger fonts never clip.
@@ -380,6 +386,7 @@ void TFormRivanome::actEseguiExecute()
         failed = true;
         errorText = QString::fromUtf8(error.what());
     }
+    FlushLog();
     fRunning = false;
     if (failed)
     {
@@ -415,8 +422,18 @@ void TFormRivanome::YieldToEvents()
     if (!fFirstYield && fYieldClock.isValid() && fYieldClock.elapsed() < kYieldIntervalMs)
         return;
     fFirstYield = false;
+    FlushLog();
     QCoreApplication::processEvents();
     fYieldClock.start();
+}
+
+void TFormRivanome::FlushLog()
+{
+    if (fPendingLog.isEmpty())
+        return;
+    // One append for all the lines since the last repaint: the pane lays out and scrolls once.
+    MemoLog->appendPlainText(fPendingLog.join(u'\n'));
+    fPendingLog.clear();
 }
 
 void TFormRivanome::showEvent(QShowEvent* event)

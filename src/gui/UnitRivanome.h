@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QWidget>
 
 class QAction;
@@ -98,9 +99,12 @@ private:
 
     void BuildControls();
     void YieldToEvents();
+    void FlushLog();
 
     std::unique_ptr<TStoredFormGlue> fStoredForm;
     TRunFunction fRunFunction;
+    // Lines a run logged since the window last processed its events; they reach MemoLog together.
+    QStringList fPendingLog;
     bool fRunning = false;
     bool fStopRequested = false;
     bool fCloseAfterRun = false;

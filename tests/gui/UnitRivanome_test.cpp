@@ -73,7 +73,6 @@ TFormRivanome::TRunFunction FailingRun(std::string error)
         ui.SetCloseEnabled(false);
         ui.Yield();
         ui.Log(L"1) \"a.xml\"  ->  \"TD01 2019-08-22  12  01234567890 ACME.xml\"");
-        ui.Yield();
         throw std::runtime_error(error);
     };
 }
@@ -378,6 +377,23 @@ TEST_F(GuiTest, Settings_UnreadableIntegerShowsTheErrorBox)
     EXPECT_EQ(fErrorBoxes, QStringList{u"Rivanome by Lumetra|''A'' is not a valid integer value."_s});
     EXPECT_EQ(form.edtFileName->text(), QString());
     EXPECT_EQ(gui::ErrorBoxText(u"Fine."_s), u"Fine."_s);
+}
+
+TEST_F(GuiTest, Run_LoggedLinesShowWhenTheWindowRepaintsAndAtTheEnd)
+{
+    TFormRivanome& form = Start();
+    QStringList seenAtYield;
+    form.SetRunFunction([&](TRenameUi& ui) {
+        ui.Log(L"vecchia");
+        ui.ClearLog();
+        ui.Log(L"uno");
+        ui.Yield();
+        seenAtYield = LogLines();
+        ui.Log(L"due");
+    });
+    QTest::keyClick(&form, Qt::Key_F7);
+    EXPECT_EQ(seenAtYield, QStringList{u"uno"_s});
+    EXPECT_EQ(LogLines(), (QStringList{u"uno"_s, u"due"_s}));
 }
 
 TEST_F(GuiTest, ErrorEscapingARun_ShowsTheStandardErrorBoxAndTheWindowGoesOn)
