@@ -122,6 +122,19 @@ RIVANOME_SMOKE=$(winpath "$smoke")
 run 0 --customer '%RIVANOME_SMOKE%\cliente.xml'
 expect_file "$smoke/TD01 2024-05-02  99  09876543210 Cliente   Figli.xml"
 
+echo "== rivanome-cli.exe: launcher server folder from the configuration file beside the executable"
+# Read with the profile functions; its value holds an environment reference for the platform's expansion.
+launcherIni="$(dirname "$cli")/VyxConfigurazione.ini"
+mkdir -p "$smoke/launcher"
+invoice "$smoke/launcher/server.xml" TD01 2024-06-01 101 01234567890 "ACME S.R.L." 09876543210 "Altro"
+printf '[altra]\r\nVYXLauncher_ServerDir=C:\\sbagliata\r\n[Lumetra_Connect]\r\nVYXLauncher_ServerDir = "%%RIVANOME_SMOKE%%\\launcher"\r\n' \
+    >"$launcherIni"
+run 0 '%SERVERDIR%server.xml'
+rm -f "$launcherIni"
+expect_file "$smoke/launcher/TD01 2024-06-01  101  01234567890 ACME SRL.xml"
+grep -qF "GetServerDir, Result \"$RIVANOME_SMOKE\\launcher\\\"" "$smoke/stderr.txt" ||
+    fail "no launcher trace line in: $(tr -d '\r' <"$smoke/stderr.txt")"
+
 echo "== rivanome-cli.exe: a read-only invoice stays as it is"
 run 1 "$(winpath "$smoke/sola lettura.xml")"
 expect_file "$smoke/sola lettura.xml"
