@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +71,14 @@ double WindowRun(rivanome::TFormRivanome& form, const fs::path& folder, int& ren
     renamed = last.startsWith(QStringLiteral("Modificati ")) ? last.section(QLatin1Char(' '), 1, 1).toInt() : 0;
     Settle();
     return seconds;
+}
+
+// This thread's processor time, which other processes on a busy machine do not inflate.
+double ThreadCpuSeconds()
+{
+    timespec now { };
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 double Median(std::vector<double> values)
@@ -166,6 +175,7 @@ int main(int argc, char** argv)
     {
         double total = 0;
         double window = 0;
+        double windowCpu = 0;
         int repaints = 0;
     };
     std::vector<Chunk> chunks;
@@ -182,11 +192,13 @@ int main(int argc, char** argv)
             const std::wstring number = std::to_wstring(n);
             const std::wstring line = number + L") \"IT01234567890_" + number + L".xml\"  ->  \"TD01 2024-03-15  "
                 + number + L"-A  01234567890 ACME S.R.L..xml\"";
+            const double cpuStart = ThreadCpuSeconds();
             const auto callStart = std::chrono::steady_clock::now();
             ui.Log(line);
             ui.Yield();
             const double call = Seconds(callStart);
             current.window += call;
+            current.windowCpu += ThreadCpuSeconds() - cpuStart;
             // A yield that did more than look at the clock.
             if (call > 100e-6)
                 ++current.repaints;
@@ -204,13 +216,15 @@ int main(int argc, char** argv)
     form.actEsegui->trigger();
     form.SetRunFunction({});
     std::printf("log pane: %d lines, %d us of work per line, chunks of %d lines\n", lines, workUs, chunk);
-    std::printf("%17s %9s %11s %11s %9s\n", "lines", "chunk s", "window s", "us/line", "repaints");
+    std::printf("%17s %9s %11s %11s %13s %9s\n", "lines", "chunk s", "window s", "us/line", "cpu us/line",
+        "repaints");
     for (std::size_t i = 0; i < chunks.size(); ++i)
-        std::printf("  %7zu-%7zu %9.3f %11.4f %11.2f %9d\n", i * chunk + 1, (i + 1) * chunk, chunks[i].total,
-            chunks[i].window, chunks[i].window * 1e6 / chunk, chunks[i].repaints);
+        std::printf("  %7zu-%7zu %9.3f %11.4f %11.2f %13.2f %9d\n", i * chunk + 1, (i + 1) * chunk, chunks[i].total,
+            chunks[i].window, chunks[i].window * 1e6 / chunk, chunks[i].windowCpu * 1e6 / chunk, chunks[i].repaints);
     if (!chunks.empty())
-        std::printf("window time, last/first chunk: %.2f; lines held: %d\n",
-            chunks.back().window / chunks.front().window, form.MemoLog->blockCount());
+        std::printf("window time, last/first chunk: %.2f (processor time %.2f); lines held: %d\n",
+            chunks.back().window / chunks.front().window, chunks.back().windowCpu / chunks.front().windowCpu,
+            form.MemoLog->blockCount());
 
     form.close();
     owner.reset();
