@@ -273,6 +273,29 @@ TEST_F(LauncherDirTest, SelfReference_EndsWithEmptyText)
     EXPECT_EQ(gTraces, (std::vector<std::wstring>{L"GetLocalDir, Result \"/l/\"", L"GetServerDir, Result \"/l/s/\""}));
 }
 
+TEST_F(LauncherDirTest, ValueExpandingToNothing_GivesEmptyTextNotTheRoot)
+{
+    fContext.SpecialFolder = [](int) { return std::wstring(); };
+    struct Case
+    {
+        const wchar_t* entries;
+        const char* what;
+    };
+    const Case cases[] = {
+        {L"VYXLauncher_ServerDir=%SERVERDIR%", "a value naming its own macro"},
+        {L"VYXLauncher_ServerDir=%ProgramData%", "a special folder that cannot be obtained"},
+        {L"VYXLauncher_If_1=IF a=a THEN ServerDir=%APPDATA%", "a holding line whose folder expands to nothing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gTraces.clear();
+        WriteConfig(L"", c.entries);
+        EXPECT_EQ(ServerDir(Dir()), L"");
+        ASSERT_FALSE(gTraces.empty());
+        EXPECT_EQ(gTraces.back(), L"GetServerDir, Result \"\"");
+    }
+}
+
 TEST_F(LauncherDirTest, FoldersAndBinaryFiles_GiveNothing)
 {
     MakeDir(L"cartella/VyxConfigurazione.ini");
