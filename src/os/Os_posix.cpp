@@ -31,9 +31,8 @@ std::string NativePath(std::wstring_view path)
 using posix::LastError;
 using posix::TScopedFd;
 
-int OpenNoBlock(std::wstring_view path, int mode)
+int OpenNoBlock(const std::string& native, int mode)
 {
-    const std::string native = NativePath(path);
     int fd;
     do {
         fd = ::open(native.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -41,13 +40,33 @@ int OpenNoBlock(std::wstring_view path, int mode)
     return fd;
 }
 
-// Opens the path and takes a non-blocking flock of the given kind. Only regular files qualify: opening a
-// device or FIFO may block or have side effects, and such entries are never invoices.
+// Only regular files are ever opened: opening a FIFO or a device wakes or hangs up the process at its other
+// end or has side effects of its own (a watchdog arms, a tape rewinds), and such entries are never invoices.
+// The caller checks again on the open descriptor, since the entry may be replaced in between.
+bool IsRegularFile(const std::string& native, std::error_code& ec)
+{
+    struct stat st{};
+    if (::stat(native.c_str(), &st) != 0) {
+        ec = LastError();
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ec = std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory : std::errc::no_such_device);
+        return false;
+    }
+    return true;
+}
+
+// Opens the path and takes a non-blocking flock of the given kind. Only regular files qualify.
 bool ProbeOpen(std::wstring_view path, int mode, int lockKind)
 {
     if (path.empty())
         return false;
-    TScopedFd fd(OpenNoBlock(path, mode));
+    const std::string native = NativePath(path);
+    std::error_code ec;
+    if (!IsRegularFile(native, ec))
+        return false;
+    TScopedFd fd(OpenNoBlock(native, mode));
     if (fd.Get() < 0)
         return false;
     struct stat st{};
@@ -185,7 +204,10 @@ bool TReadStream::Open(std::wstring_view path, std::error_code& ec)
 {
     Close();
     ec.clear();
-    const int fd = OpenNoBlock(path, O_RDONLY);
+    const std::string native = NativePath(path);
+    if (!IsRegularFile(native, ec))
+        return false;
+    const int fd = OpenNoBlock(native, O_RDONLY);
     if (fd < 0) {
         ec = LastError();
         return false;

@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,10 +38,17 @@ TEST_F(OsPosix, LockedFileIsNotWritable)
     EXPECT_TRUE(CanOpenForWrite(path));
 }
 
-TEST_F(OsPosix, FifoNeverBlocks)
+TEST_F(OsPosix, FifoIsNeverOpened)
 {
+    // Opening a FIFO's end, even only for a moment, hangs up or wakes the process at its other end.
     const std::wstring fifo = PathOf(L"pipe.xml");
     ASSERT_EQ(::mkfifo(WideToUtf8(fifo).c_str(), 0644), 0);
+    const int reader = ::open(WideToUtf8(fifo).c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, WideToUtf8(fifo).c_str(), IN_OPEN), 0);
+
     EXPECT_TRUE(FileExists(fifo));
     EXPECT_FALSE(CanOpenForWrite(fifo));
     EXPECT_FALSE(CanOpenForRead(fifo));
@@ -47,6 +56,13 @@ TEST_F(OsPosix, FifoNeverBlocks)
     std::error_code ec;
     EXPECT_FALSE(stream.Open(fifo, ec));
     EXPECT_TRUE(ec);
+
+    char events[256];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the FIFO was opened";
+    pollfd hangUp{reader, POLLIN, 0};
+    EXPECT_EQ(::poll(&hangUp, 1, 0), 0) << "the reader saw a writer come and go";
+    ::close(watch);
+    ::close(reader);
 }
 
 TEST_F(OsPosix, NamesThatAreNotUtf8CanBeOpenedAndMoved)
