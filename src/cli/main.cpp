@@ -23,15 +23,15 @@ const wchar_t* const kUsage =
     L"Rinomina le fatture elettroniche (XML e p7m) secondo il loro contenuto:\n"
     L"tipo documento, data, numero, partita IVA e denominazione.\n"
     L"\n"
-    L"INPUT          un file, una cartella o una maschera (es. /fatture/*.p7m); sono ammesse\n"
-    L"               le macro di percorso (%DOWNLOADS%, %DATE%, variabili d'ambiente, ...)\n"
+    L"INPUT          un file, una cartella o una maschera tra virgolette (es. \"/fatture/*.p7m\");\n"
+    L"               sono ammesse le macro di percorso (%DOWNLOADS%, %DATE%, variabili d'ambiente, ...)\n"
     L"--customer     il nome porta i dati del cliente (predefinito: il fornitore)\n"
     L"--subfolders   cerca anche nelle sotto cartelle\n"
     L"--help         mostra questo aiuto\n"
     L"--version      mostra la versione\n"
     L"\n"
     L"Uscita: 0 tutto rinominato o gi\u00E0 rinominato; 1 errore di input o file non rinominati;\n"
-    L"2 uso errato; 3 errore che ha interrotto l'esecuzione.\n";
+    L"2 uso errato; 3 errore che ha interrotto l'esecuzione.";
 
 class TConsoleUi final : public TRenameUi
 {
@@ -59,7 +59,7 @@ private:
 
 int UsageError(const std::wstring& message)
 {
-    os::WriteErrorText(L"rivanome-cli: " + message + L"\n" + kUsage);
+    os::WriteErrorText(L"rivanome-cli: " + message + L"\n" + kUsage + L"\n");
     return kExitUsage;
 }
 
@@ -93,8 +93,11 @@ int main(int argc, char** argv)
             inputs.push_back(arg);
         }
     }
-    if (inputs.size() != 1)
-        return UsageError(inputs.empty() ? L"manca INPUT" : L"un solo INPUT (usare le virgolette per i nomi con spazi)");
+    // An unquoted mask reaches us already expanded by the shell into many names: say so.
+    if (inputs.size() > 1)
+        return UsageError(L"un solo INPUT (racchiudere tra virgolette le maschere e i nomi con spazi)");
+    if (inputs.empty())
+        return UsageError(L"manca INPUT");
 
     // Trace lines belong on standard error on every platform (Windows would send them to the debugger).
     vyx::SetDebugTraceSink([](std::wstring_view line) { os::WriteErrorText(std::wstring(line) + L"\n"); });

@@ -42,8 +42,11 @@ check "empty input status" 1 "$status"
 
 "$cli" >/dev/null 2>&1; check "no input is bad usage" 2 "$?"
 "$cli" --bogus x >/dev/null 2>&1; check "unknown option" 2 "$?"
-"$cli" a b >/dev/null 2>&1; check "two inputs" 2 "$?"
+"$cli" a b >/dev/null 2>"$work/err"; check "two inputs" 2 "$?"
+# An unquoted mask arrives expanded by the shell: the message must point at the quotes.
+grep -q "virgolette le maschere" "$work/err"; check "two inputs hint at quoting the mask" 0 "$?"
 "$cli" --help | grep -q -- "--subfolders"; check "help" 0 "$?"
+[[ -n "$("$cli" --help | tail -n 1)" ]]; check "help ends without a blank line" 0 "$?"
 "$cli" --version | grep -q "^rivanome-cli [0-9]"; check "version" 0 "$?"
 
 exit $((failures != 0))
