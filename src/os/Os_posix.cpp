@@ -295,6 +295,9 @@ std::wstring ErrorText(const std::error_code& ec)
 
 std::wstring TranslateMessage(std::wstring_view msgId)
 {
+    // gettext answers the empty id with the catalogue's header.
+    if (msgId.empty())
+        return {};
     const std::string key = WideToUtf8(msgId);
     const char* translated = ::dgettext("rivanome", key.c_str());
     if (translated == nullptr || translated == key.c_str())

@@ -51,8 +51,9 @@ void InstallStopHandler()
     struct sigaction action{};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    // Interrupted system calls restart: the run checks the flag only between files.
-    action.sa_flags = SA_RESTART;
+    // Interrupted system calls restart: the run checks the flag only between files. A second signal ends the
+    // process at once, for a run stuck on an unresponsive folder.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
