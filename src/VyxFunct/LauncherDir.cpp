@@ -26,16 +26,6 @@ bool SameText(std::wstring_view a, std::wstring_view b)
     return os::CompareTextIgnoreCase(a, b) == 0;
 }
 
-// Appends the delimiter unless the text ends in the delimiter itself. A bare drive such as "S:" means that
-// drive's current folder, so a launcher value "S:" has to become the root "S:\", not a relative prefix.
-std::wstring WithTrailingDelimiter(std::wstring_view folder)
-{
-    std::wstring out(folder);
-    if (out.empty() || out.back() != os::PathDelimiter())
-        out.push_back(os::PathDelimiter());
-    return out;
-}
-
 // Keys whose lookup runs on this thread. A launcher value that names its own macro would start the same
 // lookup again without end; the nested one gives empty text instead.
 thread_local std::vector<std::wstring> tLookupsInProgress;
@@ -131,7 +121,7 @@ std::wstring ValueFromConfig(std::wstring_view key, std::wstring_view baseFolder
 
 std::wstring ValueFromBatch(std::wstring_view key, std::wstring_view baseFolder)
 {
-    const std::wstring batPath = WithTrailingDelimiter(baseFolder) + std::wstring(kBatchFileName);
+    const std::wstring batPath = IncludeTrailingDelimiter(baseFolder) + std::wstring(kBatchFileName);
     if (!os::FileExists(batPath))
         return {};
     std::vector<std::wstring> lines;
@@ -176,7 +166,7 @@ bool TextEndsWith(std::wstring_view text, std::wstring_view suffix)
 
 std::wstring GetConfigDir(std::wstring_view baseFolder, const TMacroContext& context)
 {
-    const std::wstring base = baseFolder.empty() ? ContextExeDir(context) : WithTrailingDelimiter(baseFolder);
+    const std::wstring base = baseFolder.empty() ? ContextExeDir(context) : IncludeTrailingDelimiter(baseFolder);
     std::wstring result = base;
     const std::wstring redirectPath = base + std::wstring(kRedirectFileName);
     if (os::CanOpenForRead(redirectPath)) {
@@ -201,7 +191,7 @@ std::wstring GetConfigDir(std::wstring_view baseFolder, const TMacroContext& con
                 result = line;
         }
     }
-    return WithTrailingDelimiter(result);
+    return IncludeTrailingDelimiter(result);
 }
 
 std::wstring GetLauncherDir(std::wstring_view key, std::wstring_view baseFolder, const TMacroContext& context)
@@ -231,7 +221,7 @@ std::wstring GetLauncherDir(std::wstring_view key, std::wstring_view baseFolder,
     if (!result.empty()) {
         result = ExpandPathMacros(result, context);
         if (!result.empty())
-            result = WithTrailingDelimiter(result);
+            result = IncludeTrailingDelimiter(result);
     }
 
     DebugTrace(L"Get" + std::wstring(key) + L", Result \"" + result + L"\"");

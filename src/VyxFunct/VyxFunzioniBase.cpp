@@ -162,7 +162,8 @@ std::wstring ExtensionPart(std::wstring_view path)
 std::wstring IncludeTrailingDelimiter(std::wstring_view path)
 {
     std::wstring out(path);
-    if (out.empty() || os::PathDelimiters().find(out.back()) == std::wstring_view::npos)
+    // Only the delimiter itself counts: "C:" still gets one, so it names the drive's root, not its current folder.
+    if (out.empty() || out.back() != os::PathDelimiter())
         out.push_back(os::PathDelimiter());
     return out;
 }

@@ -53,7 +53,8 @@ bool ContainsIgnoreCase(std::wstring_view text, std::wstring_view what);
 std::wstring FolderPart(std::wstring_view path);
 std::wstring NamePart(std::wstring_view path);
 std::wstring ExtensionPart(std::wstring_view path);
-// The path with the platform's delimiter appended when it does not already end in one.
+// The path with the platform's delimiter ("/" or "\") appended when it does not already end in it; a
+// Windows drive "C:" becomes "C:\".
 std::wstring IncludeTrailingDelimiter(std::wstring_view path);
 
 // "n) " + the name part of path between double quotes + " ": the head of every per-file log line.
