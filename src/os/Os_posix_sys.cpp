@@ -151,6 +151,12 @@ std::string UserDir(const char* key, const char* fallbackUnderHome)
 
 int OpenRegularNoBlock(const std::string& native, int flags, std::error_code& ec)
 {
+    // Look before opening: even opening a FIFO or a device wakes or affects whoever is at its other end.
+    struct stat before{};
+    if (::stat(native.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        ec = std::make_error_code(S_ISDIR(before.st_mode) ? std::errc::is_a_directory : std::errc::no_such_device);
+        return -1;
+    }
     int fd;
     do {
         fd = ::open(native.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
