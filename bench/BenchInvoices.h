@@ -2,16 +2,15 @@
 #define RIVANOME_BENCH_BENCHINVOICES_H
 
 // Invoice folders and rivanome-cli runs shared by the benchmarks.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace rivanome::bench
 {
@@ -26,12 +25,12 @@ inline std::string Invoice(int n, bool supplierFirst)
                                               "</DatiAnagrafici></CedentePrestatore>"
                                             : "";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><p:FatturaElettronica versione=\"FPR12\">"
-           "<FatturaElettronicaHeader>"
-        + party + std::string(1500, ' ')
-        + "</FatturaElettronicaHeader><FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento>"
-          "<TipoDocumento>TD01</TipoDocumento><Divisa>EUR</Divisa><Data>2024-03-15</Data><Numero>"
-        + std::to_string(n) + "/A</Numero></DatiGeneraliDocumento></DatiGenerali>" + std::string(6000, 'x')
-        + "</FatturaElettronicaBody></p:FatturaElettronica>";
+           "<FatturaElettronicaHeader>" +
+           party + std::string(1500, ' ') +
+           "</FatturaElettronicaHeader><FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento>"
+           "<TipoDocumento>TD01</TipoDocumento><Divisa>EUR</Divisa><Data>2024-03-15</Data><Numero>" +
+           std::to_string(n) + "/A</Numero></DatiGeneraliDocumento></DatiGenerali>" + std::string(6000, 'x') +
+           "</FatturaElettronicaBody></p:FatturaElettronica>";
 }
 
 inline std::string Envelope(const std::string& xml)
@@ -82,8 +81,8 @@ inline double Seconds(std::chrono::steady_clock::time_point since)
 // Processor time (user + system) in seconds.
 inline double CpuSeconds(const struct rusage& usage)
 {
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Runs the CLI on the folder, output discarded; returns seconds and the child's peak memory in KiB
@@ -100,7 +99,9 @@ inline double CliRun(const std::string& cli, const fs::path& folder, long& maxRs
         ::_exit(127);
     }
     int status = 0;
-    struct rusage usage { };
+    struct rusage usage
+    {
+    };
     ::wait4(pid, &status, 0, &usage);
     maxRssKiB = usage.ru_maxrss;
     if (cpuSeconds != nullptr)

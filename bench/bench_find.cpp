@@ -1,5 +1,8 @@
 // Times TFindFile::SearchForFiles against find(1) on the same trees, in the same run.
 // Usage: bench_find [work-folder]   (default: a fresh folder under $TMPDIR or /tmp, removed at the end)
+#include "VyxFunct/FindFile.h"
+#include "os/Os.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -8,13 +11,9 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <vector>
-
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include "VyxFunct/FindFile.h"
-#include "os/Os.h"
+#include <vector>
 
 namespace
 {
@@ -74,7 +73,7 @@ double MedianSeconds(const std::function<void()>& work)
 
 long MaxRssKb()
 {
-    struct rusage usage{};
+    struct rusage usage = {};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -105,9 +104,9 @@ int main(int argc, char** argv)
 {
     rivanome::os::InitLocale();
     const char* tmp = std::getenv("TMPDIR");
-    const fs::path work = argc > 1 ? fs::path(argv[1])
-                                   : fs::path(tmp != nullptr ? tmp : "/tmp") /
-                                         Name("rivanome_bench_find_", static_cast<int>(::getpid()));
+    const fs::path work =
+        argc > 1 ? fs::path(argv[1])
+                 : fs::path(tmp != nullptr ? tmp : "/tmp") / Name("rivanome_bench_find_", static_cast<int>(::getpid()));
     fs::create_directories(work);
     std::printf("building trees in %s ...\n", work.string().c_str());
     MakeFlat(work / "flat");

@@ -9,7 +9,6 @@
 // discarded; the order alternates between rounds. Trace lines of the window's run are discarded too.
 // Then a run that only logs and yields fills MemoLog, timed in chunks. Build with the release preset.
 #include "BenchInvoices.h"
-
 #include "gui/FileNameEdit.h"
 #include "gui/UnitRivanome.h"
 #include "os/Os.h"
@@ -21,17 +20,16 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -56,12 +54,16 @@ double WindowRun(rivanome::TFormRivanome& form, const fs::path& folder, int& ren
     const int savedStderr = ::dup(2);
     const int devNull = ::open("/dev/null", O_WRONLY);
     ::dup2(devNull, 2);
-    struct rusage before { };
+    struct rusage before
+    {
+    };
     ::getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
     form.actEsegui->trigger();
     const double seconds = Seconds(start);
-    struct rusage after { };
+    struct rusage after
+    {
+    };
     ::getrusage(RUSAGE_SELF, &after);
     cpuSeconds = CpuSeconds(after) - CpuSeconds(before);
     ::dup2(savedStderr, 2);
@@ -76,7 +78,7 @@ double WindowRun(rivanome::TFormRivanome& form, const fs::path& folder, int& ren
 // This thread's processor time, which other processes on a busy machine do not inflate.
 double ThreadCpuSeconds()
 {
-    timespec now { };
+    timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
@@ -129,7 +131,7 @@ int main(int argc, char** argv)
 
     std::printf("%d files per run, %s\n", files, QApplication::platformName().toUtf8().constData());
     std::printf("%6s %10s %10s %8s %10s %10s %8s %10s %10s\n", "round", "window s", "cli s", "ratio", "window cpu",
-        "cli cpu", "ratio", "renamed", "cli KiB");
+                "cli cpu", "ratio", "renamed", "cli KiB");
     std::vector<double> ratios;
     std::vector<double> cpuRatios;
     double bestWindow = 1e300;
@@ -158,11 +160,11 @@ int main(int argc, char** argv)
         bestWindow = std::min(bestWindow, window);
         bestCli = std::min(bestCli, cliSeconds);
         std::printf("%6d %10.3f %10.3f %8.2f %10.3f %10.3f %8.2f %10d %10ld\n", round, window, cliSeconds,
-            window / cliSeconds, windowCpu, cliCpu, windowCpu / cliCpu, renamed, rss);
+                    window / cliSeconds, windowCpu, cliCpu, windowCpu / cliCpu, renamed, rss);
         std::fflush(stdout);
     }
     std::printf("window/cli (goal <= 1.20): median %.2f, best against best %.2f, processor time median %.2f\n\n",
-        Median(ratios), bestWindow / bestCli, Median(cpuRatios));
+                Median(ratios), bestWindow / bestCli, Median(cpuRatios));
     fs::remove_all(root / "window");
     fs::remove_all(root / "cli");
 
@@ -190,8 +192,8 @@ int main(int argc, char** argv)
             while (std::chrono::steady_clock::now() < workEnd) {
             }
             const std::wstring number = std::to_wstring(n);
-            const std::wstring line = number + L") \"IT01234567890_" + number + L".xml\"  ->  \"TD01 2024-03-15  "
-                + number + L"-A  01234567890 ACME S.R.L..xml\"";
+            const std::wstring line = number + L") \"IT01234567890_" + number + L".xml\"  ->  \"TD01 2024-03-15  " +
+                                      number + L"-A  01234567890 ACME S.R.L..xml\"";
             const double cpuStart = ThreadCpuSeconds();
             const auto callStart = std::chrono::steady_clock::now();
             ui.Log(line);
@@ -216,15 +218,15 @@ int main(int argc, char** argv)
     form.actEsegui->trigger();
     form.SetRunFunction({});
     std::printf("log pane: %d lines, %d us of work per line, chunks of %d lines\n", lines, workUs, chunk);
-    std::printf("%17s %9s %11s %11s %13s %9s\n", "lines", "chunk s", "window s", "us/line", "cpu us/line",
-        "repaints");
+    std::printf("%17s %9s %11s %11s %13s %9s\n", "lines", "chunk s", "window s", "us/line", "cpu us/line", "repaints");
     for (std::size_t i = 0; i < chunks.size(); ++i)
         std::printf("  %7zu-%7zu %9.3f %11.4f %11.2f %13.2f %9d\n", i * chunk + 1, (i + 1) * chunk, chunks[i].total,
-            chunks[i].window, chunks[i].window * 1e6 / chunk, chunks[i].windowCpu * 1e6 / chunk, chunks[i].repaints);
+                    chunks[i].window, chunks[i].window * 1e6 / chunk, chunks[i].windowCpu * 1e6 / chunk,
+                    chunks[i].repaints);
     if (!chunks.empty())
         std::printf("window time, last/first chunk: %.2f (processor time %.2f); lines held: %d\n",
-            chunks.back().window / chunks.front().window, chunks.back().windowCpu / chunks.front().windowCpu,
-            form.MemoLog->blockCount());
+                    chunks.back().window / chunks.front().window, chunks.back().windowCpu / chunks.front().windowCpu,
+                    form.MemoLog->blockCount());
 
     form.close();
     owner.reset();

@@ -7,20 +7,19 @@
 // one open and read of 10240 bytes, existence test, move without replace). Build with the release preset.
 #include "BenchInvoices.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <algorithm>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -45,7 +44,7 @@ double FloorRun(const fs::path& folder, bool reportLines)
         const int probe = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (probe < 0)
             continue;
-        struct stat kind{};
+        struct stat kind = {};
         if (reportLines)
             ::fstat(probe, &kind);
         const bool locked = ::flock(probe, LOCK_EX | LOCK_NB) == 0;
@@ -62,7 +61,7 @@ double FloorRun(const fs::path& folder, bool reportLines)
         if (n <= 0)
             continue;
         const fs::path target = folder / ("R " + file.filename().string());
-        struct stat st{};
+        struct stat st = {};
         if (::stat(target.c_str(), &st) == 0)
             continue;
         if (reportLines && ::write(devNull, file.c_str(), 40) < 0)
@@ -98,8 +97,8 @@ int main(int argc, char** argv)
         sizes = {2000, 20000};
 
     const fs::path root = fs::temp_directory_path() / ("rivanome_bench_run_" + std::to_string(::getpid()));
-    std::printf("%8s %9s %9s %9s %7s %7s %11s %13s\n", "files", "floor s", "floor+io", "cli s", "ratio",
-                "ratio+io", "cli us/file", "cli peak KiB");
+    std::printf("%8s %9s %9s %9s %7s %7s %11s %13s\n", "files", "floor s", "floor+io", "cli s", "ratio", "ratio+io",
+                "cli us/file", "cli peak KiB");
     // Medians of alternating floor and CLI runs, so a busy machine slows both alike.
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());

@@ -288,12 +288,11 @@ bool EncodeDateTime(const TDateTimeParts& parts, TDateTime& result)
 {
     result = 0;
     if (parts.Year < 1 || parts.Year > 9999 || parts.Month < 1 || parts.Month > 12 || parts.Day < 1 ||
-        parts.Day > DaysInMonth(parts.Year, parts.Month) || parts.Hour < 0 || parts.Hour > 23 ||
-        parts.Minute < 0 || parts.Minute > 59 || parts.Second < 0 || parts.Second > 59 ||
-        parts.Millisecond < 0 || parts.Millisecond > 999)
+        parts.Day > DaysInMonth(parts.Year, parts.Month) || parts.Hour < 0 || parts.Hour > 23 || parts.Minute < 0 ||
+        parts.Minute > 59 || parts.Second < 0 || parts.Second > 59 || parts.Millisecond < 0 || parts.Millisecond > 999)
         return false;
-    const std::int64_t days = DaysFromCivil(parts.Year, static_cast<unsigned>(parts.Month),
-                                            static_cast<unsigned>(parts.Day)) + kEpochShift;
+    const std::int64_t days =
+        DaysFromCivil(parts.Year, static_cast<unsigned>(parts.Month), static_cast<unsigned>(parts.Day)) + kEpochShift;
     const std::int64_t ms =
         ((static_cast<std::int64_t>(parts.Hour) * 60 + parts.Minute) * 60 + parts.Second) * 1000 + parts.Millisecond;
     const double time = static_cast<double>(ms) / static_cast<double>(kMsPerDay);

@@ -44,8 +44,7 @@ const TLocaleNames& UserLocaleNames();
 
 // Formats value with the pattern letters yyyy yy m mm mmm mmmm d dd ddd dddd h hh n nn s ss z zz zzz; text
 // in single or double quotes is copied as it stands; any other character is copied.
-std::wstring FormatDateTime(std::wstring_view pattern, TDateTime value,
-                            const TLocaleNames& names = UserLocaleNames());
+std::wstring FormatDateTime(std::wstring_view pattern, TDateTime value, const TLocaleNames& names = UserLocaleNames());
 
 // The default date-time text: short date, a blank and the long time; the time is left out when it is
 // exactly midnight to the second.

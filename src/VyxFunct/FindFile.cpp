@@ -89,7 +89,8 @@ void TFindFile::SearchInFolder(const std::wstring& dir)
     if (fSubFolder) {
         // A folder reached again through a link is not searched twice; that also ends link loops.
         os::TFolderId id;
-        if (os::GetFolderId(dir.empty() ? std::wstring(L".") : dir, id) && !fVisited.insert({id.Volume, id.Node}).second)
+        if (os::GetFolderId(dir.empty() ? std::wstring(L".") : dir, id) &&
+            !fVisited.insert({id.Volume, id.Node}).second)
             return;
     }
 
@@ -154,9 +155,10 @@ void TFindFile::AddRecentFile(std::vector<std::wstring>& recent, int nfile, cons
     std::wstring item = stamp;
     item += kRecentSeparator;
     item += path;
-    const auto at = std::upper_bound(recent.begin(), recent.end(), item, [](const std::wstring& a, const std::wstring& b) {
-        return os::CompareTextIgnoreCase(a, b) < 0;
-    });
+    const auto at =
+        std::upper_bound(recent.begin(), recent.end(), item, [](const std::wstring& a, const std::wstring& b) {
+            return os::CompareTextIgnoreCase(a, b) < 0;
+        });
     recent.insert(at, std::move(item));
 }
 

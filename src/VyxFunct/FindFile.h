@@ -1,6 +1,8 @@
 #ifndef RIVANOME_VYXFUNCT_FINDFILE_H
 #define RIVANOME_VYXFUNCT_FINDFILE_H
 
+#include "VyxFunct/DateTime.h"
+
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -8,8 +10,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "VyxFunct/DateTime.h"
 
 namespace rivanome::vyx
 {

@@ -40,8 +40,7 @@ int HexDigit(wchar_t c)
 void SplitPath(std::wstring_view path, std::wstring_view& section, std::wstring_view& key)
 {
     const std::size_t at = path.rfind(L'\\');
-    if (at == std::wstring_view::npos)
-    {
+    if (at == std::wstring_view::npos) {
         section = {};
         key = path;
         return;
@@ -84,27 +83,22 @@ bool ParseSettingsInteger(std::wstring_view text, int& value)
     while (i < text.size() && text[i] == L' ')
         ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == L'-' || text[i] == L'+'))
-    {
+    if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) {
         negative = text[i] == L'-';
         ++i;
     }
     int base = 10;
-    if (i < text.size() && text[i] == L'$')
-    {
+    if (i < text.size() && text[i] == L'$') {
         base = 16;
         ++i;
-    }
-    else if (i + 1 < text.size() && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X'))
-    {
+    } else if (i + 1 < text.size() && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X')) {
         base = 16;
         i += 2;
     }
     if (i >= text.size())
         return false;
     std::int64_t magnitude = 0;
-    for (; i < text.size(); ++i)
-    {
+    for (; i < text.size(); ++i) {
         const int digit = HexDigit(text[i]);
         if (digit < 0 || digit >= base)
             return false;
@@ -122,13 +116,11 @@ bool ParseSettingsInteger(std::wstring_view text, int& value)
 bool ParseSettingsBool(std::wstring_view text, bool& value)
 {
     const std::wstring upper = os::UpperCase(text);
-    if (upper == L"TRUE" || upper == L"YES" || upper == L"Y")
-    {
+    if (upper == L"TRUE" || upper == L"YES" || upper == L"Y") {
         value = true;
         return true;
     }
-    if (upper == L"FALSE" || upper == L"NO" || upper == L"N")
-    {
+    if (upper == L"FALSE" || upper == L"NO" || upper == L"N") {
         value = false;
         return true;
     }
@@ -143,8 +135,7 @@ int SettingsWordInt(std::wstring_view text, int n, int fallback)
 {
     int index = 0;
     std::size_t i = 0;
-    while (i < text.size())
-    {
+    while (i < text.size()) {
         while (i < text.size() && IsWordBreak(text[i]))
             ++i;
         if (i >= text.size())
@@ -152,8 +143,7 @@ int SettingsWordInt(std::wstring_view text, int n, int fallback)
         std::size_t end = i;
         while (end < text.size() && !IsWordBreak(text[end]))
             ++end;
-        if (++index == n)
-        {
+        if (++index == n) {
             int value = 0;
             return ParseSettingsInteger(text.substr(i, end - i), value) ? value : fallback;
         }
@@ -205,8 +195,7 @@ std::wstring TAppIniFileStorage::ReadString(std::wstring_view path, std::wstring
 
 bool TAppIniFileStorage::ReadInteger(std::wstring_view path, int defaultValue, int& value, std::wstring& error) const
 {
-    if (!ValueExists(path))
-    {
+    if (!ValueExists(path)) {
         value = defaultValue;
         return true;
     }
@@ -245,16 +234,14 @@ bool TAppIniFileStorage::Flush()
     if (!fWritable)
         return false;
     std::wstring text = fIni->Text();
-    if (!fOwnLineBreak)
-    {
+    if (!fOwnLineBreak) {
         // A new settings file (or one without any line end yet) gets CR LF line ends whatever the platform.
         const std::wstring_view native = os::NativeLineBreak();
         if (native != L"\r\n")
             text = ReplaceAllIgnoreCase(text, native, L"\r\n");
     }
     // Every section is followed by an empty line, also when the file read had no line end after its last line.
-    if (!text.empty())
-    {
+    if (!text.empty()) {
         const std::wstring lineBreak(FirstLineBreak(text).empty() ? std::wstring_view(L"\r\n") : FirstLineBreak(text));
         if (text.back() != L'\n' && text.back() != L'\r')
             text += lineBreak;
@@ -322,13 +309,11 @@ void TFormStorage::Restore()
     fSaved = false;
     std::wstring error;
     int version = 0;
-    if (!fStorage.ReadInteger(Path(kFormVersion), 0, version, error))
-    {
+    if (!fStorage.ReadInteger(Path(kFormVersion), 0, version, error)) {
         fForm.ShowError(error);
         return;
     }
-    if (version < kFormVersionValue)
-    {
+    if (version < kFormVersionValue) {
         // Nothing is restored at this start, but the restore counts as done and still ends as usual.
         fRestored = true;
         fForm.ResetMaximizedPosition();
@@ -336,8 +321,7 @@ void TFormStorage::Restore()
     }
 
     TWindowPlacement placement = fForm.Placement();
-    if (!fStorage.ReadInteger(Path(kFlags), placement.flags, placement.flags, error))
-    {
+    if (!fStorage.ReadInteger(Path(kFlags), placement.flags, placement.flags, error)) {
         fForm.ShowError(error);
         return;
     }
@@ -349,8 +333,7 @@ void TFormStorage::Restore()
         return fStorage.ReadString(Path(key), L"");
     };
     const std::wstring minMax = positionText(kMinMaxPos);
-    if (!minMax.empty())
-    {
+    if (!minMax.empty()) {
         found = true;
         placement.minX = SettingsWordInt(minMax, 1, 0);
         placement.minY = SettingsWordInt(minMax, 2, 0);
@@ -358,8 +341,7 @@ void TFormStorage::Restore()
         placement.maxY = SettingsWordInt(minMax, 4, 0);
     }
     const std::wstring norm = positionText(kNormPos);
-    if (!norm.empty())
-    {
+    if (!norm.empty()) {
         found = true;
         const int currentLeft = placement.left;
         const int currentTop = placement.top;
@@ -377,29 +359,25 @@ void TFormStorage::Restore()
     }
     const int screenPpi = fForm.PixelsPerInch();
     int storedPpi = screenPpi;
-    if (!fStorage.ReadInteger(Path(kPixelsPerInch), screenPpi, storedPpi, error))
-    {
+    if (!fStorage.ReadInteger(Path(kPixelsPerInch), screenPpi, storedPpi, error)) {
         fForm.ShowError(error);
         return;
     }
     const bool accepted = found && storedPpi == screenPpi && placement.right > placement.left &&
                           PointOnMonitor(placement.left, placement.top) &&
                           PointOnMonitor(std::int64_t{placement.right} - 1, std::int64_t{placement.bottom} - 1);
-    if (accepted)
-    {
+    if (accepted) {
         fForm.DisableDesignedPlacement();
         fForm.ApplyPlacement(placement);
     }
     fRestored = true;
 
-    for (const TStoredProperty& property : fProperties)
-    {
+    for (const TStoredProperty& property : fProperties) {
         const std::wstring path = Path(PropertyKey(property));
         if (!fStorage.ValueExists(path))
             continue;
         const std::wstring value = fStorage.ReadString(path, L"");
-        if (property.kind == TPropertyKind::kText)
-        {
+        if (property.kind == TPropertyKind::kText) {
             fForm.SetControlText(property.object, value);
             continue;
         }
@@ -413,8 +391,7 @@ void TFormStorage::Restore()
 void TFormStorage::Save()
 {
     fStorage.WriteInteger(Path(kFormVersion), kFormVersionValue);
-    if (fRestored)
-    {
+    if (fRestored) {
         const TWindowPlacement placement = fForm.Placement();
         fStorage.WriteInteger(Path(kFlags), placement.flags);
         fStorage.WriteInteger(Path(kPixelsPerInch), fForm.PixelsPerInch());
@@ -424,8 +401,7 @@ void TFormStorage::Save()
         const std::wstring norm = PositionText(placement.left, placement.top, placement.right, placement.bottom);
         fStorage.WriteString(Path(DesktopKey(kNormPos)), norm);
         fStorage.WriteString(Path(kNormPos), norm);
-        for (const TStoredProperty& property : fProperties)
-        {
+        for (const TStoredProperty& property : fProperties) {
             const std::wstring path = Path(PropertyKey(property));
             if (property.kind == TPropertyKind::kText)
                 fStorage.WriteString(path, fForm.ControlText(property.object));

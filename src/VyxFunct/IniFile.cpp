@@ -1,10 +1,10 @@
 #include "VyxFunct/IniFile.h"
 
-#include <map>
-
 #include "VyxFunct/Codepage.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
+
+#include <map>
 
 namespace rivanome::vyx
 {
@@ -196,7 +196,8 @@ std::vector<std::pair<std::wstring, std::wstring>> TIniFile::ReadSection(std::ws
         TLine parsed = ParseLine(fLines[i]);
         if (parsed.Kind != TLine::TKind::Entry)
             continue;
-        const auto at = firstValues.try_emplace(os::UpperCase(parsed.Name), ProfileValue(parsed.Value, fMaxValueChars)).first;
+        const auto at =
+            firstValues.try_emplace(os::UpperCase(parsed.Name), ProfileValue(parsed.Value, fMaxValueChars)).first;
         entries.emplace_back(std::move(parsed.Name), at->second);
     }
     return entries;

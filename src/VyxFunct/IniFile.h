@@ -1,14 +1,14 @@
 #ifndef RIVANOME_VYXFUNCT_INIFILE_H
 #define RIVANOME_VYXFUNCT_INIFILE_H
 
+#include "VyxFunct/TextFile.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
-
-#include "VyxFunct/TextFile.h"
 
 // An INI file read by the rules of the Windows profile functions and written back keeping every line it
 // does not change (order, comments, other sections and keys, encoding and line ends).

@@ -1,13 +1,13 @@
 #include "VyxFunct/LauncherDir.h"
 
-#include <algorithm>
-#include <utility>
-#include <vector>
-
 #include "VyxFunct/IniFile.h"
 #include "VyxFunct/TextFile.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace rivanome::vyx
 {
@@ -54,8 +54,7 @@ private:
 };
 
 // A conditional line: "IF Left=Right THEN Key=Folder". True with folder set when it names key and holds.
-bool ConditionHolds(std::wstring_view line, std::wstring_view key, const TMacroContext& context,
-                    std::wstring& folder)
+bool ConditionHolds(std::wstring_view line, std::wstring_view key, const TMacroContext& context, std::wstring& folder)
 {
     const std::wstring marker = L" THEN " + std::wstring(key) + L"=";
     const std::size_t at = FindIgnoreCase(line, marker);
@@ -63,8 +62,8 @@ bool ConditionHolds(std::wstring_view line, std::wstring_view key, const TMacroC
         return false;
     // The first two characters hold the word IF and are not read.
     const std::wstring_view head = line.substr(0, at + 1);
-    const std::wstring condition = ExpandPathMacros(Trim(head.size() > 2 ? head.substr(2) : std::wstring_view()),
-                                                    context);
+    const std::wstring condition =
+        ExpandPathMacros(Trim(head.size() > 2 ? head.substr(2) : std::wstring_view()), context);
     std::wstring left = TextBeforeChar(condition, L'=');
     std::wstring right = TextAfterChar(condition, L'=');
     if (left.empty() || right.empty())

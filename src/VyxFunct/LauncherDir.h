@@ -1,10 +1,10 @@
 #ifndef RIVANOME_VYXFUNCT_LAUNCHERDIR_H
 #define RIVANOME_VYXFUNCT_LAUNCHERDIR_H
 
+#include "VyxFunct/PathMacros.h"
+
 #include <string>
 #include <string_view>
-
-#include "VyxFunct/PathMacros.h"
 
 // The launcher's "ServerDir" and "LocalDir" settings, looked up in its configuration file (which its
 // redirect file may move) and its batch file.

@@ -30,11 +30,26 @@ struct TDateMacro
 
 // "%MINUTES%" gives the month: a lone "mm" is the month, and that is what users of the macro have.
 constexpr TDateMacro kDateMacros[] = {
-    {L"%YEAR%", L"yyyy"},    {L"%MONTH%", L"mm"},       {L"%DAY%", L"dd"},   {L"%DATE-ISO%", L"yyyy-mm-dd"},
-    {L"%HOURS%", L"hh"},     {L"%MINUTES%", L"mm"},     {L"%SECONDS%", L"ss"}, {L"%dd%", L"dd"},
-    {L"%ddd%", L"ddd"},      {L"%dddd%", L"dddd"},      {L"%mm%", L"mm"},    {L"%mmm%", L"mmm"},
-    {L"%mmmm%", L"mmmm"},    {L"%yy%", L"yy"},          {L"%yyyy%", L"yyyy"}, {L"%hh%", L"hh"},
-    {L"%nn%", L"nn"},        {L"%ss%", L"ss"},          {L"%zz%", L"zz"},    {L"%zzz%", L"zzz"},
+    {L"%YEAR%", L"yyyy"},
+    {L"%MONTH%", L"mm"},
+    {L"%DAY%", L"dd"},
+    {L"%DATE-ISO%", L"yyyy-mm-dd"},
+    {L"%HOURS%", L"hh"},
+    {L"%MINUTES%", L"mm"},
+    {L"%SECONDS%", L"ss"},
+    {L"%dd%", L"dd"},
+    {L"%ddd%", L"ddd"},
+    {L"%dddd%", L"dddd"},
+    {L"%mm%", L"mm"},
+    {L"%mmm%", L"mmm"},
+    {L"%mmmm%", L"mmmm"},
+    {L"%yy%", L"yy"},
+    {L"%yyyy%", L"yyyy"},
+    {L"%hh%", L"hh"},
+    {L"%nn%", L"nn"},
+    {L"%ss%", L"ss"},
+    {L"%zz%", L"zz"},
+    {L"%zzz%", L"zzz"},
     {L"%yyyymmdd%", L"yyyymmdd"},
 };
 
@@ -82,12 +97,8 @@ std::wstring DownloadsFolder(const TMacroContext& context)
 } // namespace
 
 TMacroContext::TMacroContext()
-    : FindEnvVar(os::FindEnvVar),
-      SpecialFolder(GetSpecialFolder),
-      IPAddress(GetIPAddress),
-      DiskSerialNumber(GetDiskSerialNumber),
-      ExePath(os::GetExePath),
-      Now(NowLocal)
+    : FindEnvVar(os::FindEnvVar), SpecialFolder(GetSpecialFolder), IPAddress(GetIPAddress),
+      DiskSerialNumber(GetDiskSerialNumber), ExePath(os::GetExePath), Now(NowLocal)
 {
 }
 

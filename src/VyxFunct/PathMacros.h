@@ -1,12 +1,12 @@
 #ifndef RIVANOME_VYXFUNCT_PATHMACROS_H
 #define RIVANOME_VYXFUNCT_PATHMACROS_H
 
+#include "VyxFunct/DateTime.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include "VyxFunct/DateTime.h"
 
 // Expansion of path macros: environment variables, special folders, the executable, the disk serial, the
 // download folder, the launcher's folders and the date and time of the call.

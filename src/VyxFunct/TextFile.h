@@ -14,7 +14,7 @@ namespace rivanome::vyx
 
 enum class TTextEncoding
 {
-    Utf8,    // no byte-order mark; also the encoding of new files
+    Utf8, // no byte-order mark; also the encoding of new files
     Utf8Bom,
     Utf16Le, // with its byte-order mark
     Utf16Be, // with its byte-order mark

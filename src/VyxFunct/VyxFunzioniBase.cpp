@@ -70,8 +70,7 @@ std::wstring ReplaceAllIgnoreCase(std::wstring_view text, std::wstring_view oldT
     std::wstring out;
     out.reserve(text.size());
     std::size_t from = 0;
-    for (std::size_t at = upperText.find(upperOld); at != std::wstring::npos;
-         at = upperText.find(upperOld, from)) {
+    for (std::size_t at = upperText.find(upperOld); at != std::wstring::npos; at = upperText.find(upperOld, from)) {
         out.append(text.substr(from, at - from));
         out.append(newText);
         from = at + oldText.size();

@@ -1,11 +1,11 @@
 // rivanome-cli: the window's rename run from the command line.
-#include <exception>
-#include <string>
-#include <vector>
-
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
 #include "renaming/RenameRun.h"
+
+#include <exception>
+#include <string>
+#include <vector>
 
 namespace
 {

@@ -1,9 +1,9 @@
 #ifndef RIVANOME_GUI_APPLICATIONEVENTS_H
 #define RIVANOME_GUI_APPLICATIONEVENTS_H
 
-#include <functional>
-
 #include <QObject>
+
+#include <functional>
 
 namespace rivanome::gui
 {

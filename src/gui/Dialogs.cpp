@@ -34,8 +34,7 @@ QString ErrorBoxText(const QString& text)
 void ShowErrorBox(QWidget* parent, const QString& text)
 {
     const QString caption = QApplication::applicationDisplayName();
-    if (ErrorBoxHook())
-    {
+    if (ErrorBoxHook()) {
         ErrorBoxHook()(caption, ErrorBoxText(text));
         return;
     }

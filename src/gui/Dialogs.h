@@ -1,9 +1,9 @@
 #ifndef RIVANOME_GUI_DIALOGS_H
 #define RIVANOME_GUI_DIALOGS_H
 
-#include <functional>
-
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 

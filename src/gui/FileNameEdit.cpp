@@ -93,8 +93,7 @@ void TFileNameEdit::Browse()
     request.folder = fLastFolder;
     request.name = fLastName;
     const TBrowseStart start = BrowseStartFor(text());
-    if (start.valid)
-    {
+    if (start.valid) {
         if (!start.folder.isEmpty())
             request.folder = start.folder;
         request.name = start.name;
@@ -119,13 +118,11 @@ void TFileNameEdit::PasteFirstLine()
 
 void TFileNameEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier)
-    {
+    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier) {
         Browse();
         return;
     }
-    if (event->matches(QKeySequence::Paste))
-    {
+    if (event->matches(QKeySequence::Paste)) {
         PasteFirstLine();
         return;
     }
@@ -136,8 +133,7 @@ void TFileNameEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = createStandardContextMenu();
     const QString pasteKey = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
-    for (QAction* action : menu->actions())
-    {
+    for (QAction* action : menu->actions()) {
         // The standard menu names its paste entry "edit-paste" and shows the paste shortcut beside it.
         if (action->objectName() != u"edit-paste"_s && (pasteKey.isEmpty() || !action->text().endsWith(pasteKey)))
             continue;
@@ -151,8 +147,7 @@ void TFileNameEdit::contextMenuEvent(QContextMenuEvent* event)
 
 void TFileNameEdit::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!DroppedPath(event->mimeData()).isEmpty())
-    {
+    if (!DroppedPath(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
         return;
     }
@@ -161,8 +156,7 @@ void TFileNameEdit::dragEnterEvent(QDragEnterEvent* event)
 
 void TFileNameEdit::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!DroppedPath(event->mimeData()).isEmpty())
-    {
+    if (!DroppedPath(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
         return;
     }
@@ -172,8 +166,7 @@ void TFileNameEdit::dragMoveEvent(QDragMoveEvent* event)
 void TFileNameEdit::dropEvent(QDropEvent* event)
 {
     const QString path = DroppedPath(event->mimeData());
-    if (path.isEmpty())
-    {
+    if (path.isEmpty()) {
         QLineEdit::dropEvent(event);
         return;
     }

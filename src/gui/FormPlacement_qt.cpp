@@ -33,12 +33,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &fForm && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
-                                  event->type() == QEvent::Show))
-        {
+        if (watched == &fForm &&
+            (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
             const QMargins m = FrameMargins(fForm);
-            if (!m.isNull() && fForm.isVisible())
-            {
+            if (!m.isNull() && fForm.isVisible()) {
                 fForm.removeEventFilter(this);
                 if (!fForm.isMaximized() && !fForm.isMinimized() && !fForm.isFullScreen())
                     fForm.resize(fFrame.width() - m.left() - m.right(), fFrame.height() - m.top() - m.bottom());

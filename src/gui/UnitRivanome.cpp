@@ -132,10 +132,7 @@ public:
     explicit TStoredFormGlue(TFormRivanome& form) : fForm(form) {}
 
     vyx::TWindowPlacement Placement() override { return gui::GetFormPlacement(fForm); }
-    void ApplyPlacement(const vyx::TWindowPlacement& placement) override
-    {
-        gui::SetFormPlacement(fForm, placement);
-    }
+    void ApplyPlacement(const vyx::TWindowPlacement& placement) override { gui::SetFormPlacement(fForm, placement); }
     void DisableDesignedPlacement() override { fForm.fDesignedCentre = false; }
     void ResetMaximizedPosition() override { gui::ResetMaximizedPosition(fForm); }
     int PixelsPerInch() override
@@ -251,12 +248,10 @@ void TFormRivanome::BuildControls()
     cbCercaSottoCartelle->setSizePolicy(keepSpace);
 
     Label4 = MakeLabel(this, u"Label4"_s, u"Modifica da applicare al nome:"_s);
-    cbModifica01 = MakeCheckBox(
-        this, u"cbModifica01"_s,
-        u"<tipo documento> <datafattura> <n.fattura> <p.iva prestatore> <nome prestatore>"_s);
-    cbModifica02 = MakeCheckBox(
-        this, u"cbModifica02"_s,
-        u"<tipo documento> <datafattura> <n.fattura> <p.iva committente> <nome committente>"_s);
+    cbModifica01 = MakeCheckBox(this, u"cbModifica01"_s,
+                                u"<tipo documento> <datafattura> <n.fattura> <p.iva prestatore> <nome prestatore>"_s);
+    cbModifica02 = MakeCheckBox(this, u"cbModifica02"_s,
+                                u"<tipo documento> <datafattura> <n.fattura> <p.iva committente> <nome committente>"_s);
 
     ActionList1 = new QObject(this);
     ActionList1->setObjectName(u"ActionList1"_s);
@@ -345,8 +340,7 @@ void TFormRivanome::edtFileNameChange()
 
 void TFormRivanome::ApplicationEventsIdle()
 {
-    if (NomeFile_Cambiato)
-    {
+    if (NomeFile_Cambiato) {
         NomeFile_Cambiato = false;
         const std::wstring text = edtFileName->text().toStdWString();
         bool wild = text.find_first_of(L"*?") != std::wstring::npos;
@@ -374,28 +368,23 @@ void TFormRivanome::actEseguiExecute()
     TRunUi ui(*this);
     bool failed = false;
     QString errorText;
-    try
-    {
+    try {
         if (fRunFunction)
             fRunFunction(ui);
         else
             RenameRun(ui);
-    }
-    catch (const std::exception& error)
-    {
+    } catch (const std::exception& error) {
         failed = true;
         errorText = QString::fromUtf8(error.what());
     }
     FlushLog();
     fRunning = false;
-    if (failed)
-    {
+    if (failed) {
         // The run ended early and never reached its own re-enabling step.
         actChiudi->setEnabled(true);
         gui::ShowErrorBox(this, errorText);
     }
-    if (fCloseAfterRun)
-    {
+    if (fCloseAfterRun) {
         fCloseAfterRun = false;
         close();
     }
@@ -438,14 +427,11 @@ void TFormRivanome::FlushLog()
 
 void TFormRivanome::showEvent(QShowEvent* event)
 {
-    if (!event->spontaneous())
-    {
+    if (!event->spontaneous()) {
         FormStorage->FormShow();
-        if (!fShownOnce && fDesignedCentre)
-        {
+        if (!fShownOnce && fDesignedCentre) {
             const QScreen* target = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-            if (target != nullptr)
-            {
+            if (target != nullptr) {
                 QRect frame = frameGeometry();
                 frame.moveCenter(target->availableGeometry().center());
                 move(frame.topLeft());
@@ -458,8 +444,7 @@ void TFormRivanome::showEvent(QShowEvent* event)
 
 void TFormRivanome::closeEvent(QCloseEvent* event)
 {
-    if (fRunning)
-    {
+    if (fRunning) {
         // Closing during a run stops it after the file in hand; the window closes when it has ended.
         fStopRequested = true;
         fCloseAfterRun = true;
@@ -473,8 +458,7 @@ void TFormRivanome::closeEvent(QCloseEvent* event)
 bool TFormRivanome::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == lblSitoWeb && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-    {
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         lblSitoWebClick();
         return true;
     }

@@ -1,13 +1,13 @@
 #ifndef RIVANOME_GUI_UNITRIVANOME_H
 #define RIVANOME_GUI_UNITRIVANOME_H
 
-#include <functional>
-#include <memory>
-#include <string>
-
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
 
 class QAction;
 class QCheckBox;

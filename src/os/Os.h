@@ -227,8 +227,7 @@ std::wstring GetFirstFixedDriveRoot();
 // Reads a whole regular file while other programs may read but not write it (POSIX: a shared flock, taken
 // without waiting). Never blocks: folders, FIFOs and devices fail. A file above maxBytes fails with
 // file_too_large. On failure bytes is empty and ec says why.
-[[nodiscard]] bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& bytes,
-                                 std::error_code& ec);
+[[nodiscard]] bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& bytes, std::error_code& ec);
 // Replaces the file's contents in one piece: the bytes go to a new file beside it, which then takes the
 // file's place, so a failure leaves the old contents intact. On failure returns false and fills ec.
 [[nodiscard]] bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_code& ec);

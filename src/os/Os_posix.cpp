@@ -1,6 +1,5 @@
 // POSIX implementation of the file services, locale and debug channel of Os.h.
 #include "os/Os.h"
-
 #include "os/PosixFd.h"
 
 #include <cerrno>
@@ -9,10 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
-#include <string>
-
 #include <fcntl.h>
 #include <libintl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,7 +43,7 @@ int OpenNoBlock(const std::string& native, int mode)
 // The caller checks again on the open descriptor, since the entry may be replaced in between.
 bool IsRegularFile(const std::string& native, std::error_code& ec)
 {
-    struct stat st{};
+    struct stat st = {};
     if (::stat(native.c_str(), &st) != 0) {
         ec = LastError();
         return false;
@@ -69,7 +67,7 @@ bool ProbeOpen(std::wstring_view path, int mode, int lockKind)
     TScopedFd fd(OpenNoBlock(native, mode));
     if (fd.Get() < 0)
         return false;
-    struct stat st{};
+    struct stat st = {};
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     // The read-only attribute is the owner-write bit; root would otherwise open such a file anyway.
@@ -137,7 +135,7 @@ bool FileExists(std::wstring_view path)
 {
     if (path.empty())
         return false;
-    struct stat st{};
+    struct stat st = {};
     return ::stat(NativePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
@@ -145,7 +143,7 @@ bool DirExists(std::wstring_view path)
 {
     if (path.empty())
         return false;
-    struct stat st{};
+    struct stat st = {};
     return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -173,7 +171,7 @@ bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to, std::error_
         return false;
     }
 #endif
-    struct stat st{};
+    struct stat st = {};
     if (::lstat(src.c_str(), &st) != 0) {
         ec = LastError();
         return false;
@@ -212,7 +210,7 @@ bool TReadStream::Open(std::wstring_view path, std::error_code& ec)
         ec = LastError();
         return false;
     }
-    struct stat st{};
+    struct stat st = {};
     if (::fstat(fd, &st) != 0) {
         ec = LastError();
         ::close(fd);
@@ -237,8 +235,8 @@ std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(static_cast<int>(fHandle), out + done, size - done,
-                                  static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pread(static_cast<int>(fHandle), out + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -48,7 +48,7 @@ void WriteErrorText(std::wstring_view text)
 
 void InstallStopHandler()
 {
-    struct sigaction action{};
+    struct sigaction action = {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     // Interrupted system calls restart: the run checks the flag only between files. A second signal ends the

@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <string>
-#include <vector>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace rivanome::os
 {
@@ -39,7 +38,7 @@ private:
 bool ToLocalTime(std::time_t seconds, long nanoseconds, TLocalTime& out)
 {
     out = {};
-    struct tm parts{};
+    struct tm parts = {};
     if (::localtime_r(&seconds, &parts) == nullptr)
         return false;
     const int year = parts.tm_year + 1900;
@@ -97,33 +96,70 @@ std::wstring FromStrftime(std::string_view layout)
             return {};
         const char* piece = nullptr;
         switch (layout[i]) {
-        case 'd': piece = "dd"; break;
-        case 'e': piece = "d"; break;
-        case 'm': piece = "mm"; break;
+        case 'd':
+            piece = "dd";
+            break;
+        case 'e':
+            piece = "d";
+            break;
+        case 'm':
+            piece = "mm";
+            break;
         case 'y':
-        case 'Y': piece = "yyyy"; break;
+        case 'Y':
+            piece = "yyyy";
+            break;
         case 'b':
-        case 'h': piece = "mmm"; break;
-        case 'B': piece = "mmmm"; break;
-        case 'a': piece = "ddd"; break;
-        case 'A': piece = "dddd"; break;
+        case 'h':
+            piece = "mmm";
+            break;
+        case 'B':
+            piece = "mmmm";
+            break;
+        case 'a':
+            piece = "ddd";
+            break;
+        case 'A':
+            piece = "dddd";
+            break;
         case 'H':
-        case 'I': piece = "hh"; break;
-        case 'M': piece = "nn"; break;
-        case 'S': piece = "ss"; break;
-        case 'D': piece = "mm/dd/yyyy"; break;
-        case 'F': piece = "yyyy-mm-dd"; break;
+        case 'I':
+            piece = "hh";
+            break;
+        case 'M':
+            piece = "nn";
+            break;
+        case 'S':
+            piece = "ss";
+            break;
+        case 'D':
+            piece = "mm/dd/yyyy";
+            break;
+        case 'F':
+            piece = "yyyy-mm-dd";
+            break;
         case 'T':
-        case 'r': piece = "hh:nn:ss"; break;
-        case 'R': piece = "hh:nn"; break;
+        case 'r':
+            piece = "hh:nn:ss";
+            break;
+        case 'R':
+            piece = "hh:nn";
+            break;
         case 'p':
         case 'P':
         case 'Z':
-        case 'z': piece = ""; break;
+        case 'z':
+            piece = "";
+            break;
         case 'n':
-        case 't': literal.push_back(' '); continue;
-        case '%': literal.push_back('%'); continue;
-        default: return {};
+        case 't':
+            literal.push_back(' ');
+            continue;
+        case '%':
+            literal.push_back('%');
+            continue;
+        default:
+            return {};
         }
         flushLiteral();
         out += Utf8ToWide(piece);
@@ -173,7 +209,7 @@ struct TSortable
 
 TLocalTime LocalTimeNow()
 {
-    struct timespec now{};
+    struct timespec now = {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     TLocalTime result;
     (void)ToLocalTime(now.tv_sec, now.tv_nsec, result);
@@ -209,7 +245,7 @@ bool GetFolderId(std::wstring_view folder, TFolderId& id)
     id = {};
     if (folder.empty())
         return false;
-    struct stat st{};
+    struct stat st = {};
     if (::stat(WideToUtf8(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     id.Volume = static_cast<std::uint64_t>(st.st_dev);
@@ -239,7 +275,8 @@ bool TFindHandle::First(std::wstring_view pathPattern, int attrMask, TFindEntry&
 {
     Close();
     const std::size_t cut = pathPattern.find_last_of(PathDelimiters());
-    const std::wstring_view folder = cut == std::wstring_view::npos ? std::wstring_view() : pathPattern.substr(0, cut + 1);
+    const std::wstring_view folder =
+        cut == std::wstring_view::npos ? std::wstring_view() : pathPattern.substr(0, cut + 1);
     const std::wstring_view pattern = cut == std::wstring_view::npos ? pathPattern : pathPattern.substr(cut + 1);
     if (pattern.empty())
         return false;
@@ -280,7 +317,7 @@ bool TFindHandle::First(std::wstring_view pathPattern, int attrMask, TFindEntry&
             continue;
 
         int attr = name[0] == '.' ? kAttrHidden : 0;
-        struct stat st{};
+        struct stat st = {};
         bool haveStat = false;
         const unsigned char type = item->d_type;
         if (details || type == DT_LNK || type == DT_UNKNOWN) {

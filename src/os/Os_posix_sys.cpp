@@ -1,28 +1,26 @@
 // POSIX implementation of the environment, special folders, host address, volume serial and whole-file
 // services of Os.h.
 #include "os/Os.h"
-
 #include "os/PosixFd.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
-
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -152,7 +150,7 @@ std::string UserDir(const char* key, const char* fallbackUnderHome)
 int OpenRegularNoBlock(const std::string& native, int flags, std::error_code& ec)
 {
     // Look before opening: even opening a FIFO or a device wakes or affects whoever is at its other end.
-    struct stat before{};
+    struct stat before = {};
     if (::stat(native.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
         ec = std::make_error_code(S_ISDIR(before.st_mode) ? std::errc::is_a_directory : std::errc::no_such_device);
         return -1;
@@ -165,7 +163,7 @@ int OpenRegularNoBlock(const std::string& native, int flags, std::error_code& ec
         ec = LastError();
         return -1;
     }
-    struct stat st{};
+    struct stat st = {};
     if (::fstat(fd, &st) != 0) {
         ec = LastError();
         ::close(fd);
@@ -274,7 +272,7 @@ std::wstring GetLocalIPv4Address(std::error_code& ec)
 bool GetVolumeSerial(std::wstring_view root, std::uint32_t& serial, std::error_code& ec)
 {
     ec.clear();
-    struct statvfs info{};
+    struct statvfs info = {};
     if (::statvfs(WideToUtf8(root).c_str(), &info) != 0) {
         ec = LastError();
         return false;
@@ -339,7 +337,7 @@ bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_c
         return false;
     }
     const std::string target = WideToUtf8(path);
-    struct stat existing{};
+    struct stat existing = {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
         ec = std::make_error_code(S_ISDIR(existing.st_mode) ? std::errc::is_a_directory : std::errc::no_such_device);

@@ -1,11 +1,11 @@
 // Win32 implementation of the file services, locale and debug channel of Os.h.
 #include "os/Os.h"
 
+#include <windows.h>
+
 #include <clocale>
 #include <string>
 #include <utility>
-
-#include <windows.h>
 
 namespace rivanome::os
 {
@@ -119,8 +119,8 @@ std::wstring UpperCase(std::wstring_view text)
         return out;
     const int length = static_cast<int>(text.size());
     // Upper-casing maps code unit to code unit, so the length never changes; on any surprise keep the text.
-    if (::LCMapStringEx(LOCALE_NAME_USER_DEFAULT, LCMAP_UPPERCASE, text.data(), length, out.data(), length,
-                        nullptr, nullptr, 0) != length)
+    if (::LCMapStringEx(LOCALE_NAME_USER_DEFAULT, LCMAP_UPPERCASE, text.data(), length, out.data(), length, nullptr,
+                        nullptr, 0) != length)
         return std::wstring(text);
     return out;
 }
@@ -273,10 +273,9 @@ std::wstring ErrorText(const std::error_code& ec)
         return Utf8ToWide(ec.message());
     wchar_t* message = nullptr;
     // Language 0: the user's language, falling back as the system does.
-    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                         FORMAT_MESSAGE_IGNORE_INSERTS,
-                                     nullptr, static_cast<DWORD>(ec.value()), 0, reinterpret_cast<LPWSTR>(&message),
-                                     0, nullptr);
+    const DWORD n =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, static_cast<DWORD>(ec.value()), 0, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
     if (n == 0 || message == nullptr)
         return L"Error " + std::to_wstring(static_cast<DWORD>(ec.value()));
     std::wstring text(message, n);

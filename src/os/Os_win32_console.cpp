@@ -2,9 +2,9 @@
 #include "os/Os.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdio>
+#include <shellapi.h>
 #include <string>
 
 namespace rivanome::os

@@ -2,12 +2,12 @@
 // the local clock and the locale's date names.
 #include "os/Os.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <windows.h>
 
 namespace rivanome::os
 {
@@ -120,16 +120,31 @@ std::wstring FromLocaleLayout(std::wstring_view layout)
         std::wstring piece;
         bool field = true;
         switch (c) {
-        case L'd': piece.assign(std::min<std::size_t>(count, 4), L'd'); break;
-        case L'M': piece.assign(std::min<std::size_t>(count, 4), L'm'); break;
-        case L'y': piece = L"yyyy"; break;
+        case L'd':
+            piece.assign(std::min<std::size_t>(count, 4), L'd');
+            break;
+        case L'M':
+            piece.assign(std::min<std::size_t>(count, 4), L'm');
+            break;
+        case L'y':
+            piece = L"yyyy";
+            break;
         case L'H':
-        case L'h': piece = L"hh"; break;
-        case L'm': piece = L"nn"; break;
-        case L's': piece = L"ss"; break;
+        case L'h':
+            piece = L"hh";
+            break;
+        case L'm':
+            piece = L"nn";
+            break;
+        case L's':
+            piece = L"ss";
+            break;
         case L'g':
-        case L't': break;
-        default: field = false; break;
+        case L't':
+            break;
+        default:
+            field = false;
+            break;
         }
         if (!field) {
             literal.append(count, c);
@@ -154,8 +169,8 @@ struct TSortable
     TFindEntry Entry;
 };
 
-constexpr int kKnownAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory |
-                                 kAttrArchive;
+constexpr int kKnownAttributes =
+    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory | kAttrArchive;
 
 } // namespace
 
@@ -193,14 +208,14 @@ bool GetFolderId(std::wstring_view folder, TFolderId& id)
         return false;
     const std::wstring native(folder);
     // Backup semantics is what lets CreateFileW open a folder; no access right is needed to read its id.
-    const HANDLE handle = ::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    const bool ok = ::GetFileInformationByHandle(handle, &info) != 0 &&
-                    (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool ok =
+        ::GetFileInformationByHandle(handle, &info) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     ::CloseHandle(handle);
     if (!ok)
         return false;

@@ -2,15 +2,15 @@
 // profile-file services of Os.h.
 #include "os/Os.h"
 
+#include <windows.h>
+
 #include <cstring>
+#include <shlobj.h>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
 #include <winsock.h>
-#include <windows.h>
-#include <shlobj.h>
 
 namespace rivanome::os
 {
@@ -376,8 +376,7 @@ bool ReadProfileSection(std::wstring_view path, std::wstring_view section, std::
         std::wstring_view value = TrimBlanks(line.substr(equal + 1));
         if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front())
             value = value.substr(1, value.size() - 2);
-        const auto first =
-            firstValues.try_emplace(UpperCase(key), std::wstring(value.substr(0, maxValueChars))).first;
+        const auto first = firstValues.try_emplace(UpperCase(key), std::wstring(value.substr(0, maxValueChars))).first;
         entries.emplace_back(std::wstring(key), first->second);
     }
     return true;

@@ -4,7 +4,6 @@
 // Internal to the POSIX files of the OS layer: a file descriptor owner and errno as error_code.
 #include <cerrno>
 #include <system_error>
-
 #include <unistd.h>
 
 namespace rivanome::os::posix

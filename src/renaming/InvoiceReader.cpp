@@ -1,9 +1,9 @@
 #include "renaming/InvoiceReader.h"
 
+#include "VyxFunct/Codepage.h"
+
 #include <algorithm>
 #include <array>
-
-#include "VyxFunct/Codepage.h"
 
 namespace rivanome
 {

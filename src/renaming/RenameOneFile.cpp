@@ -1,12 +1,12 @@
 #include "renaming/RenameOneFile.h"
 
-#include <string>
-#include <system_error>
-
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
 #include "renaming/InvoiceReader.h"
 #include "renaming/TargetName.h"
+
+#include <string>
+#include <system_error>
 
 namespace rivanome
 {
@@ -33,8 +33,7 @@ private:
 
 } // namespace
 
-bool RenameOneFile(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& Log,
-                   const TYieldToUi& Yield)
+bool RenameOneFile(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& Log, const TYieldToUi& Yield)
 {
     return RenameOneFileOutcome(n, sourcePath, useSupplier, Log, Yield) == TRenameOutcome::Renamed;
 }

@@ -20,8 +20,7 @@ enum class TRenameOutcome
 // Renames the n-th file of a run after its invoice values and logs exactly one line about it; a taken
 // target gets a free "_NNN" suffix, and nothing is ever replaced. True only when the file was moved.
 // A read error of the invoice is thrown (TStreamReadError) and ends the run.
-bool RenameOneFile(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& Log,
-                   const TYieldToUi& Yield);
+bool RenameOneFile(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& Log, const TYieldToUi& Yield);
 // The same, telling a file already renamed apart from a failure.
 TRenameOutcome RenameOneFileOutcome(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& Log,
                                     const TYieldToUi& Yield);

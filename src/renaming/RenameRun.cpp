@@ -1,13 +1,13 @@
 #include "renaming/RenameRun.h"
 
-#include <string>
-#include <vector>
-
 #include "VyxFunct/FindFile.h"
 #include "VyxFunct/PathMacros.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
 #include "renaming/RenameOneFile.h"
+
+#include <string>
+#include <vector>
 
 namespace rivanome
 {

@@ -1,9 +1,9 @@
 #include "renaming/TargetName.h"
 
-#include <cwchar>
-
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
+
+#include <cwchar>
 
 namespace rivanome
 {
@@ -30,8 +30,8 @@ std::wstring HexNumber(std::uint64_t n, std::uint8_t digits)
 
 std::wstring BuildTargetName(std::wstring_view sourcePath, const InvoiceFields& fields)
 {
-    std::wstring name = fields.TipoDocumento + L" " + fields.Data + L"  " + fields.Numero + L"  " +
-                        fields.IdCodice + L" " + fields.Denominazione;
+    std::wstring name = fields.TipoDocumento + L" " + fields.Data + L"  " + fields.Numero + L"  " + fields.IdCodice +
+                        L" " + fields.Denominazione;
     name = vyx::ReplacePairs(name, {{L"amp;", L" "}, {L"/", L"-"}, {L"\\", L"-"}, {L".", L""}});
     if (name.size() > kMaxNameLength)
         name.resize(kMaxNameLength);

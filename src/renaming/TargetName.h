@@ -1,12 +1,12 @@
 #ifndef RIVANOME_RENAMING_TARGETNAME_H
 #define RIVANOME_RENAMING_TARGETNAME_H
 
+#include "renaming/InvoiceReader.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include "renaming/InvoiceReader.h"
 
 namespace rivanome
 {

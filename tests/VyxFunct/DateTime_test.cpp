@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <ctime>
-
 #include <gtest/gtest.h>
 
 namespace rivanome::vyx
@@ -131,8 +130,8 @@ TEST(DateTimeTest, FormatDateTime_PatternLetters)
         {L"z", Make(2024, 3, 5, 0, 0, 0, 5), L"5"},
         {L"yyyymmdd", at, L"20240305"},
         {L"YYYY-MM-DD", at, L"2024-03-05"},
-        {L"hh:mm", at, L"14:07"},          // right after an hour, m is the minute
-        {L"mm hh", at, L"03 14"},          // a lone mm is always the month
+        {L"hh:mm", at, L"14:07"}, // right after an hour, m is the minute
+        {L"mm hh", at, L"03 14"}, // a lone mm is always the month
         {L"yyyy'-'mm'-'dd hh':'nn':'ss", at, L"2024-03-05 14:07:09"},
         {L"\"day\" d 'of' mmmm", at, L"day 5 of March"},
         {L"dd 'open", at, L"05 open"},
@@ -153,11 +152,11 @@ TEST(DateTimeTest, DateTimeToText_RoundTripsToTheSecondUnderSeveralLayouts)
         const wchar_t* time;
     };
     const Layout layouts[] = {
-        {L"dd/mm/yyyy", L"hh:nn:ss"}, {L"mm/dd/yyyy", L"hh:nn:ss"}, {L"yyyy-mm-dd", L"hh.nn.ss"},
+        {L"dd/mm/yyyy", L"hh:nn:ss"}, {L"mm/dd/yyyy", L"hh:nn:ss"},  {L"yyyy-mm-dd", L"hh.nn.ss"},
         {L"d.m.yyyy", L"h:nn:ss"},    {L"dd mmm yyyy", L"hh:nn:ss"}, {L"dddd d mmmm yyyy", L"\"h\"hh nn ss"},
     };
-    const TDateTime values[] = {Make(2024, 3, 5, 14, 7, 9, 450), Make(1999, 12, 31, 23, 59, 59),
-                                Make(2024, 1, 2), Make(1850, 6, 7, 1, 2, 3), Make(2031, 11, 30, 0, 0, 1)};
+    const TDateTime values[] = {Make(2024, 3, 5, 14, 7, 9, 450), Make(1999, 12, 31, 23, 59, 59), Make(2024, 1, 2),
+                                Make(1850, 6, 7, 1, 2, 3), Make(2031, 11, 30, 0, 0, 1)};
     for (const Layout& layout : layouts) {
         const TLocaleNames names = EnglishNames(layout.date, layout.time);
         for (const TDateTime value : values) {
@@ -181,8 +180,9 @@ TEST(DateTimeTest, DateTimeToText_LeavesMidnightOut)
 TEST(DateTimeTest, TextToDateTime_RejectsWhatDoesNotRead)
 {
     const TLocaleNames names = EnglishNames();
-    const wchar_t* bad[] = {L"", L"   ", L"NULL", L"31/02/2024", L"05/03/2024 25:00:00", L"05/03/2024 12:00:00 x",
-                            L"05-03-2024", L"05/03", L"05/03/2024 12"};
+    const wchar_t* bad[] = {
+        L"",           L"   ",   L"NULL",         L"31/02/2024", L"05/03/2024 25:00:00", L"05/03/2024 12:00:00 x",
+        L"05-03-2024", L"05/03", L"05/03/2024 12"};
     for (const wchar_t* text : bad) {
         SCOPED_TRACE(::testing::PrintToString(std::wstring(text)));
         TDateTime value = 7;

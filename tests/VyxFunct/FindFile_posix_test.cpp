@@ -1,15 +1,13 @@
+#include "TempDirTest.h"
 #include "VyxFunct/FindFile.h"
+#include "os/Os.h"
 
 #include <cstdio>
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "TempDirTest.h"
-#include "os/Os.h"
+#include <vector>
 
 namespace rivanome::vyx
 {
@@ -58,7 +56,9 @@ TEST_F(FindFilePosixTest, HiddenSystemAndLinkedEntries)
         {"160: plain files and links to them", false, 160, {L"b.xml", L"link.xml"}},
         {"2: dot names are hidden", true, 2, {L".hidden.xml", L"b.xml", L"link.xml", L".hid/h.xml", L"real/r.xml"}},
         {"hidden folders not visited without bit 2", true, 160, {L"b.xml", L"link.xml", L"real/r.xml"}},
-        {"4: FIFO and dangling link are system entries", false, 4,
+        {"4: FIFO and dangling link are system entries",
+         false,
+         4,
          {L"b.xml", L"dangling.xml", L"fifo.xml", L"link.xml"}},
     };
     for (const Case& c : cases) {
@@ -71,9 +71,9 @@ TEST_F(FindFilePosixTest, LinkLoops_EachRealFolderVisitedOnce)
 {
     WriteFile(L"a/f.xml", "x");
     WriteFile(L"b/g.xml", "x");
-    Link("..", L"a/up");      // loop back to the start
-    Link("../a", L"b/toA");   // a folder already visited
-    Link("../b", L"a/zToB");  // reached through a link first, then for real
+    Link("..", L"a/up");     // loop back to the start
+    Link("../a", L"b/toA");  // a folder already visited
+    Link("../b", L"a/zToB"); // reached through a link first, then for real
     EXPECT_EQ(Search(L"*.xml", true, 160), (std::vector<std::wstring>{L"a/f.xml", L"a/zToB/g.xml"}));
 }
 

@@ -1,16 +1,14 @@
+#include "TempDirTest.h"
 #include "VyxFunct/FindFile.h"
+#include "VyxFunct/VyxFunzioniBase.h"
+#include "os/Os.h"
 
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "TempDirTest.h"
-#include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Os.h"
 
 namespace rivanome::vyx
 {
@@ -105,8 +103,7 @@ TEST_F(FindFileTest, SearchForFiles_MasksAttributesAndDepthFirstOrder)
                      L"Sub2.xml/z.xml"})},
         {"bit 16 lists matching folders without a trailing delimiter", L"*.xml", false, 16 | 32,
          NativeList({L"A.XML", L"b.xml", L"Sub2.xml"})},
-        {"bit 16 with subfolders", L"s*", true, 16,
-         NativeList({L"sub1", L"Sub2.xml"})},
+        {"bit 16 with subfolders", L"s*", true, 16, NativeList({L"sub1", L"Sub2.xml"})},
         {"*.* matches names without a dot and folders with bit 16", L"*.*", false, 16,
          NativeList({L"A.XML", L"b.xml", L"c.txt", L"empty", L"noext", L"sub1", L"Sub2.xml"})},
         {"* alone", L"*", false, 0, NativeList({L"A.XML", L"b.xml", L"c.txt", L"noext"})},
@@ -202,15 +199,16 @@ TEST_F(FindFileTest, TimeLimit_StrikesAfterTheFirstEntryPastTheLimit)
         EXPECT_EQ(finder.SearchForFiles().size(), c.expectedCount);
         ASSERT_EQ(gTrace.size(), c.expectedTraces);
         if (c.expectedTraces > 0) {
-            EXPECT_EQ(gTrace[0], L"Interruzione della ricerca file. Supero tempo " + std::to_wstring(c.limit) + L" sec");
+            EXPECT_EQ(gTrace[0],
+                      L"Interruzione della ricerca file. Supero tempo " + std::to_wstring(c.limit) + L" sec");
         }
     }
 }
 
 TEST_F(FindFileTest, TimeLimit_StopInANestedVisitTravelsUpWithOneTracePerVisit)
 {
-    for (const wchar_t* file : {L"f1.xml", L"l1/f2.xml", L"l1/l2/f3.xml", L"l1/l2/f4.xml", L"l1/l2b/f5.xml",
-                                L"m/f6.xml"})
+    for (const wchar_t* file :
+         {L"f1.xml", L"l1/f2.xml", L"l1/l2/f3.xml", L"l1/l2/f4.xml", L"l1/l2b/f5.xml", L"m/f6.xml"})
         WriteFile(Native(file), "x");
     const TFindFile* self = nullptr;
     // Time stands still until the third entry is listed, then jumps far ahead.

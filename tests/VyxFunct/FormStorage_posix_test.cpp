@@ -1,8 +1,7 @@
 #include "VyxFunct/FormStorage.h"
+#include "support/TempDirTest.h"
 
 #include <sys/stat.h>
-
-#include "support/TempDirTest.h"
 
 namespace rivanome::vyx
 {
@@ -21,7 +20,7 @@ TEST_F(FormStoragePosixTest, Fifo_NeitherBlocksNorReplaced)
         storage.WriteInteger(L"FormRivanome\\FormVersion", 0);
         EXPECT_FALSE(storage.Flush());
     }
-    struct stat info{};
+    struct stat info = {};
     ASSERT_EQ(stat(test::FsPath(path).c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }

@@ -1,11 +1,10 @@
 #include "VyxFunct/FormStorage.h"
+#include "support/TempDirTest.h"
 
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "support/TempDirTest.h"
 
 namespace rivanome::vyx
 {
@@ -141,34 +140,67 @@ TEST_F(FormStorageTest, Restore_PlacementAcceptedOnlyWhenItFits)
         std::optional<TRect> expected; // the normal rectangle applied, or none (centred)
     };
     const std::vector<Case> cases{
-        {"same desktop and resolution", "NormPos(1920x1080)=10,20,610,420\r\nNormPos=1,1,2,2", 96, 1920,
-         {{0, 0, 1920, 1080}}, TRect{10, 20, 610, 420}},
-        {"new desktop size falls back to the plain key", "NormPos(1920x1080)=10,20,610,420\r\nNormPos=5,6,505,406",
-         96, 3840, {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}}, TRect{5, 6, 505, 406}},
-        {"other resolution", "PixelsPerInch=120\r\nNormPos=10,20,610,420", 96, 1920, {{0, 0, 1920, 1080}},
+        {"same desktop and resolution",
+         "NormPos(1920x1080)=10,20,610,420\r\nNormPos=1,1,2,2",
+         96,
+         1920,
+         {{0, 0, 1920, 1080}},
+         TRect{10, 20, 610, 420}},
+        {"new desktop size falls back to the plain key",
+         "NormPos(1920x1080)=10,20,610,420\r\nNormPos=5,6,505,406",
+         96,
+         3840,
+         {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}},
+         TRect{5, 6, 505, 406}},
+        {"other resolution",
+         "PixelsPerInch=120\r\nNormPos=10,20,610,420",
+         96,
+         1920,
+         {{0, 0, 1920, 1080}},
          std::nullopt},
-        {"stored resolution equal to the screen's", "PixelsPerInch=120\r\nNormPos=10,20,610,420", 120, 1920,
-         {{0, 0, 1920, 1080}}, TRect{10, 20, 610, 420}},
+        {"stored resolution equal to the screen's",
+         "PixelsPerInch=120\r\nNormPos=10,20,610,420",
+         120,
+         1920,
+         {{0, 0, 1920, 1080}},
+         TRect{10, 20, 610, 420}},
         {"right not greater than left", "NormPos=600,20,600,420", 96, 1920, {{0, 0, 1920, 1080}}, std::nullopt},
-        {"bottom-right corner on no monitor", "NormPos=1500,20,2100,420", 96, 1920, {{0, 0, 1920, 1080}},
-         std::nullopt},
-        {"corners on two different monitors", "NormPos=1500,20,2100,420", 96, 3840,
-         {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}}, TRect{1500, 20, 2100, 420}},
+        {"bottom-right corner on no monitor", "NormPos=1500,20,2100,420", 96, 1920, {{0, 0, 1920, 1080}}, std::nullopt},
+        {"corners on two different monitors",
+         "NormPos=1500,20,2100,420",
+         96,
+         3840,
+         {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}},
+         TRect{1500, 20, 2100, 420}},
         {"monitor removed", "NormPos=-1000,20,-400,420", 96, 1920, {{0, 0, 1920, 1080}}, std::nullopt},
-        {"only MinMaxPos found keeps the current rectangle", "MinMaxPos=1,2,3,4", 96, 1920, {{0, 0, 1920, 1080}},
+        {"only MinMaxPos found keeps the current rectangle",
+         "MinMaxPos=1,2,3,4",
+         96,
+         1920,
+         {{0, 0, 1920, 1080}},
          TRect{0, 0, 629, 397}},
-        {"missing words fall back on the current left, top, width, height", "NormPos=10,,x", 96, 1920,
-         {{0, 0, 1920, 1080}}, TRect{10, 0, 629, 397}},
-        {"blank and comma both separate words", "NormPos= 10 20,610 ,420", 96, 1920, {{0, 0, 1920, 1080}},
+        {"missing words fall back on the current left, top, width, height",
+         "NormPos=10,,x",
+         96,
+         1920,
+         {{0, 0, 1920, 1080}},
+         TRect{10, 0, 629, 397}},
+        {"blank and comma both separate words",
+         "NormPos= 10 20,610 ,420",
+         96,
+         1920,
+         {{0, 0, 1920, 1080}},
          TRect{10, 20, 610, 420}},
         {"no placement keys", "edtFileName_Text=x", 96, 1920, {{0, 0, 1920, 1080}}, std::nullopt},
-        {"words near the integer limits", "NormPos=10,20,2147483647,2147483647", 96, 1920, {{0, 0, 1920, 1080}},
+        {"words near the integer limits",
+         "NormPos=10,20,2147483647,2147483647",
+         96,
+         1920,
+         {{0, 0, 1920, 1080}},
          std::nullopt},
-        {"bottom at the lowest integer", "NormPos=0,0,100,-2147483648", 96, 1920, {{0, 0, 1920, 1080}},
-         std::nullopt},
+        {"bottom at the lowest integer", "NormPos=0,0,100,-2147483648", 96, 1920, {{0, 0, 1920, 1080}}, std::nullopt},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(L"Rivanome.ini", "[FormRivanome]\r\n" + c.ini + "\r\n");
         TFakeForm form;
@@ -184,8 +216,7 @@ TEST_F(FormStorageTest, Restore_PlacementAcceptedOnlyWhenItFits)
         EXPECT_EQ(form.maximizedResets, 1);
         EXPECT_EQ(form.applied.has_value(), c.expected.has_value());
         EXPECT_EQ(form.centreSwitchedOff, c.expected.has_value());
-        if (form.applied && c.expected)
-        {
+        if (form.applied && c.expected) {
             EXPECT_EQ(form.applied->left, c.expected->left);
             EXPECT_EQ(form.applied->top, c.expected->top);
             EXPECT_EQ(form.applied->right, c.expected->right);
@@ -217,13 +248,11 @@ TEST_F(FormStorageTest, Restore_CheckStatesByTheBooleanRule)
         bool expected;
     };
     constexpr Case cases[]{
-        {"TRUE", false, true}, {"yes", false, true}, {"Y", false, true},   {"1", false, true},
-        {"-5", false, true},   {"false", true, false}, {"no", true, false}, {"N", true, false},
-        {"0", true, false},    {"", true, false},      {"forse", true, true}, {"forse", false, false},
-        {"1x", false, false},
+        {"TRUE", false, true},  {"yes", false, true},    {"Y", false, true},   {"1", false, true}, {"-5", false, true},
+        {"false", true, false}, {"no", true, false},     {"N", true, false},   {"0", true, false}, {"", true, false},
+        {"forse", true, true},  {"forse", false, false}, {"1x", false, false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         WriteFile(L"Rivanome.ini", std::string("[FormRivanome]\r\ncbModifica02_Checked=") + c.stored + "\r\n");
         TFakeForm form;
@@ -269,8 +298,7 @@ TEST_F(FormStorageTest, NotAnInteger_ErrorBoxNothingRestoredOnlyVersionSaved)
         {"Flags", "''abc'' is not a valid integer value"},
         {"PixelsPerInch", "''abc'' is not a valid integer value"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         const std::string original = std::string("[FormRivanome]\r\n") + c.key +
                                      "=abc\r\nNormPos=10,20,610,420\r\ncbModifica02_Checked=TRUE\r\n\r\n";
@@ -336,8 +364,7 @@ TEST_F(FormStorageTest, Save_EverySectionEndsWithAnEmptyLine)
         {"other section last, without a line end", "[FormRivanome]\r\nFormVersion=0\r\n\r\n[Altro]\r\nk=v",
          "[Altro]\r\nk=v\r\n\r\n"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(L"Rivanome.ini", c.before);
         TFakeForm form;
@@ -374,15 +401,13 @@ TEST_F(FormStorageTest, BadFiles_StartAndNeverReplaceWhatCouldNotBeRead)
     const std::vector<Case> cases{
         {"binary junk", std::string("\0\xff\x01[\x80]=\n", 9), false},
         {"no section", "FormVersion=x\r\nFlags=y\r\n", false},
-        {"repeated section and keys",
-         "[FormRivanome]\r\nFlags=0\r\nFlags=x\r\n[FormRivanome]\r\nFlags=y\r\n", false},
+        {"repeated section and keys", "[FormRivanome]\r\nFlags=0\r\nFlags=x\r\n[FormRivanome]\r\nFlags=y\r\n", false},
         {"line of 1 MB", "[FormRivanome]\r\nedtFileName_Text=" + std::string(1 << 20, 'x'), false},
         {"invalid UTF-8", "[FormRivanome]\r\nedtFileName_Text=\xC3\x28\xFF\r\n", false},
         {"odd byte count in UTF-16", std::string("\xFF\xFE[\0F\0]", 7), false},
         {"a folder", "", true},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::error_code ec;
         std::filesystem::remove_all(test::FsPath(IniPath()), ec);
@@ -409,17 +434,23 @@ TEST(FormStorageParse, Integers)
         bool ok;
         int value;
     };
-    constexpr Case cases[]{{L"0", true, 0},          {L"-12", true, -12},         {L"+7", true, 7},
-                           {L"$1F", true, 31},       {L"0x10", true, 16},         {L"2147483647", true, 2147483647},
-                           {L"-2147483648", true, INT32_MIN}, {L"2147483648", false, 0}, {L"", false, 0},
-                           {L"1 2", false, 0},       {L"A", false, 0},            {L"-", false, 0}};
-    for (const Case& c : cases)
-    {
+    constexpr Case cases[]{{L"0", true, 0},
+                           {L"-12", true, -12},
+                           {L"+7", true, 7},
+                           {L"$1F", true, 31},
+                           {L"0x10", true, 16},
+                           {L"2147483647", true, 2147483647},
+                           {L"-2147483648", true, INT32_MIN},
+                           {L"2147483648", false, 0},
+                           {L"", false, 0},
+                           {L"1 2", false, 0},
+                           {L"A", false, 0},
+                           {L"-", false, 0}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(test::Utf8(c.text));
         int value = 0;
         EXPECT_EQ(ParseSettingsInteger(c.text, value), c.ok);
-        if (c.ok)
-        {
+        if (c.ok) {
             EXPECT_EQ(value, c.value);
         }
     }

@@ -1,12 +1,10 @@
+#include "TempDirTest.h"
 #include "VyxFunct/IniFile.h"
-
-#include <string>
-#include <vector>
+#include "os/Os.h"
 
 #include <gtest/gtest.h>
-
-#include "TempDirTest.h"
-#include "os/Os.h"
+#include <string>
+#include <vector>
 
 namespace rivanome::vyx
 {

@@ -1,18 +1,15 @@
 // Launcher files that another program holds locked, and FIFOs in their place.
+#include "TempDirTest.h"
 #include "VyxFunct/LauncherDir.h"
-
-#include <string>
-#include <vector>
+#include "VyxFunct/VyxFunzioniBase.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include "TempDirTest.h"
-#include "VyxFunct/VyxFunzioniBase.h"
+#include <vector>
 
 namespace rivanome::vyx
 {

@@ -1,16 +1,14 @@
-#include "VyxFunct/LauncherDir.h"
-
-#include <filesystem>
-#include <map>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 #include "TempDirTest.h"
+#include "VyxFunct/LauncherDir.h"
 #include "VyxFunct/TextFile.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace rivanome::vyx
 {
@@ -81,7 +79,8 @@ protected:
     std::wstring LocalDir(std::wstring_view base) const { return ToSlash(GetLocalDir(base, fContext)); }
     void WriteConfig(std::wstring_view relativeFolder, std::wstring_view entries) const
     {
-        WriteFile(std::wstring(relativeFolder) + L"VyxConfigurazione.ini", Utf8(L"[lumetra_connect]\r\n") + Utf8(entries));
+        WriteFile(std::wstring(relativeFolder) + L"VyxConfigurazione.ini",
+                  Utf8(L"[lumetra_connect]\r\n") + Utf8(entries));
     }
 
     std::wstring fExeDir;
@@ -93,13 +92,15 @@ protected:
 TEST_F(LauncherDirTest, ExampleTable_ResultsAndTracesInOrder)
 {
     const std::wstring config = MakeDir(L"Config");
-    WriteFile(L"Gestione/RedirectVyxConfigurazione.ini", Utf8(L"; cartella della configurazione\r\n" + config + L"\r\n"));
+    WriteFile(L"Gestione/RedirectVyxConfigurazione.ini",
+              Utf8(L"; cartella della configurazione\r\n" + config + L"\r\n"));
     const std::wstring if1 = L"IF %COMPUTERNAME%=CASSA* THEN ServerDir=/srv/cassa";
     const std::wstring if2 = L"IF %USERNAME%=rossi THEN LocalDir=/lavoro/rossi";
     WriteFile(L"Config/VyxConfigurazione.ini",
               Utf8(L"[altra]\r\nVYXLauncher_ServerDir=/sbagliato\r\n[lumetra_connect]\r\n"
                    L"VYXLauncher_ServerDir=/srv/dati\r\nVYXLauncher_LocalDir=/locale\r\n"
-                   L"VYXLauncher_If_1=" + if1 + L"\r\nVYXLauncher_If_2=" + if2 + L"\r\n"));
+                   L"VYXLauncher_If_1=" +
+                   if1 + L"\r\nVYXLauncher_If_2=" + if2 + L"\r\n"));
 
     fEnv = {{L"COMPUTERNAME", L"CASSA2"}, {L"USERNAME", L"bianchi"}};
     EXPECT_EQ(ServerDir(fExeDir), L"/srv/cassa/");
@@ -140,16 +141,16 @@ TEST_F(LauncherDirTest, ConditionalLines)
         const char* what;
     };
     const Case cases[] = {
-        {L"VYXLauncher_ServerDir=/dati\r\nVYXLauncher_If_1=IF %COMPUTERNAME%=CASSA2 THEN ServerDir=/cassa",
-         L"/cassa/", 2, "a holding line beats the plain value"},
+        {L"VYXLauncher_ServerDir=/dati\r\nVYXLauncher_If_1=IF %COMPUTERNAME%=CASSA2 THEN ServerDir=/cassa", L"/cassa/",
+         2, "a holding line beats the plain value"},
         {L"VYXLauncher_If_1=IF %COMPUTERNAME%=CASSA* THEN ServerDir=/a\r\n"
          L"VYXLauncher_If_2=IF %COMPUTERNAME%=cassa2 THEN ServerDir=/b",
          L"/b/", 3, "the later holding line wins, both traced"},
         {L"VYXLauncher_If_1=IF %COMPUTERNAME%=CASSA2 THEN ServerDir=/a\r\n"
          L"VYXLauncher_If_1=IF %COMPUTERNAME%=ALTRO THEN ServerDir=/b",
          L"/a/", 3, "entries sharing a name carry the first one's value"},
-        {L"VYXLauncher_ServerDir=/dati\r\nVYXLauncher_If_1=IF %COMPUTERNAME%=CASSA2 THEN LocalDir=/x",
-         L"/dati/", 1, "a line for another key is not considered"},
+        {L"VYXLauncher_ServerDir=/dati\r\nVYXLauncher_If_1=IF %COMPUTERNAME%=CASSA2 THEN LocalDir=/x", L"/dati/", 1,
+         "a line for another key is not considered"},
         {L"VYXLauncher_If_1=IF %COMPUTERNAME%=* THEN ServerDir=/tutti", L"/tutti/", 2, "right side * alone"},
         {L"VYXLauncher_If_1=IF CASS*=%COMPUTERNAME% THEN ServerDir=/c", L"/c/", 2, "left side wildcard"},
         {L"VYXLauncher_If_1=IF %COMPUTERNAME%=CASSA2X* THEN ServerDir=/c", L"", 1, "cut left still differs"},

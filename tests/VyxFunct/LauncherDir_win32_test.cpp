@@ -1,12 +1,10 @@
 // Windows drive letters in the launcher's values and folders.
+#include "TempDirTest.h"
 #include "VyxFunct/LauncherDir.h"
-
-#include <string>
+#include "VyxFunct/VyxFunzioniBase.h"
 
 #include <gtest/gtest.h>
-
-#include "TempDirTest.h"
-#include "VyxFunct/VyxFunzioniBase.h"
+#include <string>
 
 namespace rivanome::vyx
 {

@@ -1,14 +1,12 @@
 #include "VyxFunct/PathMacros.h"
+#include "VyxFunct/VyxFunzioniBase.h"
+#include "os/Os.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Os.h"
 
 namespace rivanome::vyx
 {
@@ -200,9 +198,8 @@ TEST(EnvironmentText, FollowsThePlatformExpansion)
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {L"%A%%A%", L"xx"},     {L"%B%A%", L"%B%A%"}, {L"%%A%", L"%%A%"},
-        {L"a%A", L"a%A"},       {L"%A%%", L"x%"},     {L"50%%A%", L"50%%A%"},
-        {L"%B%%A%", L"%B%x"},
+        {L"%A%%A%", L"xx"}, {L"%B%A%", L"%B%A%"},   {L"%%A%", L"%%A%"},   {L"a%A", L"a%A"},
+        {L"%A%%", L"x%"},   {L"50%%A%", L"50%%A%"}, {L"%B%%A%", L"%B%x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::wstring(c.input)));

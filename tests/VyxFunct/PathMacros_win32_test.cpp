@@ -1,11 +1,9 @@
 // On Windows the process environment goes through the platform's own expansion; an injected one does not.
+#include "TempDirTest.h"
 #include "VyxFunct/PathMacros.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
-
-#include "TempDirTest.h"
+#include <string>
 
 namespace rivanome::vyx
 {

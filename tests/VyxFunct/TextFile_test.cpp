@@ -1,11 +1,9 @@
+#include "TempDirTest.h"
 #include "VyxFunct/TextFile.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "TempDirTest.h"
 
 namespace rivanome::vyx
 {
@@ -24,13 +22,21 @@ TEST(TextFile, Decode_ChoosesEncodingByMarkThenContent)
     const Case cases[] = {
         {"", L"", TTextEncoding::Utf8, "empty"},
         {"caff\xC3\xA8", L"caff\u00E8", TTextEncoding::Utf8, "valid UTF-8"},
-        {"\xEF\xBB\xBF" "a\xC3\xA8", L"a\u00E8", TTextEncoding::Utf8Bom, "UTF-8 mark"},
+        {"\xEF\xBB\xBF"
+         "a\xC3\xA8",
+         L"a\u00E8", TTextEncoding::Utf8Bom, "UTF-8 mark"},
         {"caff\xE8 \x80", L"caff\u00E8 \u20AC", TTextEncoding::Ansi, "not UTF-8: Windows-1252"},
         {"\xED\xA0\x80", L"\u00ED\u00A0\u20AC", TTextEncoding::Ansi, "encoded surrogate is not UTF-8"},
         {"\xC3", L"\u00C3", TTextEncoding::Ansi, "cut sequence"},
-        {std::string("\xFF\xFE" "a\0\xE8\0", 6), L"a\u00E8", TTextEncoding::Utf16Le, "UTF-16 LE"},
+        {std::string("\xFF\xFE"
+                     "a\0\xE8\0",
+                     6),
+         L"a\u00E8", TTextEncoding::Utf16Le, "UTF-16 LE"},
         {std::string("\xFE\xFF\0a\0\xE8", 6), L"a\u00E8", TTextEncoding::Utf16Be, "UTF-16 BE"},
-        {std::string("\xFF\xFE" "a\0b", 5), L"a", TTextEncoding::Utf16Le, "odd last byte dropped"},
+        {std::string("\xFF\xFE"
+                     "a\0b",
+                     5),
+         L"a", TTextEncoding::Utf16Le, "odd last byte dropped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -53,7 +59,10 @@ TEST(TextFile, Utf16_CarriesCharactersBeyondTheBasicPlane)
     }
     // A lone surrogate in the file is replaced, never taken for something else.
     TTextEncoding found = TTextEncoding::Utf8;
-    const std::wstring decoded = DecodeText(std::string("\xFF\xFE\x80\xDC" "a\0", 6), found);
+    const std::wstring decoded = DecodeText(std::string("\xFF\xFE\x80\xDC"
+                                                        "a\0",
+                                                        6),
+                                            found);
     if constexpr (sizeof(wchar_t) == 4)
         EXPECT_EQ(decoded, L"\uFFFDa");
     else

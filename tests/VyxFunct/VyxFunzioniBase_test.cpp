@@ -1,11 +1,9 @@
 #include "VyxFunct/VyxFunzioniBase.h"
-
-#include <string>
-#include <vector>
+#include "os/Os.h"
 
 #include <gtest/gtest.h>
-
-#include "os/Os.h"
+#include <string>
+#include <vector>
 
 namespace rivanome::vyx
 {
@@ -23,10 +21,10 @@ TEST(ReplaceAllIgnoreCase, ScansLeftToRightWithoutRescanning)
     };
     const Case cases[] = {
         {L"A &AMP; B &amp; C", L"amp;", L" ", L"A &  B &  C"},
-        {L"aaaa", L"aa", L"a", L"aa"},                 // no overlap, replacement not searched again
-        {L"abc", L"b", L"bb", L"abbc"},                // inserted text not rescanned
-        {L"abc", L"", L"x", L"abc"},                   // empty old leaves the text alone
-        {L"\u00E0 \u00C0", L"\u00E0", L"a", L"a a"},   // case folding beyond ASCII
+        {L"aaaa", L"aa", L"a", L"aa"},               // no overlap, replacement not searched again
+        {L"abc", L"b", L"bb", L"abbc"},              // inserted text not rescanned
+        {L"abc", L"", L"x", L"abc"},                 // empty old leaves the text alone
+        {L"\u00E0 \u00C0", L"\u00E0", L"a", L"a a"}, // case folding beyond ASCII
         {L"", L"a", L"b", L""},
     };
     for (const Case& c : cases) {

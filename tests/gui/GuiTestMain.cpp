@@ -1,9 +1,9 @@
+#include "gui/UnitRivanome.h"
+#include "os/Os.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
-
-#include "gui/UnitRivanome.h"
-#include "os/Os.h"
 
 int main(int argc, char** argv)
 {

@@ -1,18 +1,21 @@
+#include "VyxFunct/VyxFunzioniBase.h"
+#include "gui/Dialogs.h"
+#include "gui/FileNameEdit.h"
 #include "gui/UnitRivanome.h"
+#include "renaming/RenameRun.h"
+#include "support/TempDirTest.h"
 
-#include <memory>
-
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QAbstractItemView>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCompleter>
 #include <QDesktopServices>
-#include <QFileSystemModel>
-#include <QCloseEvent>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -24,12 +27,7 @@
 #include <QUrl>
 #include <QWindow>
 
-#include "VyxFunct/VyxFunzioniBase.h"
-#include "gui/Dialogs.h"
-#include "gui/FileNameEdit.h"
-#include "renaming/RenameRun.h"
-#include "support/TempDirTest.h"
-
+#include <memory>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -83,9 +81,8 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        gui::SetErrorBoxHook([this](const QString& caption, const QString& text) {
-            fErrorBoxes.push_back(caption + u'|' + text);
-        });
+        gui::SetErrorBoxHook(
+            [this](const QString& caption, const QString& text) { fErrorBoxes.push_back(caption + u'|' + text); });
         gui::SetOpenFileHook([](const gui::TOpenFileRequest&) { return QString(); });
         fPreviousSink = vyx::SetDebugTraceSink([](std::wstring_view) {});
     }
@@ -218,8 +215,7 @@ TEST_F(GuiTest, Idle_SubfolderBoxFollowsTheInput)
     };
     TFormRivanome& form = Start();
     EXPECT_FALSE(form.cbCercaSottoCartelle->isVisible()) << "empty input after creation";
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Type(c.text);
         EXPECT_EQ(form.cbCercaSottoCartelle->isVisible(), c.shown);
@@ -334,8 +330,7 @@ TEST_F(GuiTest, Browse_StartsFromAValidTextElseFromThePreviousUse)
                                   {"forbidden character", u"/a/b|c.xml"_s, false},
                                   {"backslash in the name", u"/a/b\\c.xml"_s, false},
                                   {"plain name", u"a.xml"_s, true}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(gui::BrowseStartFor(c.text).valid, c.valid);
     }
@@ -348,7 +343,8 @@ TEST_F(GuiTest, Settings_RoundTripThroughTheRealWindow)
     {
         TFormRivanome& form = Start();
         Type(Q(PathOf(L"in")));
-        QTest::mouseClick(form.cbCercaSottoCartelle, Qt::LeftButton, {}, QPoint(8, form.cbCercaSottoCartelle->height() / 2));
+        QTest::mouseClick(form.cbCercaSottoCartelle, Qt::LeftButton, {},
+                          QPoint(8, form.cbCercaSottoCartelle->height() / 2));
         QTest::mouseClick(form.cbModifica02, Qt::LeftButton);
         Idle();
         form.move(form.pos() + QPoint(-40, 30));
@@ -459,8 +455,7 @@ TEST_F(GuiTest, ErrorEscapingARun_FullStopAddedOnlyWhenMissing)
         {"other punctuation", "Lettura non riuscita!", u"Rivanome by Lumetra|Lettura non riuscita!."_s},
     };
     TFormRivanome& form = Start();
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fErrorBoxes.clear();
         form.SetRunFunction(FailingRun(c.error));

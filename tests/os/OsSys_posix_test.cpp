@@ -1,17 +1,15 @@
 // POSIX meanings of the environment, special folder, volume and whole-file services.
+#include "TempDirTest.h"
+#include "os/Os.h"
+
 #include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
-
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include "TempDirTest.h"
-#include "os/Os.h"
 
 namespace rivanome::os
 {
@@ -133,7 +131,7 @@ TEST_F(OsSysTest, WriteWholeFile_ReplacesInOnePieceKeepingMode)
     ASSERT_EQ(::chmod(Utf8(file).c_str(), 0640), 0);
     ASSERT_TRUE(WriteWholeFile(file, "nuovo", ec)) << ec.message();
     EXPECT_EQ(test::ReadBytes(file), "nuovo");
-    struct stat st{};
+    struct stat st = {};
     ASSERT_EQ(::stat(Utf8(file).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 

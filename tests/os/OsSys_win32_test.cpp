@@ -1,12 +1,11 @@
 // The environment expansion and the profile-file reader on Windows, where the platform does both.
+#include "TempDirTest.h"
+#include "os/Os.h"
+
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "TempDirTest.h"
-#include "os/Os.h"
 
 namespace rivanome::os
 {

@@ -1,13 +1,12 @@
+#include "TempDirTest.h"
+#include "os/Os.h"
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "TempDirTest.h"
-#include "os/Os.h"
 
 namespace rivanome::os
 {
@@ -46,8 +45,7 @@ TEST_F(OsFindTest, Enumeration_PatternMaskAndOrder)
     };
     const Case cases[] = {
         {"ascending ignoring case", L"*.xml", 0, 0, {L"A.xml", L"b.xml", L"C.XML"}},
-        {"the directory bit lets folders in", L"*.XML", kAttrDirectory, 0,
-         {L"A.xml", L"b.xml", L"C.XML", L"Dir.xml"}},
+        {"the directory bit lets folders in", L"*.XML", kAttrDirectory, 0, {L"A.xml", L"b.xml", L"C.XML", L"Dir.xml"}},
         {"directories only", L"*.*", kAttrDirectory, kFindDirectoriesOnly, {L"Dir.xml"}},
         {"read-only and archive bits select nothing", L"a*", kAttrReadOnly | kAttrArchive, 0, {L"a.txt", L"A.xml"}},
         {"empty pattern", L"", kAttrDirectory, 0, {}},

@@ -1,17 +1,15 @@
 // POSIX meanings of the seam: locks, special files, names that are not UTF-8.
+#include "TempDirTest.h"
 #include "os/Os.h"
-
-#include <string>
-#include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
-
-#include "TempDirTest.h"
 
 namespace rivanome::os
 {
@@ -84,7 +82,7 @@ TEST_F(OsPosix, NamesThatAreNotUtf8CanBeOpenedAndMoved)
 
     const std::wstring target = Dir() + Utf8ToWide("nuovo\xE9.xml");
     ASSERT_TRUE(MoveFileNoReplace(odd, target, ec)) << ec.message();
-    struct stat st{};
+    struct stat st = {};
     EXPECT_EQ(::stat((WideToUtf8(Dir()) + "nuovo\xE9.xml").c_str(), &st), 0);
 }
 

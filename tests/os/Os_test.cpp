@@ -1,10 +1,9 @@
 // Contract of the OS seam, written against Os.h only.
+#include "TempDirTest.h"
 #include "os/Os.h"
 
 #include <string>
 #include <system_error>
-
-#include "TempDirTest.h"
 
 namespace rivanome::os
 {
@@ -64,10 +63,8 @@ TEST_F(OsFiles, ExistenceAndProbes)
         bool file, dir, write, read;
     };
     const Case cases[] = {
-        {"plain file", file, true, false, true, true},
-        {"read-only file", readOnly, true, false, false, true},
-        {"folder", folder, false, true, false, false},
-        {"missing", missing, false, false, false, false},
+        {"plain file", file, true, false, true, true},   {"read-only file", readOnly, true, false, false, true},
+        {"folder", folder, false, true, false, false},   {"missing", missing, false, false, false, false},
         {"empty path", L"", false, false, false, false},
     };
     for (const Case& c : cases) {

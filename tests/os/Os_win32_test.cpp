@@ -12,9 +12,9 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
-
 #include "TempDirTest.h"
+
+#include <windows.h>
 
 namespace rivanome::os
 {

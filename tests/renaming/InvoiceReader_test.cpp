@@ -1,11 +1,9 @@
+#include "TempDirTest.h"
 #include "renaming/InvoiceReader.h"
 
 #include <cstring>
-#include <string>
-
 #include <gtest/gtest.h>
-
-#include "TempDirTest.h"
+#include <string>
 
 namespace rivanome
 {
@@ -77,7 +75,7 @@ TEST(FindInvoiceField, LiteralTagsFromTheSection)
         {L"DatiGeneraliDocumento", L"", L""},
         {L"DatiGeneraliDocumento", L"Causale", L""},
         {L"DatiGeneraliDocumento", L"FatturaElettronica", L""}, // prefixed tags do not match
-        {L"datigeneralidocumento", L"numero", L""},               // case-sensitive
+        {L"datigeneralidocumento", L"numero", L""},             // case-sensitive
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::wstring(c.section) + L"/" + c.field));
@@ -132,17 +130,17 @@ TEST(FindInvoiceFields, RealSamples)
         InvoiceFields expected;
     };
     const Case cases[] = {
-        {L"IT01234567890_FPR02.xml", true,
-         {L"TD01", L"2014-12-18", L"123", L"01234567890", L"SOCIETA' ALPHA SRL"}},
+        {L"IT01234567890_FPR02.xml", true, {L"TD01", L"2014-12-18", L"123", L"01234567890", L"SOCIETA' ALPHA SRL"}},
         // The customer has no VAT code: the literal search takes its fiscal representative's.
         {L"IT01234567890_FPR02.xml", false, {L"TD01", L"2014-12-18", L"123", L"01234567891", L"BETA GAMMA"}},
-        {L"IT02182030391_31.xml.p7m", true,
-         {L"TD01", L"2018-06-08", L"2", L"02182030391", L"Azienda di esempio"}},
+        {L"IT02182030391_31.xml.p7m", true, {L"TD01", L"2018-06-08", L"2", L"02182030391", L"Azienda di esempio"}},
         {L"IT02182030391_31.xml.p7m", false, {L"TD01", L"2018-06-08", L"2", L"01180680397", L"CIR 2000 snc"}},
         {L"IT02182030391_31.Base64.xml.p7m", true, {}},
-        {L"IT01234567890_11001_slash.xml", true,
+        {L"IT01234567890_11001_slash.xml",
+         true,
          {L"TD01", L"2014-12-18", L"20/20/21G", L"01234567890", L"SOCIETA' ALPHA SRL"}},
-        {L"ESEMPIO TD24.xml", false,
+        {L"ESEMPIO TD24.xml",
+         false,
          {L"TD24", L"2021-02-24", L"90", L"01401234567", L"AZIENDA PROVA &amp; C. SNS DI PROVA TEST"}},
         // UTF-8 bytes are read one character each.
         {L"unicode.xml", true, {L"TD01", L"2019-02-14", L"1", L"01234567890", L"Ast\u00C3\u00A9rix le Gaulois"}},

@@ -1,12 +1,11 @@
-#include "renaming/RenameOneFile.h"
-
-#include <string>
-#include <vector>
-
 #include "TempDirTest.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
 #include "renaming/InvoiceReader.h"
+#include "renaming/RenameOneFile.h"
+
+#include <string>
+#include <vector>
 
 namespace rivanome
 {
@@ -18,7 +17,9 @@ std::vector<std::wstring> gTrace;
 std::string Invoice(const std::string& numero, const std::string& supplier = "ACME S.R.L.")
 {
     return "<?xml version=\"1.0\"?><FatturaElettronica><CedentePrestatore><IdCodice>01234567890</IdCodice>"
-           "<Denominazione>" + supplier + "</Denominazione></CedentePrestatore><CessionarioCommittente>"
+           "<Denominazione>" +
+           supplier +
+           "</Denominazione></CedentePrestatore><CessionarioCommittente>"
            "<IdCodice>09876543210</IdCodice><Denominazione>BETA</Denominazione></CessionarioCommittente>"
            "<DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento><Data>2019-08-22</Data><Numero>" +
            numero + "</Numero></DatiGeneraliDocumento></FatturaElettronica>";
@@ -122,7 +123,8 @@ TEST_F(RenameOneFileTest, FailedMoveIsReportedAndKeepsTheFile)
 
 TEST_F(RenameOneFileTest, FolderWithUnwelcomeCharactersStaysTheFolder)
 {
-    const std::wstring a = WriteFile(L"d$ & co" + std::wstring(1, os::PathDelimiter()) + L"a.xml", Invoice("9", "A &amp; B"));
+    const std::wstring a =
+        WriteFile(L"d$ & co" + std::wstring(1, os::PathDelimiter()) + L"a.xml", Invoice("9", "A &amp; B"));
     EXPECT_TRUE(Rename(1, a));
     EXPECT_EQ(ListNames(L"d$ & co"), L"TD01 2019-08-22  9  01234567890 A   B.xml");
 }

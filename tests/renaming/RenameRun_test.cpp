@@ -1,13 +1,12 @@
+#include "TempDirTest.h"
+#include "VyxFunct/VyxFunzioniBase.h"
+#include "os/Os.h"
+#include "renaming/InvoiceReader.h"
 #include "renaming/RenameRun.h"
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "TempDirTest.h"
-#include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Os.h"
-#include "renaming/InvoiceReader.h"
 
 namespace rivanome
 {
@@ -98,13 +97,21 @@ TEST_F(RenameRunTest, InputsAndTheirLogs)
     const std::vector<Case> cases = {
         {"empty input", L" \t ", false, {L"Indicare un nome file o un gruppo di files o una cartella."}},
         {"missing file", L"  @manca.xml  ", false, {L"Il file \"@manca.xml\" non esiste."}},
-        {"mask matching nothing", L"@vuota" + d + L"*.xml", false,
+        {"mask matching nothing",
+         L"@vuota" + d + L"*.xml",
+         false,
          {L"Nessun file trovato con \"@vuota" + d + L"*.xml\""}},
-        {"single file ignores the subfolder box", L"@a.xml", true,
+        {"single file ignores the subfolder box",
+         L"@a.xml",
+         true,
          {L"1) \"a.xml\"  ->  \"" + Renamed(L"1") + L"\"", L"Modificati 1 files."}},
-        {"folder becomes folder + *.*", L"@", false,
+        {"folder becomes folder + *.*",
+         L"@",
+         false,
          {L"1) \"a.xml\"  ->  \"" + Renamed(L"1") + L"\"", nonXml, L"Modificati 1 files."}},
-        {"folder without trailing delimiter, with subfolders", L"@.", true,
+        {"folder without trailing delimiter, with subfolders",
+         L"@.",
+         true,
          {L"1) \"a.xml\"  ->  \"" + Renamed(L"1") + L"\"", nonXml, L"3) \"c.xml\"  ->  \"" + Renamed(L"3") + L"\"",
           L"Modificati 2 files."}},
         {"mask", L"@*.TXT", false, {L"1) \"b.txt\" Dati non trovati, forse non \u00E8 un XML."}},

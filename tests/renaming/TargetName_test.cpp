@@ -1,12 +1,10 @@
+#include "os/Os.h"
 #include "renaming/TargetName.h"
 
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "os/Os.h"
 
 namespace rivanome
 {
@@ -26,20 +24,31 @@ TEST(BuildTargetName, JoinsCleansAndKeepsFolderAndExtension)
         std::wstring expected;
     };
     const std::vector<Case> cases = {
-        {"two blanks after date and number, slash and dots", in + L"a.xml",
+        {"two blanks after date and number, slash and dots",
+         in + L"a.xml",
          {L"TD01", L"2019-08-22", L"123/A", L"01234567890", L"ACME S.R.L."},
          in + L"TD01 2019-08-22  123-A  01234567890 ACME SRL.xml"},
-        {"entity letters become a blank, the ampersand goes", in + L"a.xml",
-         {L"TD01", L"2019-08-22", L"1", L"", L"A &amp; B"}, in + L"TD01 2019-08-22  1   A   B.xml"},
-        {"apostrophe entity keeps letters and semicolon", in + L"a.xml",
-         {L"TD01", L"2019-08-22", L"1", L"", L"SOCIETA&apos; ALPHA"}, in + L"TD01 2019-08-22  1   SOCIETAapos; ALPHA.xml"},
-        {"last extension only", in + L"IT01234567890_00001.xml.p7m",
-         {L"TD04", L"2019-09-02", L"7", L"01234567890", L"ACME"}, in + L"TD04 2019-09-02  7  01234567890 ACME.p7m"},
-        {"backslash and unwelcome characters", in + L"a.xml",
-         {L"TD01", L"2019", L"1\\2", L"", L"a?b*c$d\u00A3e\"f%g|h\ti"}, in + L"TD01 2019  1-2   abcdefghi.xml"},
+        {"entity letters become a blank, the ampersand goes",
+         in + L"a.xml",
+         {L"TD01", L"2019-08-22", L"1", L"", L"A &amp; B"},
+         in + L"TD01 2019-08-22  1   A   B.xml"},
+        {"apostrophe entity keeps letters and semicolon",
+         in + L"a.xml",
+         {L"TD01", L"2019-08-22", L"1", L"", L"SOCIETA&apos; ALPHA"},
+         in + L"TD01 2019-08-22  1   SOCIETAapos; ALPHA.xml"},
+        {"last extension only",
+         in + L"IT01234567890_00001.xml.p7m",
+         {L"TD04", L"2019-09-02", L"7", L"01234567890", L"ACME"},
+         in + L"TD04 2019-09-02  7  01234567890 ACME.p7m"},
+        {"backslash and unwelcome characters",
+         in + L"a.xml",
+         {L"TD01", L"2019", L"1\\2", L"", L"a?b*c$d\u00A3e\"f%g|h\ti"},
+         in + L"TD01 2019  1-2   abcdefghi.xml"},
         {"no folder, no extension, empty values", L"a", {L"", L"", L"", L"", L""}, L"      "},
-        {"the folder is never cleaned", d + L"srv" + d + L"d$ & co" + d + L"a.xml",
-         {L"TD01", L"2019", L"1", L"", L"X"}, d + L"srv" + d + L"d$ & co" + d + L"TD01 2019  1   X.xml"},
+        {"the folder is never cleaned",
+         d + L"srv" + d + L"d$ & co" + d + L"a.xml",
+         {L"TD01", L"2019", L"1", L"", L"X"},
+         d + L"srv" + d + L"d$ & co" + d + L"TD01 2019  1   X.xml"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -72,8 +81,8 @@ TEST(MakeFreeFileName, JumpsByTenThenWalksBackToTheFirstGap)
         int maxPasses;
     };
     std::vector<std::wstring> twelve;
-    for (const wchar_t* s : {L"001", L"002", L"003", L"004", L"005", L"006", L"007", L"008", L"009", L"00A",
-                             L"00B", L"00C"})
+    for (const wchar_t* s :
+         {L"001", L"002", L"003", L"004", L"005", L"006", L"007", L"008", L"009", L"00A", L"00B", L"00C"})
         twelve.emplace_back(s);
     std::vector<std::wstring> upTo4095;
     for (int n = 1; n <= 4095; ++n) {

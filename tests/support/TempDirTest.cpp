@@ -1,5 +1,7 @@
 #include "TempDirTest.h"
 
+#include "os/Os.h"
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -7,8 +9,6 @@
 #include <random>
 #include <system_error>
 #include <vector>
-
-#include "os/Os.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -68,9 +68,9 @@ void TempDirTest::SetUp()
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     std::replace(name.begin(), name.end(), '/', '_');
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
-                                      ("rivanome_" + std::to_string(std::random_device{}()) + "_" +
-                                       std::to_string(counter++) + "_" + name);
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) /
+        ("rivanome_" + std::to_string(std::random_device{}()) + "_" + std::to_string(counter++) + "_" + name);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir, ec);
@@ -124,8 +124,7 @@ void TempDirTest::SetReadOnly(std::wstring_view path, bool readOnly)
 {
     std::error_code ec;
     std::filesystem::permissions(FsPath(path), std::filesystem::perms::owner_write,
-                                 readOnly ? std::filesystem::perm_options::remove
-                                          : std::filesystem::perm_options::add,
+                                 readOnly ? std::filesystem::perm_options::remove : std::filesystem::perm_options::add,
                                  ec);
     EXPECT_FALSE(ec) << ec.message();
 }

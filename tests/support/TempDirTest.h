@@ -2,10 +2,9 @@
 #define RIVANOME_TESTS_SUPPORT_TEMPDIRTEST_H
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 namespace rivanome::test
 {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "os/Os.h"
+
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
