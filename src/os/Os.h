@@ -190,6 +190,15 @@ public:
 
 private:
     struct TState;
+    struct TSortable
+    {
+        std::wstring Key; // the name upper-cased
+        TFindEntry Entry;
+    };
+    // Sorts what a platform's First found (ascending ignoring case, as NTFS lists a folder; names equal but
+    // for case in a fixed order too), keeps it and yields the first entry.
+    [[nodiscard]] bool Begin(std::vector<TSortable>& found, TFindEntry& entry);
+
     std::unique_ptr<TState> fState;
 };
 

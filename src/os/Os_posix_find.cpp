@@ -199,12 +199,6 @@ bool WildMatch(std::wstring_view pattern, std::wstring_view name)
     return p == pattern.size();
 }
 
-struct TSortable
-{
-    std::wstring Key;
-    TFindEntry Entry;
-};
-
 } // namespace
 
 TLocalTime LocalTimeNow()
@@ -251,24 +245,6 @@ bool GetFolderId(std::wstring_view folder, TFolderId& id)
     id.Volume = static_cast<std::uint64_t>(st.st_dev);
     id.Node = static_cast<std::uint64_t>(st.st_ino);
     return true;
-}
-
-struct TFindHandle::TState
-{
-    std::vector<TFindEntry> Entries;
-    std::size_t Next = 0;
-};
-
-TFindHandle::TFindHandle() = default;
-
-TFindHandle::~TFindHandle()
-{
-    Close();
-}
-
-void TFindHandle::Close()
-{
-    fState.reset();
 }
 
 bool TFindHandle::First(std::wstring_view pathPattern, int attrMask, TFindEntry& entry, int options)
@@ -345,28 +321,7 @@ bool TFindHandle::First(std::wstring_view pathPattern, int attrMask, TFindEntry&
         found.push_back(std::move(candidate));
     }
 
-    // Ascending ignoring case, as NTFS lists a folder; names equal but for case keep a fixed order too.
-    std::sort(found.begin(), found.end(), [](const TSortable& a, const TSortable& b) {
-        const int c = a.Key.compare(b.Key);
-        return c != 0 ? c < 0 : a.Entry.Name < b.Entry.Name;
-    });
-    if (found.empty())
-        return false;
-    fState = std::make_unique<TState>();
-    fState->Entries.reserve(found.size());
-    for (TSortable& item : found)
-        fState->Entries.push_back(std::move(item.Entry));
-    return Next(entry);
-}
-
-bool TFindHandle::Next(TFindEntry& entry)
-{
-    if (!fState || fState->Next >= fState->Entries.size()) {
-        Close();
-        return false;
-    }
-    entry = std::move(fState->Entries[fState->Next++]);
-    return true;
+    return Begin(found, entry);
 }
 
 } // namespace rivanome::os

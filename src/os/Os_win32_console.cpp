@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <shellapi.h>
 #include <string>
 
@@ -19,15 +18,6 @@ BOOL WINAPI OnConsoleControl(DWORD)
     InterlockedExchange(&gStopSignal, 1);
     // Handled: the run stops between files; a close event still ends the process after the handler returns.
     return TRUE;
-}
-
-void WriteUtf8(std::FILE* stream, std::wstring_view text, bool lineBreak)
-{
-    std::string bytes = WideToUtf8(text);
-    if (lineBreak)
-        bytes.push_back('\n');
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
 }
 
 } // namespace
@@ -46,18 +36,6 @@ std::vector<std::wstring> CommandLineArgs(int argc, char** argv)
         args.emplace_back(wide[i]);
     LocalFree(wide);
     return args;
-}
-
-void WriteOutputLine(std::wstring_view line)
-{
-    static const bool consoleReady = [] { return SetConsoleOutputCP(CP_UTF8) != 0; }();
-    (void)consoleReady;
-    WriteUtf8(stdout, line, true);
-}
-
-void WriteErrorText(std::wstring_view text)
-{
-    WriteUtf8(stderr, text, false);
 }
 
 void InstallStopHandler()

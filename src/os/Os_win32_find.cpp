@@ -163,12 +163,6 @@ std::wstring FromLocaleLayout(std::wstring_view layout)
     return out;
 }
 
-struct TSortable
-{
-    std::wstring Key;
-    TFindEntry Entry;
-};
-
 constexpr int kKnownAttributes =
     kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory | kAttrArchive;
 
@@ -224,24 +218,6 @@ bool GetFolderId(std::wstring_view folder, TFolderId& id)
     return true;
 }
 
-struct TFindHandle::TState
-{
-    std::vector<TFindEntry> Entries;
-    std::size_t Next = 0;
-};
-
-TFindHandle::TFindHandle() = default;
-
-TFindHandle::~TFindHandle()
-{
-    Close();
-}
-
-void TFindHandle::Close()
-{
-    fState.reset();
-}
-
 bool TFindHandle::First(std::wstring_view pathPattern, int attrMask, TFindEntry& entry, int options)
 {
     Close();
@@ -277,29 +253,7 @@ bool TFindHandle::First(std::wstring_view pathPattern, int attrMask, TFindEntry&
         found.push_back(std::move(candidate));
     } while (::FindNextFileW(find.Get(), &data) != 0);
 
-    // NTFS lists a folder in this order, FAT and network shares in any: sort, so every volume gives the
-    // same run order.
-    std::sort(found.begin(), found.end(), [](const TSortable& a, const TSortable& b) {
-        const int c = a.Key.compare(b.Key);
-        return c != 0 ? c < 0 : a.Entry.Name < b.Entry.Name;
-    });
-    if (found.empty())
-        return false;
-    fState = std::make_unique<TState>();
-    fState->Entries.reserve(found.size());
-    for (TSortable& item : found)
-        fState->Entries.push_back(std::move(item.Entry));
-    return Next(entry);
-}
-
-bool TFindHandle::Next(TFindEntry& entry)
-{
-    if (!fState || fState->Next >= fState->Entries.size()) {
-        Close();
-        return false;
-    }
-    entry = std::move(fState->Entries[fState->Next++]);
-    return true;
+    return Begin(found, entry);
 }
 
 } // namespace rivanome::os
