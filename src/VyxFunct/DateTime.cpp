@@ -253,12 +253,6 @@ bool HasField(std::wstring_view pattern, wchar_t field)
 TLocaleNames BuildUserLocaleNames()
 {
     TLocaleNames names;
-    names.ShortMonths = {L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun",
-                         L"Jul", L"Aug", L"Sep", L"Oct", L"Nov", L"Dec"};
-    names.LongMonths = {L"January", L"February", L"March",     L"April",   L"May",      L"June",
-                        L"July",    L"August",   L"September", L"October", L"November", L"December"};
-    names.ShortDays = {L"Sun", L"Mon", L"Tue", L"Wed", L"Thu", L"Fri", L"Sat"};
-    names.LongDays = {L"Sunday", L"Monday", L"Tuesday", L"Wednesday", L"Thursday", L"Friday", L"Saturday"};
 
     const os::TLocaleDateNames local = os::LocaleDateNames();
     auto take = [](auto& target, const auto& source) {

@@ -29,13 +29,17 @@ struct TDateTimeParts
 // Number -> parts, to the millisecond (rounded).
 TDateTimeParts DecodeDateTime(TDateTime value);
 
-// Day and month names of the user's locale (index 0 = January / Sunday).
+// Day and month names of the user's locale (index 0 = January / Sunday); English until filled in.
 struct TLocaleNames
 {
-    std::array<std::wstring, 12> ShortMonths;
-    std::array<std::wstring, 12> LongMonths;
-    std::array<std::wstring, 7> ShortDays;
-    std::array<std::wstring, 7> LongDays;
+    std::array<std::wstring, 12> ShortMonths = {L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun",
+                                                L"Jul", L"Aug", L"Sep", L"Oct", L"Nov", L"Dec"};
+    std::array<std::wstring, 12> LongMonths = {L"January",   L"February", L"March",    L"April",
+                                               L"May",       L"June",     L"July",     L"August",
+                                               L"September", L"October",  L"November", L"December"};
+    std::array<std::wstring, 7> ShortDays = {L"Sun", L"Mon", L"Tue", L"Wed", L"Thu", L"Fri", L"Sat"};
+    std::array<std::wstring, 7> LongDays = {L"Sunday",   L"Monday", L"Tuesday", L"Wednesday",
+                                            L"Thursday", L"Friday", L"Saturday"};
     std::wstring ShortDateFormat = L"dd/mm/yyyy"; // pattern letters as FormatDateTime takes them
     std::wstring LongTimeFormat = L"hh:nn:ss";
 };

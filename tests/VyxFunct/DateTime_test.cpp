@@ -12,12 +12,6 @@ namespace
 TLocaleNames EnglishNames(std::wstring_view date = L"dd/mm/yyyy", std::wstring_view time = L"hh:nn:ss")
 {
     TLocaleNames names;
-    names.ShortMonths = {L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun",
-                         L"Jul", L"Aug", L"Sep", L"Oct", L"Nov", L"Dec"};
-    names.LongMonths = {L"January", L"February", L"March",     L"April",   L"May",      L"June",
-                        L"July",    L"August",   L"September", L"October", L"November", L"December"};
-    names.ShortDays = {L"Sun", L"Mon", L"Tue", L"Wed", L"Thu", L"Fri", L"Sat"};
-    names.LongDays = {L"Sunday", L"Monday", L"Tuesday", L"Wednesday", L"Thursday", L"Friday", L"Saturday"};
     names.ShortDateFormat = date;
     names.LongTimeFormat = time;
     return names;

@@ -25,15 +25,9 @@ void CollectTrace(std::wstring_view line)
     gTrace.emplace_back(line);
 }
 
-// Written with "/", returned with the platform's delimiter.
 std::wstring Native(std::wstring_view path)
 {
-    std::wstring out(path);
-    for (auto& c : out) {
-        if (c == L'/')
-            c = os::PathDelimiter();
-    }
-    return out;
+    return test::NativePath(path);
 }
 
 class FindFileTest : public test::TempDirTest

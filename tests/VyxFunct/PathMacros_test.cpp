@@ -1,3 +1,4 @@
+#include "TempDirTest.h"
 #include "VyxFunct/PathMacros.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
@@ -20,15 +21,9 @@ void CollectTrace(std::wstring_view line)
     gTraces.emplace_back(line);
 }
 
-// Paths below are written with "/"; on a platform with another delimiter they take that one.
 std::wstring P(std::wstring_view path)
 {
-    std::wstring out(path);
-    for (wchar_t& c : out) {
-        if (c == L'/')
-            c = os::PathDelimiter();
-    }
-    return out;
+    return test::NativePath(path);
 }
 
 TLocaleNames ItalianNames()

@@ -44,6 +44,16 @@ std::string Utf8(std::wstring_view text)
     return os::WideToUtf8(text);
 }
 
+std::wstring NativePath(std::wstring_view path)
+{
+    std::wstring out(path);
+    for (wchar_t& c : out) {
+        if (c == L'/')
+            c = os::PathDelimiter();
+    }
+    return out;
+}
+
 void SetEnvVar(std::wstring_view name, std::wstring_view value)
 {
 #ifdef _WIN32

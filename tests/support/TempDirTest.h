@@ -15,6 +15,8 @@ std::filesystem::path FsPath(std::wstring_view path);
 std::string ReadBytes(std::wstring_view path);
 // UTF-8 bytes of a text (for fixtures written as UTF-8).
 std::string Utf8(std::wstring_view text);
+// A path written with "/" in a test, with the platform's delimiter in its place.
+std::wstring NativePath(std::wstring_view path);
 // Sets or removes an environment variable of this process (setenv/unsetenv; SetEnvironmentVariableW).
 void SetEnvVar(std::wstring_view name, std::wstring_view value);
 void UnsetEnvVar(std::wstring_view name);
