@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
-#include <cstdio>
+#include <cstdio> // renameat2
 #include <cstring>
 #include <cwctype>
 #include <fcntl.h>
@@ -29,46 +29,17 @@ std::string NativePath(std::wstring_view path)
 using posix::LastError;
 using posix::TScopedFd;
 
-int OpenNoBlock(const std::string& native, int mode)
-{
-    int fd;
-    do {
-        fd = ::open(native.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Only regular files are ever opened: opening a FIFO or a device wakes or hangs up the process at its other
-// end or has side effects of its own (a watchdog arms, a tape rewinds), and such entries are never invoices.
-// The caller checks again on the open descriptor, since the entry may be replaced in between.
-bool IsRegularFile(const std::string& native, std::error_code& ec)
-{
-    struct stat st = {};
-    if (::stat(native.c_str(), &st) != 0) {
-        ec = LastError();
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ec = std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory : std::errc::no_such_device);
-        return false;
-    }
-    return true;
-}
+using posix::OpenRegularNoBlock;
 
 // Opens the path and takes a non-blocking flock of the given kind. Only regular files qualify.
 bool ProbeOpen(std::wstring_view path, int mode, int lockKind)
 {
     if (path.empty())
         return false;
-    const std::string native = NativePath(path);
     std::error_code ec;
-    if (!IsRegularFile(native, ec))
-        return false;
-    TScopedFd fd(OpenNoBlock(native, mode));
-    if (fd.Get() < 0)
-        return false;
     struct stat st = {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+    TScopedFd fd(OpenRegularNoBlock(NativePath(path), mode, ec, &st));
+    if (fd.Get() < 0)
         return false;
     // The read-only attribute is the owner-write bit; root would otherwise open such a file anyway.
     if (mode != O_RDONLY && (st.st_mode & S_IWUSR) == 0)
@@ -202,25 +173,9 @@ bool TReadStream::Open(std::wstring_view path, std::error_code& ec)
 {
     Close();
     ec.clear();
-    const std::string native = NativePath(path);
-    if (!IsRegularFile(native, ec))
+    const int fd = OpenRegularNoBlock(NativePath(path), O_RDONLY, ec);
+    if (fd < 0)
         return false;
-    const int fd = OpenNoBlock(native, O_RDONLY);
-    if (fd < 0) {
-        ec = LastError();
-        return false;
-    }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
-        ec = LastError();
-        ::close(fd);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ec = std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory : std::errc::no_such_device);
-        ::close(fd);
-        return false;
-    }
     fHandle = fd;
     return true;
 }
@@ -280,10 +235,7 @@ std::wstring GetCurrentDir()
 
 void WriteDebugLine(std::wstring_view line)
 {
-    std::string bytes = WideToUtf8(line);
-    bytes.push_back('\n');
-    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
-    std::fflush(stderr);
+    WriteErrorText(std::wstring(line) + L"\n");
 }
 
 std::wstring ErrorText(const std::error_code& ec)

@@ -278,11 +278,7 @@ bool TFindHandle::First(std::wstring_view pathPattern, int attrMask, TFindEntry&
     const bool dirsOnly = (options & kFindDirectoriesOnly) != 0;
     std::vector<TSortable> found;
 
-    while (true) {
-        errno = 0;
-        const struct dirent* item = ::readdir(dir.Get());
-        if (item == nullptr)
-            break;
+    for (const struct dirent* item = ::readdir(dir.Get()); item != nullptr; item = ::readdir(dir.Get())) {
         const char* name = item->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;

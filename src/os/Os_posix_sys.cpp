@@ -35,6 +35,8 @@ constexpr int kCsidlAppData = 26;
 constexpr int kCsidlLocalAppData = 28;
 
 using posix::LastError;
+using posix::NotRegularError;
+using posix::OpenRegularNoBlock;
 using posix::TScopedFd;
 
 class TAddrInfo
@@ -145,36 +147,6 @@ std::string UserDir(const char* key, const char* fallbackUnderHome)
         return folder;
     const std::string home = HomeFolder();
     return home.empty() ? std::string() : home + "/" + fallbackUnderHome;
-}
-
-int OpenRegularNoBlock(const std::string& native, int flags, std::error_code& ec)
-{
-    // Look before opening: even opening a FIFO or a device wakes or affects whoever is at its other end.
-    struct stat before = {};
-    if (::stat(native.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
-        ec = std::make_error_code(S_ISDIR(before.st_mode) ? std::errc::is_a_directory : std::errc::no_such_device);
-        return -1;
-    }
-    int fd;
-    do {
-        fd = ::open(native.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        ec = LastError();
-        return -1;
-    }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
-        ec = LastError();
-        ::close(fd);
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ec = std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory : std::errc::no_such_device);
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 bool WriteAll(int fd, std::string_view bytes, std::error_code& ec)
@@ -340,7 +312,7 @@ bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_c
     struct stat existing = {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
-        ec = std::make_error_code(S_ISDIR(existing.st_mode) ? std::errc::is_a_directory : std::errc::no_such_device);
+        ec = NotRegularError(existing.st_mode);
         return false;
     }
     // The read-only attribute is the owner-write bit; root would otherwise replace such a file anyway.
