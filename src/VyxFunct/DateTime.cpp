@@ -403,23 +403,25 @@ bool TextToDateTime(std::wstring_view text, TDateTime& result, const TLocaleName
     return EncodeDateTime(parts, result);
 }
 
-TDateTime NowLocal()
+TDateTime LocalTimeToDateTime(const os::TLocalTime& t)
 {
-    const os::TLocalTime now = os::LocalTimeNow();
     TDateTimeParts parts;
-    parts.Year = now.Year;
-    parts.Month = now.Month;
-    parts.Day = now.Day;
-    parts.Hour = now.Hour;
-    parts.Minute = now.Minute;
-    parts.Second = now.Second;
-    parts.Millisecond = now.Millisecond;
-    TDateTime result = 0;
+    parts.Year = t.Year;
+    parts.Month = t.Month;
+    parts.Day = t.Day;
+    parts.Hour = t.Hour;
+    parts.Minute = t.Minute;
     // A leap second (second 60) is held at 59.
-    if (parts.Second > 59)
-        parts.Second = 59;
+    parts.Second = t.Second > 59 ? 59 : t.Second;
+    parts.Millisecond = t.Millisecond;
+    TDateTime result = 0;
     (void)EncodeDateTime(parts, result);
     return result;
+}
+
+TDateTime NowLocal()
+{
+    return LocalTimeToDateTime(os::LocalTimeNow());
 }
 
 } // namespace rivanome::vyx

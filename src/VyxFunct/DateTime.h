@@ -1,6 +1,8 @@
 #ifndef RIVANOME_VYXFUNCT_DATETIME_H
 #define RIVANOME_VYXFUNCT_DATETIME_H
 
+#include "os/Os.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -59,6 +61,8 @@ std::wstring DateTimeToText(TDateTime value, const TLocaleNames& names = UserLoc
 
 // The local wall-clock time now, to the millisecond.
 TDateTime NowLocal();
+// A local time from the OS layer as a number; 0 when its year is unknown (0) or it is no valid date.
+TDateTime LocalTimeToDateTime(const os::TLocalTime& t);
 
 } // namespace rivanome::vyx
 

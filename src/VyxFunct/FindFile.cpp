@@ -19,24 +19,13 @@ bool IsDotEntry(std::wstring_view name)
     return name == L"." || name == L"..";
 }
 
-TDateTime ToDateTime(const os::TLocalTime& t)
-{
-    TDateTime value = 0;
-    if (t.Year != 0)
-        (void)EncodeDateTime({t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, t.Millisecond, 0}, value);
-    return value;
-}
-
 } // namespace
 
 TFindFile::TFindFile(TClock clock) : fClock(std::move(clock))
 {
     if (!fClock)
         fClock = NowLocal;
-    std::wstring dir = os::GetCurrentDir();
-    if (dir.empty() || dir.back() != os::PathDelimiter())
-        dir.push_back(os::PathDelimiter());
-    fPathFileMask = dir + L"*.*";
+    fPathFileMask = IncludeTrailingDelimiter(os::GetCurrentDir()) + L"*.*";
 }
 
 TFindFile::~TFindFile() = default;
@@ -44,9 +33,9 @@ TFindFile::~TFindFile() = default;
 void TFindFile::SplitMask()
 {
     fPath = FolderPart(fPathFileMask);
-    // Only the delimiter itself counts here: a bare drive "C:" becomes the drive's root "C:\".
-    if (os::DirExists(fPath) && fPath.back() != os::PathDelimiter())
-        fPath.push_back(os::PathDelimiter());
+    // A bare drive "C:" becomes the drive's root "C:\".
+    if (os::DirExists(fPath))
+        fPath = IncludeTrailingDelimiter(fPath);
     fFileMask = NamePart(fPathFileMask);
 }
 
@@ -89,8 +78,7 @@ void TFindFile::SearchInFolder(const std::wstring& dir)
     if (fSubFolder) {
         // A folder reached again through a link is not searched twice; that also ends link loops.
         os::TFolderId id;
-        if (os::GetFolderId(dir.empty() ? std::wstring(L".") : dir, id) &&
-            !fVisited.insert({id.Volume, id.Node}).second)
+        if (os::GetFolderId(dir.empty() ? std::wstring(L".") : dir, id) && !fVisited.insert(id).second)
             return;
     }
 
@@ -105,13 +93,12 @@ void TFindFile::SearchInFolder(const std::wstring& dir)
         if (!IsDotEntry(entry.Name)) {
             s.push_back(dir + entry.Name);
             if (fKeepTimes)
-                d.push_back(DateTimeToText(ToDateTime(entry.LastWrite)));
+                d.push_back(DateTimeToText(LocalTimeToDateTime(entry.LastWrite)));
         }
         CheckTimeLimit(start, carryOn);
         if (!carryOn)
             break;
     }
-    find.Close();
 
     if (!fSubFolder || !carryOn)
         return;
@@ -125,7 +112,6 @@ void TFindFile::SearchInFolder(const std::wstring& dir)
         if (!carryOn)
             break;
     }
-    find.Close();
 }
 
 void TFindFile::CheckTimeLimit(TDateTime start, bool& carryOn) const

@@ -2,6 +2,7 @@
 #define RIVANOME_VYXFUNCT_FINDFILE_H
 
 #include "VyxFunct/DateTime.h"
+#include "os/Os.h"
 
 #include <cstdint>
 #include <functional>
@@ -73,7 +74,7 @@ private:
     TClock fClock;
     bool fKeepTimes = false;
     // Real folders (volume, node) visited by the running search, so links never loop.
-    std::set<std::pair<std::uint64_t, std::uint64_t>> fVisited;
+    std::set<os::TFolderId> fVisited;
 };
 
 // Whole seconds between two date-times, each first rounded to the millisecond; the order does not matter.
