@@ -1,10 +1,10 @@
 #include "VyxFunct/DateTime.h"
 
+#include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cwctype>
 #include <vector>
 
 namespace rivanome::vyx
@@ -120,17 +120,6 @@ std::vector<TToken> Tokenize(std::wstring_view pattern)
     return tokens;
 }
 
-bool EqualIgnoreCase(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::towupper(static_cast<std::wint_t>(a[i])) != std::towupper(static_cast<std::wint_t>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 // Reads text against a pattern from pos, filling the parts the pattern names.
 class TParser
 {
@@ -226,7 +215,7 @@ private:
         for (const auto* list : {&longNames, &shortNames}) {
             for (std::size_t i = 0; i < N; ++i) {
                 const std::wstring& name = (*list)[i];
-                if (!name.empty() && EqualIgnoreCase(fText.substr(fPos, name.size()), name)) {
+                if (!name.empty() && SameText(fText.substr(fPos, name.size()), name)) {
                     fPos += name.size();
                     index = static_cast<int>(i) + 1;
                     return true;

@@ -13,11 +13,6 @@ namespace
 
 constexpr std::size_t npos = std::wstring::npos;
 
-bool SameName(std::wstring_view a, std::wstring_view b)
-{
-    return a.size() == b.size() && os::UpperCase(a) == os::UpperCase(b);
-}
-
 bool IsQuote(wchar_t c)
 {
     return c == L'"' || c == L'\'';
@@ -138,7 +133,7 @@ std::size_t TIniFile::FindSection(std::wstring_view section) const
     const std::wstring wanted = Trim(section);
     for (std::size_t i = 0; i < fLines.size(); ++i) {
         const TLine parsed = ParseLine(fLines[i]);
-        if (parsed.Kind == TLine::TKind::Section && SameName(parsed.Name, wanted))
+        if (parsed.Kind == TLine::TKind::Section && SameText(parsed.Name, wanted))
             return i;
     }
     return npos;
@@ -163,7 +158,7 @@ std::size_t TIniFile::FindEntry(std::wstring_view section, std::wstring_view key
     const std::size_t end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
         const TLine parsed = ParseLine(fLines[i]);
-        if (parsed.Kind == TLine::TKind::Entry && SameName(parsed.Name, wanted))
+        if (parsed.Kind == TLine::TKind::Entry && SameText(parsed.Name, wanted))
             return i;
     }
     return npos;

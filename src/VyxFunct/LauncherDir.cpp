@@ -21,11 +21,6 @@ constexpr std::wstring_view kBatchFileName = L"Vyx_Launcher.bat";
 constexpr std::wstring_view kPlainPrefix = L"VYXLauncher_";
 constexpr std::wstring_view kConditionPrefix = L"VYXLauncher_If_";
 
-bool SameText(std::wstring_view a, std::wstring_view b)
-{
-    return os::CompareTextIgnoreCase(a, b) == 0;
-}
-
 // Keys whose lookup runs on this thread. A launcher value that names its own macro would start the same
 // lookup again without end; the nested one gives empty text instead.
 thread_local std::vector<std::wstring> tLookupsInProgress;

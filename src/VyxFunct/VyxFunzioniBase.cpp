@@ -127,6 +127,17 @@ std::wstring DeleteControlChars(std::wstring_view text)
     return out;
 }
 
+bool SameText(std::wstring_view a, std::wstring_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (os::UpperChar(a[i]) != os::UpperChar(b[i]))
+            return false;
+    }
+    return true;
+}
+
 std::size_t FindIgnoreCase(std::wstring_view text, std::wstring_view what, std::size_t from)
 {
     return os::UpperCase(text).find(os::UpperCase(what), from);

@@ -43,6 +43,8 @@ std::wstring DeleteChars(std::wstring_view text, std::wstring_view set);
 // Removes every character with code 0 to 31.
 std::wstring DeleteControlChars(std::wstring_view text);
 
+// True when the texts are equal ignoring letter case (locale upper-casing).
+bool SameText(std::wstring_view a, std::wstring_view b);
 // Case-insensitive search (locale upper-casing); npos when absent.
 std::size_t FindIgnoreCase(std::wstring_view text, std::wstring_view what, std::size_t from = 0);
 bool ContainsIgnoreCase(std::wstring_view text, std::wstring_view what);
