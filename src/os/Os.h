@@ -32,6 +32,8 @@ void InitLocale();
 // back, so a name that is not valid UTF-8 round-trips unchanged.
 std::wstring Utf8ToWide(std::string_view bytes);
 std::string WideToUtf8(std::wstring_view text);
+// True when the bytes are well-formed UTF-8 (what Utf8ToWide decodes without escaping a byte).
+bool IsValidUtf8(std::string_view bytes);
 
 // Upper-cases one character / a whole text with the user's locale; the length never changes.
 wchar_t UpperChar(wchar_t c);
