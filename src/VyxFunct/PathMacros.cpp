@@ -208,14 +208,7 @@ std::wstring GetIPAddress()
 
 std::wstring FormatDiskSerial(std::uint32_t serial)
 {
-    static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
-    std::wstring text;
-    for (int shift = 28; shift >= 0; shift -= 4) {
-        text.push_back(kHex[(serial >> shift) & 0xF]);
-        if (shift == 16)
-            text.push_back(L'-');
-    }
-    return text;
+    return UpperHex(serial >> 16, 4) + L"-" + UpperHex(serial & 0xFFFFu, 4);
 }
 
 std::wstring GetDiskSerialNumber()

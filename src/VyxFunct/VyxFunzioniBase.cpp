@@ -93,6 +93,19 @@ std::wstring ReplacePairs(std::wstring_view text, std::initializer_list<ReplaceP
     return out;
 }
 
+std::wstring UpperHex(std::uint64_t value, std::size_t minDigits)
+{
+    static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
+    std::wstring out;
+    do {
+        out.insert(out.begin(), kHex[value % 16]);
+        value /= 16;
+    } while (value != 0);
+    if (out.size() < minDigits)
+        out.insert(0, minDigits - out.size(), L'0');
+    return out;
+}
+
 bool IsHexText(std::wstring_view text)
 {
     if (text.empty())

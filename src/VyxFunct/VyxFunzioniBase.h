@@ -1,6 +1,7 @@
 #ifndef RIVANOME_VYXFUNCT_VYXFUNZIONIBASE_H
 #define RIVANOME_VYXFUNCT_VYXFUNZIONIBASE_H
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@ struct ReplacePair
 // pair only when its oldText is not empty. Pairs beyond the sixth are ignored.
 std::wstring ReplacePairs(std::wstring_view text, std::initializer_list<ReplacePair> pairs);
 
+// value in upper-case hexadecimal, zero-padded to at least minDigits digits.
+std::wstring UpperHex(std::uint64_t value, std::size_t minDigits);
 // True when text is not empty and every character is 0-9, A-F or a-f.
 bool IsHexText(std::wstring_view text);
 // Removes every character that occurs in set (exact comparison).

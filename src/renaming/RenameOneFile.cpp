@@ -74,7 +74,6 @@ TRenameOutcome RenameOneFileOutcome(int n, std::wstring_view sourcePath, bool us
     if (ok) {
         targetPath = BuildTargetName(sourcePath, fields);
         if (targetPath == sourcePath) {
-            ok = false;
             Log(prefix + L"File con nome gi\u00E0 cambiato.");
             return TRenameOutcome::AlreadyRenamed;
         }

@@ -45,17 +45,15 @@ TRunSummary RenameRun(TRenameUi& ui)
         path = vyx::IncludeTrailingDelimiter(path) + L"*.*";
 
     std::vector<std::wstring> fileList;
-    bool listMade = false;
     if (go && !HasWildcard(path)) {
         if (os::FileExists(path)) {
             fileList.push_back(path);
-            listMade = true;
         } else {
             go = false;
             ui.Log(L"Il file \"" + path + L"\" non esiste.");
         }
     }
-    if (go && !listMade) {
+    if (go && fileList.empty()) {
         {
             vyx::TFindFile finder;
             finder.SetInSubFolders(ui.SubFolders());
@@ -72,7 +70,6 @@ TRunSummary RenameRun(TRenameUi& ui)
 
     summary.InputError = !go;
     if (go) {
-        summary.Listed = static_cast<int>(fileList.size());
         int n = 0;
         for (const std::wstring& entry : fileList) {
             // A stop takes effect between files, so no file is ever left half-handled.

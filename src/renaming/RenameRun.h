@@ -36,7 +36,6 @@ struct TRunSummary
 {
     bool InputError = false; // no file was touched
     bool Stopped = false;    // StopRequested ended the run early
-    int Listed = 0;
     int Renamed = 0;
     int AlreadyRenamed = 0;
     int Failed = 0;

@@ -3,8 +3,6 @@
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
 
-#include <cwchar>
-
 namespace rivanome
 {
 namespace
@@ -12,19 +10,6 @@ namespace
 
 constexpr std::size_t kMaxNameLength = 200;
 constexpr std::wstring_view kUnwelcomeChars = L"?*&$\u00A3\"%|";
-
-std::wstring HexNumber(std::uint64_t n, std::uint8_t digits)
-{
-    static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
-    std::wstring out;
-    do {
-        out.insert(out.begin(), kHex[n % 16]);
-        n /= 16;
-    } while (n != 0);
-    if (out.size() < digits)
-        out.insert(0, digits - out.size(), L'0');
-    return out;
-}
 
 } // namespace
 
@@ -52,7 +37,7 @@ std::wstring MakeFreeFileName(std::wstring_view path, std::uint8_t digits, const
         if (tail.front() == L'_' && vyx::IsHexText(tail.substr(1)))
             base.resize(base.size() - suffixLength);
     }
-    const auto candidate = [&](std::uint64_t n) { return base + L"_" + HexNumber(n, digits) + ext; };
+    const auto candidate = [&](std::uint64_t n) { return base + L"_" + vyx::UpperHex(n, digits) + ext; };
     const auto taken = [&](std::uint64_t n) {
         const std::wstring name = candidate(n);
         return exists ? exists(name) : os::FileExists(name);
