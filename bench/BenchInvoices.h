@@ -1,7 +1,8 @@
 #ifndef RIVANOME_BENCH_BENCHINVOICES_H
 #define RIVANOME_BENCH_BENCHINVOICES_H
 
-// Invoice folders and rivanome-cli runs shared by the benchmarks.
+// Invoice folders, rivanome-cli runs and timing helpers shared by the benchmarks.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace rivanome::bench
 {
@@ -71,6 +73,19 @@ inline void BuildFolder(const fs::path& folder, int count, const fs::path& sampl
             WriteBytes(folder / name, xml);
         }
     }
+}
+
+// rivanome-cli of the build folder the running benchmark belongs to.
+inline std::string DefaultCli()
+{
+    return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "src/cli/rivanome-cli").string();
+}
+
+// The middle value of a non-empty list (the upper middle one of an even count).
+inline double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 inline double Seconds(std::chrono::steady_clock::time_point since)

@@ -83,18 +83,11 @@ double ThreadCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const fs::path self = fs::canonical("/proc/self/exe");
-    std::string cli = (self.parent_path().parent_path() / "src/cli/rivanome-cli").string();
+    std::string cli = DefaultCli();
     fs::path data = fs::path(RIVANOME_SOURCE_DIR) / "tests/data";
     int files = 20000;
     int rounds = 3;

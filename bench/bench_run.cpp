@@ -14,8 +14,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -78,8 +76,7 @@ double FloorRun(const fs::path& folder, bool reportLines)
 
 int main(int argc, char** argv)
 {
-    const fs::path self = fs::canonical("/proc/self/exe");
-    std::string cli = (self.parent_path().parent_path() / "src/cli/rivanome-cli").string();
+    std::string cli = DefaultCli();
     fs::path data = fs::path(RIVANOME_SOURCE_DIR) / "tests/data";
     std::vector<int> sizes;
     int repeat = 3;
@@ -100,10 +97,6 @@ int main(int argc, char** argv)
     std::printf("%8s %9s %9s %9s %7s %7s %11s %13s\n", "files", "floor s", "floor+io", "cli s", "ratio", "ratio+io",
                 "cli us/file", "cli peak KiB");
     // Medians of alternating floor and CLI runs, so a busy machine slows both alike.
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     for (const int size : sizes) {
         std::vector<double> floors;
         std::vector<double> floorsIo;
@@ -117,9 +110,9 @@ int main(int argc, char** argv)
             BuildFolder(root / "cli", size, data);
             runs.push_back(CliRun(cli, root / "cli", rss));
         }
-        const double floor = median(floors);
-        const double floorIo = median(floorsIo);
-        const double run = median(runs);
+        const double floor = Median(floors);
+        const double floorIo = Median(floorsIo);
+        const double run = Median(runs);
         std::printf("%8d %9.3f %9.3f %9.3f %7.2f %7.2f %11.1f %13ld\n", size, floor, floorIo, run, run / floor,
                     run / floorIo, run * 1e6 / size, rss);
         std::fflush(stdout);

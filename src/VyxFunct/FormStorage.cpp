@@ -113,6 +113,11 @@ bool ParseSettingsInteger(std::wstring_view text, int& value)
     return true;
 }
 
+namespace
+{
+
+// The boolean rule: "TRUE", "YES", "Y" / "FALSE", "NO", "N" in any case, else an integer (empty is 0,
+// non-zero is true). False when the text is none of these.
 bool ParseSettingsBool(std::wstring_view text, bool& value)
 {
     const std::wstring upper = os::UpperCase(text);
@@ -131,6 +136,8 @@ bool ParseSettingsBool(std::wstring_view text, bool& value)
     return true;
 }
 
+// The n-th (1-based) word of text, words being runs of characters other than blank and comma, read
+// as an integer; fallback when the word is missing or not an integer.
 int SettingsWordInt(std::wstring_view text, int n, int fallback)
 {
     int index = 0;
@@ -151,6 +158,8 @@ int SettingsWordInt(std::wstring_view text, int n, int fallback)
     }
     return fallback;
 }
+
+} // namespace
 
 // ---- AppIniFileStorage ----
 
@@ -242,7 +251,9 @@ bool TAppIniFileStorage::Flush()
     }
     // Every section is followed by an empty line, also when the file read had no line end after its last line.
     if (!text.empty()) {
-        const std::wstring lineBreak(FirstLineBreak(text).empty() ? std::wstring_view(L"\r\n") : FirstLineBreak(text));
+        std::wstring lineBreak(FirstLineBreak(text));
+        if (lineBreak.empty())
+            lineBreak = L"\r\n";
         if (text.back() != L'\n' && text.back() != L'\r')
             text += lineBreak;
         if (!EndsWithBlankLine(text))
@@ -307,12 +318,17 @@ void TFormStorage::FormDestroy()
 void TFormStorage::Restore()
 {
     fSaved = false;
-    std::wstring error;
-    int version = 0;
-    if (!fStorage.ReadInteger(Path(kFormVersion), 0, version, error)) {
+    // An unreadable integer stops the restore with the error box.
+    auto readInteger = [this](std::wstring_view key, int defaultValue, int& value) {
+        std::wstring error;
+        if (fStorage.ReadInteger(Path(key), defaultValue, value, error))
+            return true;
         fForm.ShowError(error);
+        return false;
+    };
+    int version = 0;
+    if (!readInteger(kFormVersion, 0, version))
         return;
-    }
     if (version < kFormVersionValue) {
         // Nothing is restored at this start, but the restore counts as done and still ends as usual.
         fRestored = true;
@@ -321,11 +337,8 @@ void TFormStorage::Restore()
     }
 
     TWindowPlacement placement = fForm.Placement();
-    if (!fStorage.ReadInteger(Path(kFlags), placement.flags, placement.flags, error)) {
-        fForm.ShowError(error);
+    if (!readInteger(kFlags, placement.flags, placement.flags))
         return;
-    }
-    bool found = false;
     auto positionText = [this](std::wstring_view key) {
         const std::wstring suffixed = Path(DesktopKey(key));
         if (fStorage.ValueExists(suffixed))
@@ -334,7 +347,6 @@ void TFormStorage::Restore()
     };
     const std::wstring minMax = positionText(kMinMaxPos);
     if (!minMax.empty()) {
-        found = true;
         placement.minX = SettingsWordInt(minMax, 1, 0);
         placement.minY = SettingsWordInt(minMax, 2, 0);
         placement.maxX = SettingsWordInt(minMax, 3, 0);
@@ -342,27 +354,19 @@ void TFormStorage::Restore()
     }
     const std::wstring norm = positionText(kNormPos);
     if (!norm.empty()) {
-        found = true;
-        const int currentLeft = placement.left;
-        const int currentTop = placement.top;
         const int currentWidth = ClampToInt(std::int64_t{placement.right} - placement.left);
         const int currentHeight = ClampToInt(std::int64_t{placement.bottom} - placement.top);
-        const int left = SettingsWordInt(norm, 1, currentLeft);
-        const int top = SettingsWordInt(norm, 2, currentTop);
-        placement.left = left;
-        placement.top = top;
-        // In 64 bits: words near the integer limits must not overflow on the way.
-        placement.right = ClampToInt(std::int64_t{SettingsWordInt(norm, 3, currentWidth)} + left -
-                                     SettingsWordInt(norm, 1, currentLeft));
-        placement.bottom = ClampToInt(std::int64_t{SettingsWordInt(norm, 4, currentHeight)} + top -
-                                      SettingsWordInt(norm, 2, currentTop));
+        placement.left = SettingsWordInt(norm, 1, placement.left);
+        placement.top = SettingsWordInt(norm, 2, placement.top);
+        // A missing right or bottom word falls back on the current width or height, not on an edge.
+        placement.right = SettingsWordInt(norm, 3, currentWidth);
+        placement.bottom = SettingsWordInt(norm, 4, currentHeight);
     }
     const int screenPpi = fForm.PixelsPerInch();
     int storedPpi = screenPpi;
-    if (!fStorage.ReadInteger(Path(kPixelsPerInch), screenPpi, storedPpi, error)) {
-        fForm.ShowError(error);
+    if (!readInteger(kPixelsPerInch, screenPpi, storedPpi))
         return;
-    }
+    const bool found = !minMax.empty() || !norm.empty();
     const bool accepted = found && storedPpi == screenPpi && placement.right > placement.left &&
                           PointOnMonitor(placement.left, placement.top) &&
                           PointOnMonitor(std::int64_t{placement.right} - 1, std::int64_t{placement.bottom} - 1);

@@ -61,12 +61,6 @@ public:
 // Reads an integer the way the settings file holds it: optional blanks, an optional sign, decimal
 // digits (or "$"/"0x" and hex digits). False for anything else, an empty text included.
 bool ParseSettingsInteger(std::wstring_view text, int& value);
-// The boolean rule: "TRUE", "YES", "Y" / "FALSE", "NO", "N" in any case, else an integer (empty is 0,
-// non-zero is true). False when the text is none of these.
-bool ParseSettingsBool(std::wstring_view text, bool& value);
-// The n-th (1-based) word of text, words being runs of characters other than blank and comma, read
-// as an integer; fallback when the word is missing or not an integer.
-int SettingsWordInt(std::wstring_view text, int n, int fallback);
 
 class TIniFile;
 
@@ -81,9 +75,6 @@ public:
     ~TAppIniFileStorage();
     TAppIniFileStorage(const TAppIniFileStorage&) = delete;
     TAppIniFileStorage& operator=(const TAppIniFileStorage&) = delete;
-
-    const std::wstring& FilePath() const { return fFilePath; }
-    bool ReadOnly() const { return fReadOnly; }
 
     bool ValueExists(std::wstring_view path) const;
     // The value without surrounding blanks; defaultValue when the key is missing.

@@ -10,12 +10,12 @@
 #include "renaming/RenameRun.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -27,7 +27,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -53,6 +52,12 @@ constexpr qint64 kYieldIntervalMs = 15;
 QString ToQString(std::wstring_view text)
 {
     return QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The screen the window is on, else the primary one; null without any screen.
+const QScreen* ScreenOf(const QWidget& widget)
+{
+    return widget.screen() != nullptr ? widget.screen() : QGuiApplication::primaryScreen();
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text)
@@ -137,7 +142,7 @@ public:
     void ResetMaximizedPosition() override { gui::ResetMaximizedPosition(fForm); }
     int PixelsPerInch() override
     {
-        const QScreen* screen = fForm.screen() != nullptr ? fForm.screen() : QGuiApplication::primaryScreen();
+        const QScreen* screen = ScreenOf(fForm);
         return screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
     }
     int DesktopWidth() override { return VirtualDesktop().width(); }
@@ -343,9 +348,8 @@ void TFormRivanome::ApplicationEventsIdle()
     if (NomeFile_Cambiato) {
         NomeFile_Cambiato = false;
         const std::wstring text = edtFileName->text().toStdWString();
-        bool wild = text.find_first_of(L"*?") != std::wstring::npos;
-        if (!wild && vyx::Trim(text).size() > 2 && os::DirExists(text))
-            wild = true;
+        const bool wild =
+            text.find_first_of(L"*?") != std::wstring::npos || (vyx::Trim(text).size() > 2 && os::DirExists(text));
         cbCercaSottoCartelle->setVisible(wild);
     }
     const QWidget* focused = focusWidget();
@@ -364,7 +368,8 @@ void TFormRivanome::actEseguiExecute()
         return;
     fRunning = true;
     fStopRequested = false;
-    fFirstYield = true;
+    // The first yield of a run always happens, so the cleared log and the disabled "Chiudi" show.
+    fYieldClock.invalidate();
     TRunUi ui(*this);
     bool failed = false;
     QString errorText;
@@ -407,10 +412,8 @@ void TFormRivanome::lblSitoWebClick()
 
 void TFormRivanome::YieldToEvents()
 {
-    // The first yield of a run always happens, so the cleared log and the disabled "Chiudi" show.
-    if (!fFirstYield && fYieldClock.isValid() && fYieldClock.elapsed() < kYieldIntervalMs)
+    if (fYieldClock.isValid() && fYieldClock.elapsed() < kYieldIntervalMs)
         return;
-    fFirstYield = false;
     FlushLog();
     QCoreApplication::processEvents();
     fYieldClock.start();
@@ -430,7 +433,7 @@ void TFormRivanome::showEvent(QShowEvent* event)
     if (!event->spontaneous()) {
         FormStorage->FormShow();
         if (!fShownOnce && fDesignedCentre) {
-            const QScreen* target = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+            const QScreen* target = ScreenOf(*this);
             if (target != nullptr) {
                 QRect frame = frameGeometry();
                 frame.moveCenter(target->availableGeometry().center());

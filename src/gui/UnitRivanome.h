@@ -110,7 +110,7 @@ private:
     bool fCloseAfterRun = false;
     bool fShownOnce = false;
     bool fDesignedCentre = true;
-    bool fFirstYield = true;
+    // Time since the run last yielded; invalid until its first yield.
     QElapsedTimer fYieldClock;
 };
 

@@ -1,6 +1,7 @@
 #include "VyxFunct/FormStorage.h"
 #include "support/TempDirTest.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
