@@ -1,7 +1,11 @@
 // Win32 implementation of the file services, locale and debug channel of Os.h.
 #include "os/Os.h"
 
+// The handle helpers need <windows.h> before them.
+// clang-format off
 #include <windows.h>
+#include "os/Win32Handle.h"
+// clang-format on
 
 #include <clocale>
 #include <string>
@@ -12,40 +16,10 @@ namespace rivanome::os
 namespace
 {
 
-std::error_code LastError()
-{
-    return {static_cast<int>(::GetLastError()), std::system_category()};
-}
-
-class TScopedHandle
-{
-public:
-    explicit TScopedHandle(HANDLE handle) : fHandle(handle) {}
-    ~TScopedHandle()
-    {
-        if (IsValid())
-            ::CloseHandle(fHandle);
-    }
-    TScopedHandle(const TScopedHandle&) = delete;
-    TScopedHandle& operator=(const TScopedHandle&) = delete;
-    HANDLE Get() const { return fHandle; }
-    bool IsValid() const { return fHandle != INVALID_HANDLE_VALUE && fHandle != nullptr; }
-    HANDLE Release()
-    {
-        HANDLE handle = fHandle;
-        fHandle = INVALID_HANDLE_VALUE;
-        return handle;
-    }
-
-private:
-    HANDLE fHandle;
-};
-
-HANDLE OpenExisting(std::wstring_view path, DWORD access, DWORD share)
-{
-    const std::wstring native(path);
-    return ::CreateFileW(native.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
+using win32::LastError;
+using win32::OpenExistingDiskFile;
+using win32::SystemError;
+using win32::TScopedHandle;
 
 DWORD AttributesOf(std::wstring_view path)
 {
@@ -61,8 +35,9 @@ bool ProbeOpen(std::wstring_view path, DWORD access, DWORD share)
 {
     if (path.empty())
         return false;
-    TScopedHandle handle(OpenExisting(path, access, share));
-    if (!handle.IsValid() || ::GetFileType(handle.Get()) != FILE_TYPE_DISK)
+    std::error_code ec;
+    TScopedHandle handle(OpenExistingDiskFile(path, access, share, ec));
+    if (!handle.IsValid())
         return false;
     if ((access & GENERIC_WRITE) == 0)
         return true;
@@ -179,16 +154,10 @@ bool TReadStream::Open(std::wstring_view path, std::error_code& ec)
 {
     Close();
     ec.clear();
-    TScopedHandle handle(OpenExisting(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
-    if (!handle.IsValid()) {
-        ec = LastError();
+    const HANDLE handle = OpenExistingDiskFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, ec);
+    if (handle == INVALID_HANDLE_VALUE)
         return false;
-    }
-    if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) {
-        ec = std::error_code(ERROR_BAD_DEVICE, std::system_category());
-        return false;
-    }
-    fHandle = reinterpret_cast<std::intptr_t>(handle.Release());
+    fHandle = reinterpret_cast<std::intptr_t>(handle);
     return true;
 }
 

@@ -2,7 +2,11 @@
 // profile-file services of Os.h.
 #include "os/Os.h"
 
+// The handle helpers need <windows.h> before them.
+// clang-format off
 #include <windows.h>
+#include "os/Win32Handle.h"
+// clang-format on
 
 #include <cstring>
 #include <shlobj.h>
@@ -17,38 +21,10 @@ namespace rivanome::os
 namespace
 {
 
-std::error_code LastError()
-{
-    return {static_cast<int>(::GetLastError()), std::system_category()};
-}
-
-std::error_code SystemError(DWORD code)
-{
-    return {static_cast<int>(code), std::system_category()};
-}
-
-class TScopedHandle
-{
-public:
-    explicit TScopedHandle(HANDLE handle) : fHandle(handle) {}
-    ~TScopedHandle() { Close(); }
-    TScopedHandle(const TScopedHandle&) = delete;
-    TScopedHandle& operator=(const TScopedHandle&) = delete;
-    HANDLE Get() const { return fHandle; }
-    bool IsValid() const { return fHandle != INVALID_HANDLE_VALUE && fHandle != nullptr; }
-    // Closes now; false when closing failed (for a written file: the data may not have reached the disk).
-    bool Close()
-    {
-        if (!IsValid())
-            return true;
-        const bool ok = ::CloseHandle(fHandle) != 0;
-        fHandle = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-
-private:
-    HANDLE fHandle;
-};
+using win32::LastError;
+using win32::OpenExistingDiskFile;
+using win32::SystemError;
+using win32::TScopedHandle;
 
 // Winsock stays loaded only for one lookup.
 class TWinsock
@@ -241,19 +217,12 @@ bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& by
         ec = SystemError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    const std::wstring native(path);
     // Read sharing only: a file another program is writing fails at once rather than being read half-done.
-    TScopedHandle file(::CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    TScopedHandle file(OpenExistingDiskFile(path, GENERIC_READ, FILE_SHARE_READ, ec));
     if (!file.IsValid()) {
-        ec = LastError();
         // Windows refuses a folder as "access denied"; say what it is, as on POSIX.
         if (ec.value() == ERROR_ACCESS_DENIED && DirExists(path))
             ec = std::make_error_code(std::errc::is_a_directory);
-        return false;
-    }
-    if (::GetFileType(file.Get()) != FILE_TYPE_DISK) {
-        ec = SystemError(ERROR_BAD_DEVICE);
         return false;
     }
     LARGE_INTEGER size{};
