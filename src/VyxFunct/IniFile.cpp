@@ -77,6 +77,12 @@ TIniFile::TLine TIniFile::ParseLine(std::wstring_view line)
     return parsed;
 }
 
+TIniFile::TStoredLine TIniFile::MakeLine(std::wstring text)
+{
+    TLine parsed = ParseLine(text);
+    return {std::move(text), std::move(parsed)};
+}
+
 bool TIniFile::LoadFromFile(std::wstring_view path, std::error_code& ec)
 {
     std::wstring text;
@@ -98,7 +104,9 @@ bool TIniFile::SaveToFile(std::wstring_view path, std::error_code& ec) const
 
 void TIniFile::SetText(std::wstring_view text)
 {
-    fLines = SplitLines(text);
+    fLines.clear();
+    for (std::wstring& line : SplitLines(text))
+        fLines.push_back(MakeLine(std::move(line)));
     fLineBreak = std::wstring(FirstLineBreak(text));
     fFinalLineBreak = text.empty() || text.back() == L'\r' || text.back() == L'\n';
 }
@@ -110,7 +118,7 @@ std::wstring TIniFile::Text() const
     for (std::size_t i = 0; i < fLines.size(); ++i) {
         if (i > 0)
             out.append(lineBreak);
-        out.append(fLines[i]);
+        out.append(fLines[i].Text);
     }
     if (!fLines.empty() && fFinalLineBreak)
         out.append(lineBreak);
@@ -120,10 +128,9 @@ std::wstring TIniFile::Text() const
 std::vector<std::wstring> TIniFile::ReadSectionNames() const
 {
     std::vector<std::wstring> names;
-    for (const std::wstring& line : fLines) {
-        TLine parsed = ParseLine(line);
-        if (parsed.Kind == TLine::TKind::Section)
-            names.push_back(std::move(parsed.Name));
+    for (const TStoredLine& line : fLines) {
+        if (line.Parsed.Kind == TLine::TKind::Section)
+            names.push_back(line.Parsed.Name);
     }
     return names;
 }
@@ -132,7 +139,7 @@ std::size_t TIniFile::FindSection(std::wstring_view section) const
 {
     const std::wstring wanted = Trim(section);
     for (std::size_t i = 0; i < fLines.size(); ++i) {
-        const TLine parsed = ParseLine(fLines[i]);
+        const TLine& parsed = fLines[i].Parsed;
         if (parsed.Kind == TLine::TKind::Section && SameText(parsed.Name, wanted))
             return i;
     }
@@ -142,7 +149,7 @@ std::size_t TIniFile::FindSection(std::wstring_view section) const
 std::size_t TIniFile::SectionEnd(std::size_t header) const
 {
     std::size_t i = header + 1;
-    while (i < fLines.size() && ParseLine(fLines[i]).Kind != TLine::TKind::Section)
+    while (i < fLines.size() && fLines[i].Parsed.Kind != TLine::TKind::Section)
         ++i;
     return i;
 }
@@ -157,7 +164,7 @@ std::size_t TIniFile::FindEntry(std::wstring_view section, std::wstring_view key
         return npos;
     const std::size_t end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
-        const TLine parsed = ParseLine(fLines[i]);
+        const TLine& parsed = fLines[i].Parsed;
         if (parsed.Kind == TLine::TKind::Entry && SameText(parsed.Name, wanted))
             return i;
     }
@@ -172,9 +179,9 @@ std::vector<std::wstring> TIniFile::ReadKeyNames(std::wstring_view section) cons
         return names;
     const std::size_t end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
-        TLine parsed = ParseLine(fLines[i]);
+        const TLine& parsed = fLines[i].Parsed;
         if (parsed.Kind == TLine::TKind::Entry)
-            names.push_back(std::move(parsed.Name));
+            names.push_back(parsed.Name);
     }
     return names;
 }
@@ -188,12 +195,12 @@ std::vector<std::pair<std::wstring, std::wstring>> TIniFile::ReadSection(std::ws
     std::map<std::wstring, std::wstring> firstValues;
     const std::size_t end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
-        TLine parsed = ParseLine(fLines[i]);
+        const TLine& parsed = fLines[i].Parsed;
         if (parsed.Kind != TLine::TKind::Entry)
             continue;
         const auto at =
             firstValues.try_emplace(os::UpperCase(parsed.Name), ProfileValue(parsed.Value, fMaxValueChars)).first;
-        entries.emplace_back(std::move(parsed.Name), at->second);
+        entries.emplace_back(parsed.Name, at->second);
     }
     return entries;
 }
@@ -214,7 +221,7 @@ std::wstring TIniFile::ReadString(std::wstring_view section, std::wstring_view k
     const std::size_t at = FindEntry(section, key);
     if (at == npos)
         return std::wstring(defaultValue);
-    return ProfileValue(ParseLine(fLines[at]).Value, fMaxValueChars);
+    return ProfileValue(fLines[at].Parsed.Value, fMaxValueChars);
 }
 
 void TIniFile::WriteString(std::wstring_view section, std::wstring_view key, std::wstring_view value)
@@ -225,22 +232,22 @@ void TIniFile::WriteString(std::wstring_view section, std::wstring_view key, std
         return;
     const std::wstring stored = StoredValue(value);
     if (const std::size_t at = FindEntry(sectionName, name); at != npos) {
-        fLines[at] = ParseLine(fLines[at]).Name + L"=" + stored;
+        fLines[at] = MakeLine(fLines[at].Parsed.Name + L"=" + stored);
         return;
     }
     const std::size_t header = FindSection(sectionName);
     if (header == npos) {
-        if (!fLines.empty() && !Trim(fLines.back()).empty())
-            fLines.emplace_back();
-        fLines.push_back(L"[" + sectionName + L"]");
-        fLines.push_back(name + L"=" + stored);
+        if (!fLines.empty() && !Trim(fLines.back().Text).empty())
+            fLines.push_back(MakeLine(L""));
+        fLines.push_back(MakeLine(L"[" + sectionName + L"]"));
+        fLines.push_back(MakeLine(name + L"=" + stored));
         return;
     }
     // After the section's last non-blank line, so the blank line before the next section stays there.
     std::size_t insertAt = SectionEnd(header);
-    while (insertAt > header + 1 && Trim(fLines[insertAt - 1]).empty())
+    while (insertAt > header + 1 && Trim(fLines[insertAt - 1].Text).empty())
         --insertAt;
-    fLines.insert(fLines.begin() + static_cast<std::ptrdiff_t>(insertAt), name + L"=" + stored);
+    fLines.insert(fLines.begin() + static_cast<std::ptrdiff_t>(insertAt), MakeLine(name + L"=" + stored));
 }
 
 void TIniFile::DeleteKey(std::wstring_view section, std::wstring_view key)

@@ -78,14 +78,22 @@ private:
         std::wstring Name;  // section or entry name
         std::wstring Value; // entry value, before quote stripping and cut
     };
+    // A line as it stands in the file, with what the reading rules make of it: parsed once, when it is
+    // read or written, not at every lookup.
+    struct TStoredLine
+    {
+        std::wstring Text;
+        TLine Parsed;
+    };
     static TLine ParseLine(std::wstring_view line);
+    static TStoredLine MakeLine(std::wstring text);
     // Index of the first section header of that name; npos when absent.
     std::size_t FindSection(std::wstring_view section) const;
     // One past the last line that belongs to the section starting at header.
     std::size_t SectionEnd(std::size_t header) const;
     std::size_t FindEntry(std::wstring_view section, std::wstring_view key) const;
 
-    std::vector<std::wstring> fLines;
+    std::vector<TStoredLine> fLines;
     TTextEncoding fEncoding = TTextEncoding::Utf8;
     std::wstring fLineBreak;
     bool fFinalLineBreak = true;
