@@ -6,6 +6,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
 cmake --workflow --preset asan
-if [[ -f scripts/windows-tests.sh ]]; then
-    bash scripts/windows-tests.sh
-fi
+bash scripts/windows-tests.sh

@@ -1,4 +1,5 @@
 #include "TempDirTest.h"
+#include "TraceCapture.h"
 #include "VyxFunct/FindFile.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
@@ -19,12 +20,6 @@ using test::FsPath;
 
 constexpr double kSecond = 1.0 / 86400.0;
 
-std::vector<std::wstring> gTrace;
-void CollectTrace(std::wstring_view line)
-{
-    gTrace.emplace_back(line);
-}
-
 std::wstring Native(std::wstring_view path)
 {
     return test::NativePath(path);
@@ -33,18 +28,6 @@ std::wstring Native(std::wstring_view path)
 class FindFileTest : public test::TempDirTest
 {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        gTrace.clear();
-        fPreviousSink = SetDebugTraceSink(CollectTrace);
-    }
-    void TearDown() override
-    {
-        SetDebugTraceSink(fPreviousSink);
-        TempDirTest::TearDown();
-    }
-
     // The tree most cases search: files in three levels and a folder whose name looks like a file.
     void MakeTree() const
     {
@@ -73,8 +56,7 @@ protected:
         return out;
     }
 
-private:
-    TDebugTraceSink fPreviousSink = nullptr;
+    test::TTraceCapture fTrace;
 };
 
 TEST_F(FindFileTest, SearchForFiles_MasksAttributesAndDepthFirstOrder)
@@ -120,7 +102,7 @@ TEST_F(FindFileTest, SearchForFiles_MasksAttributesAndDepthFirstOrder)
         EXPECT_EQ(&list, &finder.FileList());
         EXPECT_EQ(Relative(list), c.expected);
     }
-    EXPECT_TRUE(gTrace.empty());
+    EXPECT_TRUE(fTrace.Lines.empty());
 }
 
 TEST_F(FindFileTest, Create_DefaultsAndFolderWithoutTrailingDelimiter)
@@ -130,10 +112,7 @@ TEST_F(FindFileTest, Create_DefaultsAndFolderWithoutTrailingDelimiter)
     EXPECT_EQ(finder.MaxSecondsExecutionTime(), -1);
     EXPECT_FALSE(finder.InSubFolders());
     EXPECT_TRUE(finder.FileList().empty());
-    std::wstring cwd = os::GetCurrentDir();
-    if (cwd.back() != os::PathDelimiter())
-        cwd.push_back(os::PathDelimiter());
-    EXPECT_EQ(finder.PathFileMask(), cwd + L"*.*");
+    EXPECT_EQ(finder.PathFileMask(), IncludeTrailingDelimiter(os::GetCurrentDir()) + L"*.*");
 }
 
 TEST_F(FindFileTest, SearchForFiles_SecondSearchReplacesTheFirst)
@@ -184,16 +163,16 @@ TEST_F(FindFileTest, TimeLimit_StrikesAfterTheFirstEntryPastTheLimit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gTrace.clear();
+        fTrace.Lines.clear();
         // Every reading of the clock is one second later than the one before.
         int calls = 0;
         TFindFile finder([&calls] { return 45000.0 + calls++ * kSecond; });
         finder.SetPathFileMask(Dir() + L"*.xml");
         finder.SetMaxSecondsExecutionTime(c.limit);
         EXPECT_EQ(finder.SearchForFiles().size(), c.expectedCount);
-        ASSERT_EQ(gTrace.size(), c.expectedTraces);
+        ASSERT_EQ(fTrace.Lines.size(), c.expectedTraces);
         if (c.expectedTraces > 0) {
-            EXPECT_EQ(gTrace[0],
+            EXPECT_EQ(fTrace.Lines[0],
                       L"Interruzione della ricerca file. Supero tempo " + std::to_wstring(c.limit) + L" sec");
         }
     }
@@ -212,17 +191,17 @@ TEST_F(FindFileTest, TimeLimit_StopInANestedVisitTravelsUpWithOneTracePerVisit)
     finder.SetMaxSecondsExecutionTime(10);
     finder.SetPathFileMask(Dir() + L"*.xml");
     EXPECT_EQ(Relative(finder.SearchForFiles()), NativeList({L"f1.xml", L"l1/f2.xml", L"l1/l2/f3.xml"}));
-    EXPECT_EQ(gTrace.size(), 3u);
+    EXPECT_EQ(fTrace.Lines.size(), 3u);
 
     // A visit that begins late has the whole allowance for itself.
-    gTrace.clear();
+    fTrace.Lines.clear();
     int calls = 0;
     TFindFile slow([&calls] { return 45000.0 + calls++ * 2 * kSecond; });
     slow.SetInSubFolders(true);
     slow.SetMaxSecondsExecutionTime(100);
     slow.SetPathFileMask(Dir() + L"*.xml");
     EXPECT_EQ(slow.SearchForFiles().size(), 6u);
-    EXPECT_TRUE(gTrace.empty());
+    EXPECT_TRUE(fTrace.Lines.empty());
 }
 
 TEST(FindFileFunctionsTest, ElapsedSeconds)

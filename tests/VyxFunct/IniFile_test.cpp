@@ -121,13 +121,12 @@ TEST_F(IniFileTest, SaveToFile_KeepsEncodingAndLineEnds)
     {
         TTextEncoding encoding;
         const wchar_t* text;
-        TTextEncoding saved;
         const char* what;
     };
     const Case cases[] = {
-        {TTextEncoding::Utf16Le, L"[s]\r\nk=caff\u00E8\r\n", TTextEncoding::Utf16Le, "UTF-16 stays"},
-        {TTextEncoding::Utf8Bom, L"[s]\nk=v\n", TTextEncoding::Utf8Bom, "UTF-8 mark stays"},
-        {TTextEncoding::Ansi, L"[s]\rk=caff\u00E8\r", TTextEncoding::Ansi, "Windows-1252 stays"},
+        {TTextEncoding::Utf16Le, L"[s]\r\nk=caff\u00E8\r\n", "UTF-16 stays"},
+        {TTextEncoding::Utf8Bom, L"[s]\nk=v\n", "UTF-8 mark stays"},
+        {TTextEncoding::Ansi, L"[s]\rk=caff\u00E8\r", "Windows-1252 stays"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,7 +138,7 @@ TEST_F(IniFileTest, SaveToFile_KeepsEncodingAndLineEnds)
         ASSERT_TRUE(ini.SaveToFile(path, ec)) << ec.message();
         TIniFile again;
         ASSERT_TRUE(again.LoadFromFile(path, ec));
-        EXPECT_EQ(again.Encoding(), c.saved);
+        EXPECT_EQ(again.Encoding(), c.encoding);
         EXPECT_EQ(again.Text(), ini.Text());
         EXPECT_EQ(again.ReadString(L"s", L"k"), ini.ReadString(L"s", L"k"));
     }

@@ -1,5 +1,6 @@
 // Launcher files that another program holds locked, and FIFOs in their place.
 #include "TempDirTest.h"
+#include "TraceCapture.h"
 #include "VyxFunct/LauncherDir.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 
@@ -18,13 +19,6 @@ namespace
 
 using test::Utf8;
 
-std::vector<std::wstring> gTraces;
-
-void CollectTrace(std::wstring_view line)
-{
-    gTraces.emplace_back(line);
-}
-
 class LauncherDirPosixTest : public test::TempDirTest
 {
 protected:
@@ -32,17 +26,10 @@ protected:
     {
         TempDirTest::SetUp();
         fContext.ExePath = [this] { return Dir() + L"Rivanome"; };
-        gTraces.clear();
-        fPreviousSink = SetDebugTraceSink(CollectTrace);
-    }
-    void TearDown() override
-    {
-        SetDebugTraceSink(fPreviousSink);
-        TempDirTest::TearDown();
     }
 
     TMacroContext fContext;
-    TDebugTraceSink fPreviousSink = nullptr;
+    test::TTraceCapture fTrace;
 };
 
 TEST_F(LauncherDirPosixTest, RedirectHeldForWriting_PassedOverSilently)
@@ -52,7 +39,7 @@ TEST_F(LauncherDirPosixTest, RedirectHeldForWriting_PassedOverSilently)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     EXPECT_EQ(GetConfigDir(L"", fContext), Dir());
-    EXPECT_TRUE(gTraces.empty());
+    EXPECT_TRUE(fTrace.Lines.empty());
     ::close(fd);
     EXPECT_EQ(GetConfigDir(L"", fContext), L"/");
 }
@@ -63,7 +50,7 @@ TEST_F(LauncherDirPosixTest, FifosInPlaceOfFiles_NeverBlock)
     ASSERT_EQ(::mkfifo(Utf8(PathOf(L"VyxConfigurazione.ini")).c_str(), 0644), 0);
     ASSERT_EQ(::mkfifo(Utf8(PathOf(L"Vyx_Launcher.bat")).c_str(), 0644), 0);
     EXPECT_EQ(GetServerDir(Dir(), fContext), L"");
-    EXPECT_EQ(gTraces, (std::vector<std::wstring>{L"GetServerDir, Result \"\""}));
+    EXPECT_EQ(fTrace.Lines, (std::vector<std::wstring>{L"GetServerDir, Result \"\""}));
 }
 
 } // namespace

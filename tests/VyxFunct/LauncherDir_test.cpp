@@ -1,4 +1,5 @@
 #include "TempDirTest.h"
+#include "TraceCapture.h"
 #include "VyxFunct/LauncherDir.h"
 #include "VyxFunct/TextFile.h"
 #include "VyxFunct/VyxFunzioniBase.h"
@@ -17,8 +18,6 @@ namespace
 
 using test::Utf8;
 
-std::vector<std::wstring> gTraces;
-
 // Results and traces are compared with "/" as delimiter, whatever the platform's is.
 std::wstring ToSlash(std::wstring_view path)
 {
@@ -28,11 +27,6 @@ std::wstring ToSlash(std::wstring_view path)
             c = L'/';
     }
     return out;
-}
-
-void CollectTrace(std::wstring_view line)
-{
-    gTraces.push_back(ToSlash(line));
 }
 
 TEST(LauncherText, CharAndAffixHelpers)
@@ -66,15 +60,16 @@ protected:
             value = it->second;
             return true;
         };
-        gTraces.clear();
-        fPreviousSink = SetDebugTraceSink(CollectTrace);
-    }
-    void TearDown() override
-    {
-        SetDebugTraceSink(fPreviousSink);
-        TempDirTest::TearDown();
     }
 
+    // The trace lines so far, with "/" as delimiter.
+    std::vector<std::wstring> Traces() const
+    {
+        std::vector<std::wstring> out;
+        for (const std::wstring& line : fTrace.Lines)
+            out.push_back(ToSlash(line));
+        return out;
+    }
     std::wstring ServerDir(std::wstring_view base) const { return ToSlash(GetServerDir(base, fContext)); }
     std::wstring LocalDir(std::wstring_view base) const { return ToSlash(GetLocalDir(base, fContext)); }
     void WriteConfig(std::wstring_view relativeFolder, std::wstring_view entries) const
@@ -86,7 +81,7 @@ protected:
     std::wstring fExeDir;
     std::map<std::wstring, std::wstring> fEnv;
     TMacroContext fContext;
-    TDebugTraceSink fPreviousSink = nullptr;
+    test::TTraceCapture fTrace;
 };
 
 TEST_F(LauncherDirTest, ExampleTable_ResultsAndTracesInOrder)
@@ -104,19 +99,19 @@ TEST_F(LauncherDirTest, ExampleTable_ResultsAndTracesInOrder)
 
     fEnv = {{L"COMPUTERNAME", L"CASSA2"}, {L"USERNAME", L"bianchi"}};
     EXPECT_EQ(ServerDir(fExeDir), L"/srv/cassa/");
-    EXPECT_EQ(gTraces, (std::vector<std::wstring>{L"GetServerDir , considera valida la riga: " + if1,
-                                                  L"GetServerDir, Result \"/srv/cassa/\""}));
+    EXPECT_EQ(Traces(), (std::vector<std::wstring>{L"GetServerDir , considera valida la riga: " + if1,
+                                                   L"GetServerDir, Result \"/srv/cassa/\""}));
 
-    gTraces.clear();
+    fTrace.Lines.clear();
     fEnv = {{L"COMPUTERNAME", L"UFFICIO1"}, {L"USERNAME", L"rossi"}};
     EXPECT_EQ(ServerDir(fExeDir), L"/srv/dati/");
-    EXPECT_EQ(gTraces, (std::vector<std::wstring>{L"GetServerDir, Result \"/srv/dati/\""}));
+    EXPECT_EQ(Traces(), (std::vector<std::wstring>{L"GetServerDir, Result \"/srv/dati/\""}));
 
-    gTraces.clear();
+    fTrace.Lines.clear();
     fEnv = {{L"COMPUTERNAME", L"UFFICIO1"}, {L"USERNAME", L"ROSSI"}};
     EXPECT_EQ(LocalDir(L""), L"/lavoro/rossi/");
-    EXPECT_EQ(gTraces, (std::vector<std::wstring>{L"GetLocalDir , considera valida la riga: " + if2,
-                                                  L"GetLocalDir, Result \"/lavoro/rossi/\""}));
+    EXPECT_EQ(Traces(), (std::vector<std::wstring>{L"GetLocalDir , considera valida la riga: " + if2,
+                                                   L"GetLocalDir, Result \"/lavoro/rossi/\""}));
 
     // Through the expansion: the server folder's trailing delimiter joins the typed text.
     EXPECT_EQ(ToSlash(ExpandPathMacros(L"%SERVERDIR%Fatture", fContext)), L"/srv/dati/Fatture");
@@ -127,7 +122,7 @@ TEST_F(LauncherDirTest, ExampleTable_ResultsAndTracesInOrder)
 TEST_F(LauncherDirTest, NoFiles_EmptyResultAndOneTraceLine)
 {
     EXPECT_EQ(ServerDir(Dir()), L"");
-    EXPECT_EQ(gTraces, (std::vector<std::wstring>{L"GetServerDir, Result \"\""}));
+    EXPECT_EQ(Traces(), (std::vector<std::wstring>{L"GetServerDir, Result \"\""}));
 }
 
 TEST_F(LauncherDirTest, ConditionalLines)
@@ -167,10 +162,10 @@ TEST_F(LauncherDirTest, ConditionalLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gTraces.clear();
+        fTrace.Lines.clear();
         WriteConfig(L"", c.entries);
         EXPECT_EQ(ServerDir(Dir()), c.expected);
-        EXPECT_EQ(gTraces.size(), c.traces);
+        EXPECT_EQ(fTrace.Lines.size(), c.traces);
     }
 }
 
@@ -195,10 +190,10 @@ TEST_F(LauncherDirTest, BatchFile_FirstMatchingSetLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gTraces.clear();
+        fTrace.Lines.clear();
         WriteFile(L"Vyx_Launcher.bat", c.content);
         EXPECT_EQ(ServerDir(Dir()), c.expected);
-        EXPECT_EQ(gTraces.size(), 1u);
+        EXPECT_EQ(fTrace.Lines.size(), 1u);
     }
 }
 
@@ -244,13 +239,13 @@ TEST_F(LauncherDirTest, RedirectFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(L"Gestione/RedirectVyxConfigurazione.ini", Utf8(c.content));
-        gTraces.clear();
+        fTrace.Lines.clear();
         EXPECT_EQ(ServerDir(fExeDir), c.expected);
         std::vector<std::wstring> expectedTraces;
         for (const std::wstring& trace : c.traces)
             expectedTraces.push_back(ToSlash(trace));
         expectedTraces.push_back(L"GetServerDir, Result \"" + std::wstring(c.expected) + L"\"");
-        EXPECT_EQ(gTraces, expectedTraces);
+        EXPECT_EQ(Traces(), expectedTraces);
     }
     EXPECT_EQ(GetConfigDir(L"", fContext), IncludeTrailingDelimiter(Dir() + L"Config"));
 }
@@ -261,8 +256,8 @@ TEST_F(LauncherDirTest, RedirectFile_TooLargeToRead_TracedAndBaseServes)
     const std::wstring redirect = WriteFile(L"Gestione/RedirectVyxConfigurazione.ini", "");
     std::filesystem::resize_file(test::FsPath(redirect), kMaxTextFileBytes + 1);
     EXPECT_EQ(GetConfigDir(fExeDir, fContext), IncludeTrailingDelimiter(fExeDir));
-    ASSERT_EQ(gTraces.size(), 1u);
-    EXPECT_EQ(gTraces[0], os::ErrorText(std::make_error_code(std::errc::file_too_large)));
+    ASSERT_EQ(fTrace.Lines.size(), 1u);
+    EXPECT_EQ(Traces()[0], os::ErrorText(std::make_error_code(std::errc::file_too_large)));
 }
 
 TEST_F(LauncherDirTest, SelfReference_EndsWithEmptyText)
@@ -271,7 +266,7 @@ TEST_F(LauncherDirTest, SelfReference_EndsWithEmptyText)
     WriteConfig(L"", L"VYXLauncher_ServerDir=%LOCALDIR%s\r\nVYXLauncher_LocalDir=/l%SERVERDIR%\r\n"
                      L"VYXLauncher_If_1=IF %SERVERDIR%=* THEN ServerDir=/mai");
     EXPECT_EQ(ServerDir(Dir()), L"/l/s/");
-    EXPECT_EQ(gTraces, (std::vector<std::wstring>{L"GetLocalDir, Result \"/l/\"", L"GetServerDir, Result \"/l/s/\""}));
+    EXPECT_EQ(Traces(), (std::vector<std::wstring>{L"GetLocalDir, Result \"/l/\"", L"GetServerDir, Result \"/l/s/\""}));
 }
 
 TEST_F(LauncherDirTest, ValueExpandingToNothing_GivesEmptyTextNotTheRoot)
@@ -289,11 +284,11 @@ TEST_F(LauncherDirTest, ValueExpandingToNothing_GivesEmptyTextNotTheRoot)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gTraces.clear();
+        fTrace.Lines.clear();
         WriteConfig(L"", c.entries);
         EXPECT_EQ(ServerDir(Dir()), L"");
-        ASSERT_FALSE(gTraces.empty());
-        EXPECT_EQ(gTraces.back(), L"GetServerDir, Result \"\"");
+        ASSERT_FALSE(fTrace.Lines.empty());
+        EXPECT_EQ(Traces().back(), L"GetServerDir, Result \"\"");
     }
 }
 

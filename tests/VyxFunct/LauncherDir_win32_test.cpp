@@ -1,5 +1,6 @@
 // Windows drive letters in the launcher's values and folders.
 #include "TempDirTest.h"
+#include "TraceCapture.h"
 #include "VyxFunct/LauncherDir.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 
@@ -19,16 +20,10 @@ protected:
         TempDirTest::SetUp();
         fContext.ExePath = [this] { return Dir() + L"Rivanome.exe"; };
         fContext.FindEnvVar = [](std::wstring_view, std::wstring&) { return false; };
-        fPreviousSink = SetDebugTraceSink([](std::wstring_view) {});
-    }
-    void TearDown() override
-    {
-        SetDebugTraceSink(fPreviousSink);
-        TempDirTest::TearDown();
     }
 
     TMacroContext fContext;
-    TDebugTraceSink fPreviousSink = nullptr;
+    test::TTraceCapture fTrace;
 };
 
 TEST_F(LauncherDirWin32Test, BareDriveValue_BecomesTheDrivesRoot)

@@ -1,4 +1,5 @@
 #include "TempDirTest.h"
+#include "TraceCapture.h"
 #include "VyxFunct/PathMacros.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
@@ -13,13 +14,6 @@ namespace rivanome::vyx
 {
 namespace
 {
-
-std::vector<std::wstring> gTraces;
-
-void CollectTrace(std::wstring_view line)
-{
-    gTraces.emplace_back(line);
-}
 
 std::wstring P(std::wstring_view path)
 {
@@ -214,15 +208,13 @@ TEST(DiskSerial, FormatsTwoHexHalves)
 
 TEST(IPAddress, GivesDottedTextOrOneTraceLine)
 {
-    gTraces.clear();
-    const TDebugTraceSink previous = SetDebugTraceSink(CollectTrace);
+    test::TTraceCapture trace;
     const std::wstring address = GetIPAddress();
-    SetDebugTraceSink(previous);
     if (address.empty()) {
-        ASSERT_EQ(gTraces.size(), 1u);
-        EXPECT_EQ(gTraces[0].rfind(L"Errore in GetIPAddress ", 0), 0u);
+        ASSERT_EQ(trace.Lines.size(), 1u);
+        EXPECT_EQ(trace.Lines[0].rfind(L"Errore in GetIPAddress ", 0), 0u);
     } else {
-        EXPECT_TRUE(gTraces.empty());
+        EXPECT_TRUE(trace.Lines.empty());
         EXPECT_EQ(std::count(address.begin(), address.end(), L'.'), 3);
     }
 }

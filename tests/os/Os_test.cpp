@@ -109,7 +109,7 @@ TEST_F(OsFiles, ReadStreamReadsAtOffsets)
     EXPECT_EQ(stream.ReadAt(8, buffer, 16, ec), 2);
     EXPECT_EQ(std::string(buffer, 2), "89");
     EXPECT_EQ(stream.ReadAt(20, buffer, 16, ec), 0);
-    // Reading shares with writers: the write probe fails only for the lock, not for our reader.
+    // A closed stream reads nothing and says so.
     stream.Close();
     EXPECT_FALSE(stream.IsOpen());
     EXPECT_EQ(stream.ReadAt(0, buffer, 4, ec), -1);

@@ -1,7 +1,6 @@
 #include "TempDirTest.h"
-#include "VyxFunct/VyxFunzioniBase.h"
+#include "TraceCapture.h"
 #include "os/Os.h"
-#include "renaming/InvoiceReader.h"
 #include "renaming/RenameOneFile.h"
 
 #include <string>
@@ -11,8 +10,6 @@ namespace rivanome
 {
 namespace
 {
-
-std::vector<std::wstring> gTrace;
 
 std::string Invoice(const std::string& numero, const std::string& supplier = "ACME S.R.L.")
 {
@@ -28,18 +25,6 @@ std::string Invoice(const std::string& numero, const std::string& supplier = "AC
 class RenameOneFileTest : public test::TempDirTest
 {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        gTrace.clear();
-        fPreviousSink = vyx::SetDebugTraceSink([](std::wstring_view line) { gTrace.emplace_back(line); });
-    }
-    void TearDown() override
-    {
-        vyx::SetDebugTraceSink(fPreviousSink);
-        TempDirTest::TearDown();
-    }
-
     bool Rename(int n, const std::wstring& path, bool supplier = true)
     {
         return RenameOneFile(
@@ -48,9 +33,7 @@ protected:
 
     std::vector<std::wstring> Log;
     int Yields = 0;
-
-private:
-    vyx::TDebugTraceSink fPreviousSink = nullptr;
+    test::TTraceCapture Trace;
 };
 
 TEST_F(RenameOneFileTest, RenamesAfterSupplierOrCustomerAndTraces)
@@ -59,7 +42,7 @@ TEST_F(RenameOneFileTest, RenamesAfterSupplierOrCustomerAndTraces)
     EXPECT_TRUE(Rename(1, a));
     const std::wstring target = L"TD01 2019-08-22  12  01234567890 ACME SRL.xml";
     EXPECT_EQ(Log, std::vector<std::wstring>{L"1) \"a.xml\"  ->  \"" + target + L"\""});
-    EXPECT_EQ(gTrace, std::vector<std::wstring>{L"1 " + a + L"   ->   " + PathOf(target)});
+    EXPECT_EQ(Trace.Lines, std::vector<std::wstring>{L"1 " + a + L"   ->   " + PathOf(target)});
     EXPECT_EQ(Yields, 1);
     EXPECT_EQ(test::ReadBytes(PathOf(target)), Invoice("12"));
 
@@ -88,7 +71,7 @@ TEST_F(RenameOneFileTest, EachFailureIsOneLineAndTouchesNothing)
                        L"4) \"missing.xml\" Non modificabile.",
                        L"5) \"\" Non modificabile.",
                    }));
-    EXPECT_TRUE(gTrace.empty());
+    EXPECT_TRUE(Trace.Lines.empty());
     EXPECT_EQ(Yields, 2); // only the files whose stream was opened
     EXPECT_EQ(ListNames(), before);
 }
@@ -117,7 +100,7 @@ TEST_F(RenameOneFileTest, FailedMoveIsReportedAndKeepsTheFile)
     MakeDir(L"TD01 2019-08-22  8  01234567890 ACME SRL.xml");
     EXPECT_FALSE(Rename(1, a));
     EXPECT_EQ(Log, std::vector<std::wstring>{L"1) \"a.xml\" Cambio nome non riuscito."});
-    EXPECT_EQ(gTrace.size(), 1u);
+    EXPECT_EQ(Trace.Lines.size(), 1u);
     EXPECT_EQ(test::ReadBytes(a), Invoice("8"));
 }
 

@@ -1,7 +1,6 @@
 #include "TempDirTest.h"
-#include "VyxFunct/VyxFunzioniBase.h"
+#include "TraceCapture.h"
 #include "os/Os.h"
-#include "renaming/InvoiceReader.h"
 #include "renaming/RenameRun.h"
 
 #include <functional>
@@ -65,21 +64,15 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        fPreviousSink = vyx::SetDebugTraceSink([](std::wstring_view) {});
         // The finder lists names in ascending order ignoring case, depth first after the folder's own files.
         WriteFile(L"a.xml", Invoice("1"));
         WriteFile(L"b.txt", "nessuna fattura");
         WriteFile(L"sub/c.xml", Invoice("3"));
         MakeDir(L"vuota");
     }
-    void TearDown() override
-    {
-        vyx::SetDebugTraceSink(fPreviousSink);
-        TempDirTest::TearDown();
-    }
 
 private:
-    vyx::TDebugTraceSink fPreviousSink = nullptr;
+    test::TTraceCapture fTrace; // keeps the run's trace lines off the debug channel
 };
 
 TEST_F(RenameRunTest, InputsAndTheirLogs)

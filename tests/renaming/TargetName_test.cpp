@@ -80,16 +80,13 @@ TEST(MakeFreeFileName, JumpsByTenThenWalksBackToTheFirstGap)
         std::wstring expected;
         int maxPasses;
     };
-    std::vector<std::wstring> twelve;
-    for (const wchar_t* s :
-         {L"001", L"002", L"003", L"004", L"005", L"006", L"007", L"008", L"009", L"00A", L"00B", L"00C"})
-        twelve.emplace_back(s);
     std::vector<std::wstring> upTo4095;
     for (int n = 1; n <= 4095; ++n) {
         wchar_t buffer[8];
         std::swprintf(buffer, 8, L"%03X", n);
         upTo4095.emplace_back(buffer);
     }
+    const std::vector<std::wstring> twelve(upTo4095.begin(), upTo4095.begin() + 12); // 001 to 00C
     const std::vector<Case> cases = {
         {"none taken", x + L".xml", {}, x + L"_001.xml", 2},
         {"three taken", x + L".xml", numbered(x, {L"001", L"002", L"003"}), x + L"_004.xml", 12},

@@ -25,6 +25,20 @@
 namespace rivanome::test
 {
 
+namespace
+{
+
+// The inverse of FsPath.
+std::wstring WidePath(const std::filesystem::path& path)
+{
+    if constexpr (sizeof(wchar_t) == 2)
+        return path.wstring();
+    else
+        return os::Utf8ToWide(path.string());
+}
+
+} // namespace
+
 std::filesystem::path FsPath(std::wstring_view path)
 {
     if constexpr (sizeof(wchar_t) == 2)
@@ -85,10 +99,7 @@ void TempDirTest::SetUp()
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir, ec);
     ASSERT_FALSE(ec) << ec.message();
-    if constexpr (sizeof(wchar_t) == 2)
-        fDir = dir.wstring();
-    else
-        fDir = os::Utf8ToWide(dir.string());
+    fDir = WidePath(dir);
     fDir.push_back(os::PathDelimiter());
 }
 
@@ -143,12 +154,8 @@ std::wstring TempDirTest::ListNames(std::wstring_view relativeFolder) const
 {
     std::vector<std::wstring> names;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(FsPath(PathOf(relativeFolder)), ec)) {
-        if constexpr (sizeof(wchar_t) == 2)
-            names.push_back(entry.path().filename().wstring());
-        else
-            names.push_back(os::Utf8ToWide(entry.path().filename().string()));
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(FsPath(PathOf(relativeFolder)), ec))
+        names.push_back(WidePath(entry.path().filename()));
     std::sort(names.begin(), names.end());
     std::wstring out;
     for (const auto& name : names)
