@@ -1,9 +1,9 @@
-#include "VyxFunct/VyxFunzioniBase.h"
 #include "gui/Dialogs.h"
 #include "gui/FileNameEdit.h"
 #include "gui/UnitRivanome.h"
 #include "renaming/RenameRun.h"
 #include "support/TempDirTest.h"
+#include "support/TraceCapture.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -84,14 +84,12 @@ protected:
         gui::SetErrorBoxHook(
             [this](const QString& caption, const QString& text) { fErrorBoxes.push_back(caption + u'|' + text); });
         gui::SetOpenFileHook([](const gui::TOpenFileRequest&) { return QString(); });
-        fPreviousSink = vyx::SetDebugTraceSink([](std::wstring_view) {});
     }
     void TearDown() override
     {
         fForm.reset();
         gui::SetErrorBoxHook({});
         gui::SetOpenFileHook({});
-        vyx::SetDebugTraceSink(fPreviousSink);
         TempDirTest::TearDown();
     }
 
@@ -131,7 +129,8 @@ protected:
 
     std::unique_ptr<TFormRivanome> fForm;
     QStringList fErrorBoxes;
-    vyx::TDebugTraceSink fPreviousSink = nullptr;
+    // Trace lines of the runs are kept here, off the debug channel.
+    test::TTraceCapture fTraces;
 };
 
 TEST_F(GuiTest, Window_ShowsItsControlsAndCaptions)
