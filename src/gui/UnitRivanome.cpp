@@ -106,8 +106,8 @@ std::wstring DefaultSettingsPath()
     return vyx::IncludeTrailingDelimiter(QDir::toNativeSeparators(config).toStdWString()) + L"Rivanome.ini";
 }
 
-// The window as the rename run sees it.
-class TFormRivanome::TRunUi final : public TRenameUi
+// The window as the rename run sees it: what each event of the run means for the window's controls.
+class TFormRivanome::TRunUi final : public TRunEvents
 {
 public:
     explicit TRunUi(TFormRivanome& form) : fForm(form) {}
@@ -115,16 +115,25 @@ public:
     std::wstring InputText() override { return fForm.edtFileName->text().toStdWString(); }
     bool SubFolders() override { return fForm.cbCercaSottoCartelle->isChecked(); }
     bool Supplier() override { return fForm.cbModifica01->isChecked(); }
-    void Log(std::wstring_view line) override { fForm.fPendingLog.push_back(ToQString(line)); }
-    void ClearLog() override
+    bool StopRequested() override { return fForm.fStopRequested; }
+
+    void RunStarted() override
     {
         fForm.fPendingLog.clear();
         fForm.MemoLog->clear();
+        fForm.actChiudi->setEnabled(false);
+        // Repainted at once, so the cleared pane and the disabled "Chiudi" show before the first file.
+        fForm.RepaintNow();
     }
-    void SetCloseEnabled(bool enabled) override { fForm.actChiudi->setEnabled(enabled); }
-    void FocusInput() override { fForm.edtFileName->setFocus(); }
+    void Log(std::wstring_view line) override { fForm.fPendingLog.push_back(ToQString(line)); }
+    void InputRejected() override { fForm.edtFileName->setFocus(); }
+    void FileDone(int, std::wstring_view, TRenameOutcome) override {}
     void Yield() override { fForm.YieldToEvents(); }
-    bool StopRequested() override { return fForm.fStopRequested; }
+    void RunFinished(const TRunSummary&) override
+    {
+        fForm.FlushLog();
+        fForm.actChiudi->setEnabled(true);
+    }
 
 private:
     TFormRivanome& fForm;
@@ -368,8 +377,6 @@ void TFormRivanome::actEseguiExecute()
         return;
     fRunning = true;
     fStopRequested = false;
-    // The first yield of a run always happens, so the cleared log and the disabled "Chiudi" show.
-    fYieldClock.invalidate();
     TRunUi ui(*this);
     bool failed = false;
     QString errorText;
@@ -377,18 +384,14 @@ void TFormRivanome::actEseguiExecute()
         if (fRunFunction)
             fRunFunction(ui);
         else
-            RenameRun(ui);
+            (void)RenameRun(ui);
     } catch (const std::exception& error) {
         failed = true;
         errorText = QString::fromUtf8(error.what());
     }
-    FlushLog();
     fRunning = false;
-    if (failed) {
-        // The run ended early and never reached its own re-enabling step.
-        actChiudi->setEnabled(true);
+    if (failed)
         gui::ShowErrorBox(this, errorText);
-    }
     if (fCloseAfterRun) {
         fCloseAfterRun = false;
         close();
@@ -414,6 +417,11 @@ void TFormRivanome::YieldToEvents()
 {
     if (fYieldClock.isValid() && fYieldClock.elapsed() < kYieldIntervalMs)
         return;
+    RepaintNow();
+}
+
+void TFormRivanome::RepaintNow()
+{
     FlushLog();
     QCoreApplication::processEvents();
     fYieldClock.start();

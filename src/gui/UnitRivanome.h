@@ -18,7 +18,7 @@ class QPushButton;
 namespace rivanome
 {
 
-class TRenameUi;
+class TRunEvents;
 
 namespace vyx
 {
@@ -82,9 +82,9 @@ public:
 
     bool Running() const { return fRunning; }
 
-    // What "Esegui" runs with the window as its UI: RenameRun unless replaced (tests make it throw);
-    // an empty function restores RenameRun.
-    using TRunFunction = std::function<void(TRenameUi& ui)>;
+    // What "Esegui" runs with the window's run events: RenameRun unless replaced (tests, benchmarks); an
+    // empty function restores RenameRun.
+    using TRunFunction = std::function<void(TRunEvents& events)>;
     void SetRunFunction(TRunFunction run);
 
 protected:
@@ -98,7 +98,9 @@ private:
     friend class TRunUi;
 
     void BuildControls();
+    // Repaints and takes input, at most once per interval during a run.
     void YieldToEvents();
+    void RepaintNow();
     void FlushLog();
 
     std::unique_ptr<TStoredFormGlue> fStoredForm;
@@ -110,7 +112,7 @@ private:
     bool fCloseAfterRun = false;
     bool fShownOnce = false;
     bool fDesignedCentre = true;
-    // Time since the run last yielded; invalid until its first yield.
+    // Time since the run last repainted.
     QElapsedTimer fYieldClock;
 };
 

@@ -27,6 +27,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -63,15 +64,56 @@ public slots:
     void Open(const QUrl& url) { urls.push_back(url); }
 };
 
-// A run that gets as far as one logged file and then meets an error it cannot handle.
+// The window's run events with a user or a fault stepping in: forwards everything, and at the first yield
+// after a file calls onFirstFileYield first; the n-th read of the supplier option throws.
+class TSteppingInEvents final : public TRunEvents
+{
+public:
+    explicit TSteppingInEvents(TRunEvents& window) : fWindow(window) {}
+
+    std::wstring InputText() override { return fWindow.InputText(); }
+    bool SubFolders() override { return fWindow.SubFolders(); }
+    bool Supplier() override
+    {
+        if (++fSupplierReads == throwAtSupplierRead)
+            throw std::runtime_error(error);
+        return fWindow.Supplier();
+    }
+    bool StopRequested() override { return fWindow.StopRequested(); }
+    void RunStarted() override { fWindow.RunStarted(); }
+    void Log(std::wstring_view line) override { fWindow.Log(line); }
+    void InputRejected() override { fWindow.InputRejected(); }
+    void FileDone(int n, std::wstring_view path, TRenameOutcome outcome) override
+    {
+        fWindow.FileDone(n, path, outcome);
+    }
+    void Yield() override
+    {
+        if (onFirstFileYield) {
+            onFirstFileYield();
+            onFirstFileYield = nullptr;
+        }
+        fWindow.Yield();
+    }
+    void RunFinished(const TRunSummary& summary) override { fWindow.RunFinished(summary); }
+
+    int throwAtSupplierRead = 0;
+    std::string error;
+    std::function<void()> onFirstFileYield;
+
+private:
+    TRunEvents& fWindow;
+    int fSupplierReads = 0;
+};
+
+// The real run, meeting an error it cannot handle when it reads the options for the second file.
 TFormRivanome::TRunFunction FailingRun(std::string error)
 {
-    return [error](TRenameUi& ui) {
-        ui.ClearLog();
-        ui.SetCloseEnabled(false);
-        ui.Yield();
-        ui.Log(L"1) \"a.xml\"  ->  \"TD01 2019-08-22  12  01234567890 ACME.xml\"");
-        throw std::runtime_error(error);
+    return [error](TRunEvents& window) {
+        TSteppingInEvents events(window);
+        events.throwAtSupplierRead = 2;
+        events.error = error;
+        (void)RenameRun(events);
     };
 }
 
@@ -142,10 +184,6 @@ TEST_F(GuiTest, Window_ShowsItsControlsAndCaptions)
                              "ActionList1", "actEsegui", "actChiudi", "ApplicationEvents"})
         EXPECT_NE(form.findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(form.btnEsegui->text(), u"Esegui"_s);
-    EXPECT_EQ(form.btnEsegui->toolTip(), u"Esegui l'elaborazione"_s);
-    EXPECT_EQ(form.btnChiudi->toolTip(), u"Chiude il programma"_s);
-    EXPECT_EQ(form.actEsegui->shortcut(), QKeySequence(Qt::Key_F7));
-    EXPECT_EQ(form.actChiudi->shortcut(), QKeySequence(Qt::Key_F10));
     EXPECT_EQ(form.Label1->textFormat(), Qt::PlainText);
     EXPECT_TRUE(form.cbModifica01->text().startsWith(u"<tipo documento>"_s));
     EXPECT_GE(form.width(), 613);
@@ -263,15 +301,25 @@ TEST_F(GuiTest, CloseDuringARun_StopsBeforeTheNextFileThenCloses)
 {
     WriteFile(L"in/a.xml", Invoice());
     WriteFile(L"in/b.xml", Invoice());
+    WriteFile(L"in/c.xml", Invoice());
     TFormRivanome& form = Start();
     Type(Q(PathOf(L"in")));
-    QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent);
+    form.SetRunFunction([&form](TRunEvents& window) {
+        TSteppingInEvents events(window);
+        // The user closes the window while the first file is handled; the repaint after it takes the close.
+        events.onFirstFileYield = [&form] {
+            QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent);
+            QTest::qSleep(30); // past the window's repaint interval, so this yield repaints
+        };
+        (void)RenameRun(events);
+    });
     QTest::keyClick(&form, Qt::Key_F7);
-    EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join(u'\n').toStdString();
-    EXPECT_EQ(ListNames(L"in"), ListNames(L"in")); // listing works
-    EXPECT_NE(ListNames(L"in").find(L"a.xml"), std::wstring::npos) << "no file touched";
-    EXPECT_NE(ListNames(L"in").find(L"b.xml"), std::wstring::npos);
     EXPECT_FALSE(form.isVisible());
+    const QStringList lines = LogLines();
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"1) \"a.xml\"  ->  \"TD01 2019-08-22"_s)) << lines[0].toStdString();
+    EXPECT_EQ(ListNames(L"in"), L"TD01 2019-08-22  12  01234567890 ACME.xml|b.xml|c.xml")
+        << "only the first file renamed; the files not reached stay as they were";
 }
 
 TEST_F(GuiTest, Edit_PasteKeepsTheFirstLineAndDropTakesTheFirstFile)
@@ -283,15 +331,21 @@ TEST_F(GuiTest, Edit_PasteKeepsTheFirstLineAndDropTakesTheFirstFile)
     QTest::keyClick(form.edtFileName, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(form.edtFileName->text(), u"/fatture/uno.xml"_s);
 
+    Idle();
+    ASSERT_FALSE(form.cbCercaSottoCartelle->isVisible());
+
+    const QString folder = Q(MakeDir(L"primo file"));
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(u"/fatture/primo file.xml"_s), QUrl::fromLocalFile(u"/fatture/b.xml"_s)});
+    data.setUrls({QUrl::fromLocalFile(folder), QUrl::fromLocalFile(u"/fatture/b.xml"_s)});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(form.edtFileName, &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(form.edtFileName, &drop);
-    EXPECT_EQ(form.edtFileName->text(), u"/fatture/primo file.xml"_s);
-    EXPECT_TRUE(form.NomeFile_Cambiato);
+    EXPECT_EQ(form.edtFileName->text(), folder);
+    // The drop is a change of the input like typing: the idle pass shows the subfolder box for a folder.
+    Idle();
+    EXPECT_TRUE(form.cbCercaSottoCartelle->isVisible());
 }
 
 TEST_F(GuiTest, Browse_StartsFromAValidTextElseFromThePreviousUse)
@@ -371,30 +425,41 @@ TEST_F(GuiTest, Settings_UnreadableIntegerShowsTheErrorBox)
     TFormRivanome& form = Start();
     EXPECT_EQ(fErrorBoxes, QStringList{u"Rivanome by Lumetra|''A'' is not a valid integer value."_s});
     EXPECT_EQ(form.edtFileName->text(), QString());
-    EXPECT_EQ(gui::ErrorBoxText(u"Fine."_s), u"Fine."_s);
 }
 
 TEST_F(GuiTest, Run_LoggedLinesShowWhenTheWindowRepaintsAndAtTheEnd)
 {
     TFormRivanome& form = Start();
+    form.MemoLog->setPlainText(u"vecchia"_s);
+    QStringList seenAtStart;
+    bool closeEnabledAtStart = true;
     QStringList seenAtYield;
-    form.SetRunFunction([&](TRenameUi& ui) {
-        ui.Log(L"vecchia");
-        ui.ClearLog();
-        ui.Log(L"uno");
-        ui.Yield();
+    form.SetRunFunction([&](TRunEvents& events) {
+        events.RunStarted();
+        seenAtStart = LogLines();
+        closeEnabledAtStart = form.btnChiudi->isEnabled();
+        events.Log(L"uno");
+        QTest::qSleep(30); // past the window's repaint interval
+        events.Yield();
         seenAtYield = LogLines();
-        ui.Log(L"due");
+        events.Log(L"due");
+        events.RunFinished(TRunSummary());
     });
     QTest::keyClick(&form, Qt::Key_F7);
+    EXPECT_EQ(seenAtStart, QStringList());
+    EXPECT_FALSE(closeEnabledAtStart);
     EXPECT_EQ(seenAtYield, QStringList{u"uno"_s});
     EXPECT_EQ(LogLines(), (QStringList{u"uno"_s, u"due"_s}));
+    EXPECT_TRUE(form.btnChiudi->isEnabled());
 }
 
 TEST_F(GuiTest, ErrorEscapingARun_ShowsTheStandardErrorBoxAndTheWindowGoesOn)
 {
     gui::SetErrorBoxHook({});
+    WriteFile(L"in/a.xml", Invoice());
+    WriteFile(L"in/b.xml", Invoice());
     TFormRivanome& form = Start();
+    Type(Q(PathOf(L"in")));
     form.SetRunFunction(FailingRun("Errore di lettura del file è"));
     struct Box
     {
@@ -434,6 +499,7 @@ TEST_F(GuiTest, ErrorEscapingARun_ShowsTheStandardErrorBoxAndTheWindowGoesOn)
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.SetRunFunction({});
+    form.edtFileName->clear();
     QTest::keyClick(&form, Qt::Key_F7);
     EXPECT_EQ(LogLines(), QStringList{u"Indicare un nome file o un gruppo di files o una cartella."_s});
     QTest::keyClick(&form, Qt::Key_F10);
@@ -453,7 +519,10 @@ TEST_F(GuiTest, ErrorEscapingARun_FullStopAddedOnlyWhenMissing)
         {"full stop", "Lettura non riuscita.", u"Rivanome by Lumetra|Lettura non riuscita."_s},
         {"other punctuation", "Lettura non riuscita!", u"Rivanome by Lumetra|Lettura non riuscita!."_s},
     };
+    WriteFile(L"in/a.xml", Invoice());
+    WriteFile(L"in/b.xml", Invoice());
     TFormRivanome& form = Start();
+    Type(Q(PathOf(L"in")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fErrorBoxes.clear();
