@@ -1,5 +1,7 @@
 #include "gui/Dialogs.h"
 
+#include "VyxFunct/VyxFunzioniBase.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -28,7 +30,7 @@ TOpenFileHook& OpenFileHook()
 
 QString ErrorBoxText(const QString& text)
 {
-    return text.endsWith(u'.') ? text : text + u'.';
+    return QString::fromStdWString(vyx::WithFullStop(text.toStdWString()));
 }
 
 void ShowErrorBox(QWidget* parent, const QString& text)
