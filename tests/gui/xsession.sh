@@ -5,10 +5,10 @@ xsession_pids=()
 xsession_stop() {
     local pid
     for pid in "${xsession_pids[@]}"; do
-        kill "$pid" 2>/dev/null
+        kill "$pid" 2>/dev/null || true
     done
     for pid in "${xsession_pids[@]}"; do
-        wait "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null || true
     done
     xsession_pids=()
 }
