@@ -137,7 +137,8 @@ if xsession_start "$work"; then
         fail "no settings in ~/.config/Rivanome.ini"
     fi
     [[ -e /usr/bin/Rivanome.ini ]] && fail "settings written to /usr/bin/Rivanome.ini"
-    [[ $(ls "$work/fatture" | wc -l) == 2 ]] || fail "the window's run changed the folder: $(ls "$work/fatture")"
+    left=("$work/fatture"/*)
+    [[ ${#left[@]} == 2 ]] || fail "the window's run changed the folder: ${left[*]}"
     xsession_stop
 else
     fail "no X display for the installed window"

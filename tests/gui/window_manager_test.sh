@@ -9,7 +9,8 @@ work=$(mktemp -d)
 source "$(dirname "$0")/xsession.sh"
 trap 'xsession_stop; rm -rf "$work"' EXIT
 xsession_start "$work" 1280x800 || exit 1
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # The settings file lives beside the executable, so the program runs from a folder of its own.
 mkdir "$work/app" "$work/fatture"

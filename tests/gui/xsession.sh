@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the tests that need a real X display: starts Xvfb on a free display and openbox on it,
 # exports DISPLAY, and stops both when the sourcing script exits. Needs xvfb, openbox and x11-utils.
 
@@ -32,7 +33,8 @@ xsession_start() {
         sleep 0.1
     done
     [[ -s "$work/display" ]] || { echo "xsession: Xvfb did not start" >&2; return 1; }
-    export DISPLAY=":$(head -n1 "$work/display")"
+    DISPLAY=":$(head -n1 "$work/display")"
+    export DISPLAY
     unset WAYLAND_DISPLAY
     openbox --sm-disable >/dev/null 2>&1 &
     xsession_pids+=($!)
