@@ -3,7 +3,8 @@
 # AppStream data, manual page against --help, bash completion), installs it with apt-get, exercises the
 # installed programs, then removes the package. Exits non-zero on any failure.
 #
-# Environment: RIVANOME_SCREENSHOT=FILE also saves a picture of the installed window under openbox.
+# Environment: RIVANOME_SCREENSHOT=FILE also saves a picture of the installed window under openbox (needs
+# imagemagick's import).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
