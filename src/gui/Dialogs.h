@@ -11,6 +11,10 @@ class QWidget;
 namespace rivanome::gui
 {
 
+// Loads Qt's Italian texts for the standard dialogs and boxes ("Cerca in", "Apri", "Annulla"), whatever
+// the user's locale: the program speaks Italian. False when the translation is not installed.
+bool LoadItalianDialogTexts();
+
 // The text the error box shows: the error text with a full stop added unless it ends in one.
 QString ErrorBoxText(const QString& text);
 // The standard error box: error icon, OK, the application title as caption.
