@@ -4,6 +4,7 @@
 #include "VyxFunct/PathMacros.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
+#include "renaming/FileOps.h"
 #include "renaming/RenameOneFile.h"
 
 #include <string>
@@ -25,6 +26,12 @@ bool HasWildcard(std::wstring_view path)
 } // namespace
 
 TRunSummary RenameRun(TRenameUi& ui)
+{
+    TOsFileOps fileOps;
+    return RenameRun(ui, fileOps);
+}
+
+TRunSummary RenameRun(TRenameUi& ui, TFileOps& fileOps)
 {
     TRunSummary summary;
     ui.ClearLog();
@@ -77,7 +84,7 @@ TRunSummary RenameRun(TRenameUi& ui)
                 summary.Stopped = true;
                 break;
             }
-            switch (RenameOneFileOutcome(++n, entry, ui.Supplier(), log, yield)) {
+            switch (RenameOneFile(++n, entry, ui.Supplier(), log, yield, fileOps)) {
             case TRenameOutcome::Renamed:
                 ++summary.Renamed;
                 break;

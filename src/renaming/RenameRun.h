@@ -41,10 +41,14 @@ struct TRunSummary
     int Failed = 0;
 };
 
+class TFileOps;
+
 // Turns the input text into a list of files and renames each of them, reporting through ui.
 // An error that escapes a step (a read error of an invoice) ends the run at once, with no summary
 // line, and is thrown to the caller as std::runtime_error.
 TRunSummary RenameRun(TRenameUi& ui);
+// The same with the per-file operations given (a test's faults, a preview); the one above uses the OS layer.
+TRunSummary RenameRun(TRenameUi& ui, TFileOps& fileOps);
 
 } // namespace rivanome
 
