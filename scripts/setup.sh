@@ -6,6 +6,7 @@ packages=(
     g++ cmake ninja-build pkgconf
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     qt6-base-dev
+    clang libclang-rt-14-dev
 )
 if [[ "${RIVANOME_WINDOWS:-1}" != 0 ]]; then
     packages+=(g++-mingw-w64-x86-64-posix wine64 wine)
