@@ -53,6 +53,7 @@ protected:
         TempDirTest::SetUp();
         fExeDir = MakeDir(L"Gestione");
         fContext.ExePath = [this] { return IncludeTrailingDelimiter(fExeDir) + L"Rivanome"; };
+        fContext.EnvironmentExpansion = TEnvironmentExpansion::kOwn;
         fContext.FindEnvVar = [this](std::wstring_view name, std::wstring& value) {
             const auto it = fEnv.find(os::UpperCase(name));
             if (it == fEnv.end())

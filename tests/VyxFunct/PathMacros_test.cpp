@@ -53,6 +53,7 @@ class PathMacrosTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        fContext.EnvironmentExpansion = TEnvironmentExpansion::kOwn;
         fContext.FindEnvVar = [this](std::wstring_view name, std::wstring& value) {
             const auto it = fEnv.find(os::UpperCase(name));
             if (it == fEnv.end())
