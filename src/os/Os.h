@@ -45,6 +45,9 @@ int CompareTextIgnoreCase(std::wstring_view a, std::wstring_view b);
 bool FileExists(std::wstring_view path);
 // True when the path names an existing directory; false when it cannot be examined.
 bool DirExists(std::wstring_view path);
+// True when the path names an existing file that carries the read-only attribute (POSIX: its owner-write
+// bit is clear); false for anything else, a missing file included.
+bool FileIsReadOnly(std::wstring_view path);
 // Opens the existing file for writing with no sharing (POSIX: non-blocking open plus an exclusive
 // flock) and closes it at once. False on read-only, missing, no rights or a file held by another process.
 bool CanOpenForWrite(std::wstring_view path);
