@@ -97,7 +97,11 @@ QPushButton* MakeActionButton(QWidget* parent, const QString& name, QAction* act
 
 std::wstring DefaultSettingsPath()
 {
-    const std::wstring exeDir = vyx::GetExeDir();
+    return DefaultSettingsPath(vyx::GetExeDir());
+}
+
+std::wstring DefaultSettingsPath(const std::wstring& exeDir)
+{
     if (!exeDir.empty() && QFileInfo(ToQString(exeDir)).isWritable())
         return exeDir + L"Rivanome.ini";
     QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);

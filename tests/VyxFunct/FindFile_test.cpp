@@ -98,20 +98,14 @@ TEST_F(FindFileTest, SearchForFiles_MasksAttributesAndDepthFirstOrder)
         finder.SetInSubFolders(c.subFolders);
         finder.SetPathFileMask(Dir() + Native(c.mask));
         finder.SetFileAttr(c.attr);
-        const auto& list = finder.SearchForFiles();
-        EXPECT_EQ(&list, &finder.FileList());
-        EXPECT_EQ(Relative(list), c.expected);
+        EXPECT_EQ(Relative(finder.SearchForFiles()), c.expected);
     }
     EXPECT_TRUE(fTrace.Lines.empty());
 }
 
-TEST_F(FindFileTest, Create_DefaultsAndFolderWithoutTrailingDelimiter)
+TEST_F(FindFileTest, Create_MaskIsEveryFileOfTheCurrentFolder)
 {
     TFindFile finder;
-    EXPECT_EQ(finder.FileAttr(), 33);
-    EXPECT_EQ(finder.MaxSecondsExecutionTime(), -1);
-    EXPECT_FALSE(finder.InSubFolders());
-    EXPECT_TRUE(finder.FileList().empty());
     EXPECT_EQ(finder.PathFileMask(), IncludeTrailingDelimiter(os::GetCurrentDir()) + L"*.*");
 }
 

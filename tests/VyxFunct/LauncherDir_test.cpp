@@ -85,7 +85,7 @@ protected:
     test::TTraceCapture fTrace;
 };
 
-TEST_F(LauncherDirTest, ExampleTable_ResultsAndTracesInOrder)
+TEST_F(LauncherDirTest, RedirectedConfigAndConditions_GiveFoldersAndTracesInOrder)
 {
     const std::wstring config = MakeDir(L"Config");
     WriteFile(L"Gestione/RedirectVyxConfigurazione.ini",

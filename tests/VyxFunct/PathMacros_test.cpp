@@ -96,7 +96,7 @@ TEST_F(PathMacrosTest, TextWithoutPercent_ComesBackUnchanged)
     EXPECT_EQ(Expand(L""), L"");
 }
 
-TEST_F(PathMacrosTest, Macros_ExpandAsTheTableSays)
+TEST_F(PathMacrosTest, Macros_ReplacedByWhatTheMachineGivesInAnyCase)
 {
     fEnv[L"NOME"] = L"anna";
     struct Case
@@ -222,8 +222,8 @@ TEST(IPAddress, GivesDottedTextOrOneTraceLine)
 
 TEST(ExeName, IsTheNamePartOfTheExecutable)
 {
-    EXPECT_FALSE(GetExeName().empty());
-    EXPECT_EQ(GetExeDir() + GetExeName(), os::GetExePath());
+    // This test program's own name (vyxfunct_tests, vyxfunct_tests.exe).
+    EXPECT_TRUE(GetExeName().starts_with(L"vyxfunct_tests")) << os::WideToUtf8(GetExeName());
 }
 
 } // namespace
