@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The Windows leg of the test run: cross-builds the core libraries, rivanome-cli.exe and the core test
-# suites with mingw-w64, then runs them under Wine, plus a few whole CLI runs on generated invoices.
-# Exits non-zero on any failure. Needs g++-mingw-w64-x86-64-posix, wine64 and wine (Debian packages).
+# suites with mingw-w64 as developers do (Debug, warnings as errors) and rivanome-cli.exe as users get it
+# (Release, warnings not errors), then runs the suites under Wine, plus a few whole runs of the Release
+# CLI on generated invoices. Exits non-zero on any failure. Needs g++-mingw-w64-x86-64-posix, wine64 and
+# wine (Debian packages).
 #
-# Environment: RIVANOME_MINGW_BUILD (build folder, default build/mingw), RIVANOME_JOBS (default 2).
+# Environment: RIVANOME_MINGW_BUILD (build folder, default build/mingw; the Release build goes beside it
+# with "-release" added), RIVANOME_JOBS (default 2).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,10 +29,15 @@ export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 
 cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
     -DCMAKE_BUILD_TYPE=Debug -DRIVANOME_BUILD_GUI=OFF -DRIVANOME_BUILD_BENCH=OFF >/dev/null
 suites=(os_tests vyxfunct_tests renaming_tests cli_tests)
-cmake --build "$build" -j"$jobs" --target "${suites[@]}" rivanome-cli
+cmake --build "$build" -j"$jobs" --target "${suites[@]}"
+release=$build-release
+cmake -S "$root" -B "$release" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DRIVANOME_BUILD_GUI=OFF -DRIVANOME_BUILD_BENCH=OFF -DRIVANOME_BUILD_TESTS=OFF >/dev/null
+cmake --build "$release" -j"$jobs" --target rivanome-cli
 built=$SECONDS
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -51,7 +59,7 @@ for suite in "${suites[@]}"; do
 done
 
 # ---- Whole CLI runs on generated invoices ----
-cli="$build/src/cli/rivanome-cli.exe"
+cli="$release/src/cli/rivanome-cli.exe"
 smoke="$build/cli-smoke"
 rm -rf "$smoke"
 mkdir -p "$smoke/cartella è/sotto"

@@ -38,6 +38,8 @@ inline constexpr char16_t kApplicationTitle[] = u"Rivanome by Lumetra";
 // "Rivanome.ini" beside the executable, or in the user's configuration folder (created when missing) when
 // the executable runs from the folder it is installed into or from a folder the user cannot write.
 std::wstring DefaultSettingsPath();
+// The same for an executable in exeDir (given with its trailing delimiter).
+std::wstring DefaultSettingsPath(const std::wstring& exeDir);
 
 // The program's one window: input, options, "Esegui" (F7) and "Chiudi" (F10), the log pane. Its size,
 // place, input and options are kept in the settings file at settingsPath (empty: DefaultSettingsPath).

@@ -1,7 +1,9 @@
 #include "gui/Dialogs.h"
 #include "gui/FileNameEdit.h"
 #include "gui/UnitRivanome.h"
+#include "os/Os.h"
 #include "renaming/RenameRun.h"
+#include "support/Invoices.h"
 #include "support/TempDirTest.h"
 #include "support/TraceCapture.h"
 
@@ -29,6 +31,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -43,15 +46,6 @@ namespace
 QString Q(std::wstring_view text)
 {
     return QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string Invoice()
-{
-    return "<?xml version=\"1.0\"?><FatturaElettronica><CedentePrestatore><IdCodice>01234567890</IdCodice>"
-           "<Denominazione>ACME</Denominazione></CedentePrestatore><CessionarioCommittente>"
-           "<IdCodice>09876543210</IdCodice><Denominazione>BETA</Denominazione></CessionarioCommittente>"
-           "<DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento><Data>2019-08-22</Data>"
-           "<Numero>12</Numero></DatiGeneraliDocumento></FatturaElettronica>";
 }
 
 // Takes the addresses the desktop would open, in place of the browser.
@@ -118,6 +112,33 @@ TFormRivanome::TRunFunction FailingRun(std::string error)
         (void)RenameRun(events);
     };
 }
+
+// Puts an environment variable back as it was when the test ends.
+class TSavedEnvVar
+{
+public:
+    explicit TSavedEnvVar(std::wstring name) : fName(std::move(name))
+    {
+        const char* const value = std::getenv(os::WideToUtf8(fName).c_str());
+        fWasSet = value != nullptr;
+        if (fWasSet)
+            fValue = os::Utf8ToWide(value);
+    }
+    ~TSavedEnvVar()
+    {
+        if (fWasSet)
+            test::SetEnvVar(fName, fValue);
+        else
+            test::UnsetEnvVar(fName);
+    }
+    TSavedEnvVar(const TSavedEnvVar&) = delete;
+    TSavedEnvVar& operator=(const TSavedEnvVar&) = delete;
+
+private:
+    std::wstring fName;
+    std::wstring fValue;
+    bool fWasSet = false;
+};
 
 class GuiTest : public test::TempDirTest
 {
@@ -198,7 +219,7 @@ TEST_F(GuiTest, Window_ShowsItsControlsAndCaptions)
 
 TEST_F(GuiTest, F7_RunsTheTypedFolderAndLogs)
 {
-    WriteFile(L"in/a.xml", Invoice());
+    WriteFile(L"in/a.xml", test::InvoiceXml({}));
     WriteFile(L"in/b.txt", "nessuna fattura");
     TFormRivanome& form = Start();
     Type(Q(PathOf(L"in")));
@@ -215,7 +236,7 @@ TEST_F(GuiTest, F7_RunsTheTypedFolderAndLogs)
 
 TEST_F(GuiTest, F7_CustomerBoxNamesAfterTheCustomer)
 {
-    WriteFile(L"in/a.xml", Invoice());
+    WriteFile(L"in/a.xml", test::InvoiceXml({}));
     TFormRivanome& form = Start();
     Type(Q(PathOf(L"in/a.xml")));
     QTest::mouseClick(form.cbModifica02, Qt::LeftButton);
@@ -286,7 +307,7 @@ TEST_F(GuiTest, Idle_NamingBoxesStayExclusive)
 
 TEST_F(GuiTest, F10_ClosesButNotDuringARun)
 {
-    WriteFile(L"in/a.xml", Invoice());
+    WriteFile(L"in/a.xml", test::InvoiceXml({}));
     TFormRivanome& form = Start();
     Type(Q(PathOf(L"in")));
     // Queued now, handled by the run's first yield, while "Chiudi" is disabled.
@@ -301,9 +322,9 @@ TEST_F(GuiTest, F10_ClosesButNotDuringARun)
 
 TEST_F(GuiTest, CloseDuringARun_StopsBeforeTheNextFileThenCloses)
 {
-    WriteFile(L"in/a.xml", Invoice());
-    WriteFile(L"in/b.xml", Invoice());
-    WriteFile(L"in/c.xml", Invoice());
+    WriteFile(L"in/a.xml", test::InvoiceXml({}));
+    WriteFile(L"in/b.xml", test::InvoiceXml({}));
+    WriteFile(L"in/c.xml", test::InvoiceXml({}));
     TFormRivanome& form = Start();
     Type(Q(PathOf(L"in")));
     form.SetRunFunction([&form](TRunEvents& window) {
@@ -508,8 +529,8 @@ TEST_F(GuiTest, Run_LoggedLinesShowWhenTheWindowRepaintsAndAtTheEnd)
 TEST_F(GuiTest, ErrorEscapingARun_ShowsTheStandardErrorBoxAndTheWindowGoesOn)
 {
     gui::SetErrorBoxHook({});
-    WriteFile(L"in/a.xml", Invoice());
-    WriteFile(L"in/b.xml", Invoice());
+    WriteFile(L"in/a.xml", test::InvoiceXml({}));
+    WriteFile(L"in/b.xml", test::InvoiceXml({}));
     TFormRivanome& form = Start();
     Type(Q(PathOf(L"in")));
     form.SetRunFunction(FailingRun("Errore di lettura del file è"));
@@ -571,8 +592,8 @@ TEST_F(GuiTest, ErrorEscapingARun_FullStopAddedOnlyWhenMissing)
         {"full stop", "Lettura non riuscita.", u"Rivanome by Lumetra|Lettura non riuscita."_s},
         {"other punctuation", "Lettura non riuscita!", u"Rivanome by Lumetra|Lettura non riuscita!."_s},
     };
-    WriteFile(L"in/a.xml", Invoice());
-    WriteFile(L"in/b.xml", Invoice());
+    WriteFile(L"in/a.xml", test::InvoiceXml({}));
+    WriteFile(L"in/b.xml", test::InvoiceXml({}));
     TFormRivanome& form = Start();
     Type(Q(PathOf(L"in")));
     for (const Case& c : cases) {
@@ -583,6 +604,21 @@ TEST_F(GuiTest, ErrorEscapingARun_FullStopAddedOnlyWhenMissing)
         EXPECT_EQ(fErrorBoxes, QStringList{c.shown});
         EXPECT_TRUE(form.actChiudi->isEnabled());
     }
+}
+
+TEST_F(GuiTest, DefaultSettingsPath_BesideTheProgramElseInTheUsersConfigFolder)
+{
+    EXPECT_EQ(DefaultSettingsPath(Dir()), Dir() + L"Rivanome.ini");
+
+    // A folder the program cannot write to (here one that does not exist): the configuration folder.
+    const std::wstring notWritable = PathOf(L"manca/");
+    const TSavedEnvVar home(L"HOME");
+    const TSavedEnvVar xdg(L"XDG_CONFIG_HOME");
+    test::SetEnvVar(L"XDG_CONFIG_HOME", PathOf(L"xdg"));
+    EXPECT_EQ(DefaultSettingsPath(notWritable), PathOf(L"xdg/Rivanome.ini"));
+    test::UnsetEnvVar(L"XDG_CONFIG_HOME");
+    test::SetEnvVar(L"HOME", PathOf(L"casa"));
+    EXPECT_EQ(DefaultSettingsPath(notWritable), PathOf(L"casa/.config/Rivanome.ini")) << "~/.config without XDG";
 }
 
 TEST_F(GuiTest, LinkLabel_ClickHandsTheAddressToTheDesktop)
