@@ -1,7 +1,7 @@
 // Times TFindFile::SearchForFiles against find(1) on the same trees, in the same run.
 // Usage: bench_find [work-folder]   (default: a fresh folder under $TMPDIR or /tmp, removed at the end)
 #include "VyxFunct/FindFile.h"
-#include "os/Os.h"
+#include "os/Text.h"
 
 #include <algorithm>
 #include <chrono>

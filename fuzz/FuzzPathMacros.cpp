@@ -1,7 +1,8 @@
 // The path-macro expander over any text, with the machine pinned: the environment holds a few variables whose
 // values hold macros again, and the clock stands still.
 #include "VyxFunct/PathMacros.h"
-#include "os/Os.h"
+#include "os/System.h"
+#include "os/Text.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,5 +1,5 @@
 // The lossless UTF-8 conversion: any bytes come back unchanged, and the validity test agrees with the decoder.
-#include "os/Os.h"
+#include "os/Text.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "VyxFunct/DateTime.h"
 
 #include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Os.h"
+#include "os/Find.h"
 
 #include <cmath>
 #include <cstdint>

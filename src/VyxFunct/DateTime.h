@@ -1,7 +1,8 @@
 #ifndef RIVANOME_VYXFUNCT_DATETIME_H
 #define RIVANOME_VYXFUNCT_DATETIME_H
 
-#include "os/Os.h"
+#include "os/Find.h"
+#include "os/Text.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,10 @@
 #include "VyxFunct/FindFile.h"
 
 #include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Os.h"
+#include "os/Files.h"
+#include "os/Find.h"
+#include "os/System.h"
+#include "os/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +90,7 @@ void TFindFile::SearchInFolder(const std::wstring& dir)
     os::TFindHandle find;
     os::TFindEntry entry;
 
-    int mask = fAttr & 63;
+    int mask = fAttr & os::kAttrKnown;
     for (bool found = find.First(dir + fFileMask, mask, entry, fKeepTimes ? os::kFindWithTimes : 0); found;
          found = find.Next(entry)) {
         if (!IsDotEntry(entry.Name)) {
@@ -102,7 +105,7 @@ void TFindFile::SearchInFolder(const std::wstring& dir)
 
     if (!fSubFolder || !carryOn)
         return;
-    mask = os::kAttrDirectory | (fAttr & 7);
+    mask = os::kAttrDirectory | (fAttr & os::kAttrReadOnlyHiddenSystem);
     // Without a time limit the plain files of this enumeration only pass by, so the OS layer may skip them.
     const int options = fMaxSecondsExecutionTime > 0 ? 0 : os::kFindDirectoriesOnly;
     for (bool found = find.First(dir + L"*.*", mask, entry, options); found; found = find.Next(entry)) {

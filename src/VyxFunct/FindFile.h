@@ -2,7 +2,7 @@
 #define RIVANOME_VYXFUNCT_FINDFILE_H
 
 #include "VyxFunct/DateTime.h"
-#include "os/Os.h"
+#include "os/Find.h"
 
 #include <cstdint>
 #include <functional>
@@ -68,7 +68,7 @@ private:
     std::wstring fPath;
     std::wstring fFileMask;
     std::wstring fPathFileMask;
-    int fAttr = 33;
+    int fAttr = os::kAttrReadOnly | os::kAttrArchive;
     std::int64_t fMaxSecondsExecutionTime = -1;
 
     TClock fClock;

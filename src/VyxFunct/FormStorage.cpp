@@ -2,7 +2,8 @@
 
 #include "VyxFunct/IniFile.h"
 #include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Os.h"
+#include "os/Files.h"
+#include "os/Text.h"
 
 #include <climits>
 #include <cstdint>

@@ -2,7 +2,9 @@
 
 #include "VyxFunct/Codepage.h"
 #include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Os.h"
+#include "os/Files.h"
+#include "os/System.h"
+#include "os/Text.h"
 
 #include <map>
 

@@ -22,13 +22,6 @@ std::wstring GetLocalDir(std::wstring_view baseFolder, const TMacroContext& cont
 // else baseFolder (the executable's folder when baseFolder is empty).
 std::wstring GetConfigDir(std::wstring_view baseFolder, const TMacroContext& context = DefaultMacroContext());
 
-// The text after / before the first ch; empty text when ch does not occur.
-std::wstring TextAfterChar(std::wstring_view text, wchar_t ch);
-std::wstring TextBeforeChar(std::wstring_view text, wchar_t ch);
-// Prefix / suffix test ignoring case by the user's locale; an empty prefix or suffix always matches.
-bool TextStartsWith(std::wstring_view text, std::wstring_view prefix);
-bool TextEndsWith(std::wstring_view text, std::wstring_view suffix);
-
 } // namespace rivanome::vyx
 
 #endif

@@ -2,7 +2,9 @@
 
 #include "VyxFunct/LauncherDir.h"
 #include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Os.h"
+#include "os/Files.h"
+#include "os/System.h"
+#include "os/Text.h"
 
 namespace rivanome::vyx
 {
@@ -17,9 +19,9 @@ struct TFirstOccurrenceMacro
 };
 
 constexpr TFirstOccurrenceMacro kFirstOccurrenceMacros[] = {
-    {L"%ProgramData%", kCsidlCommonAppData, false},
-    {L"%Public%", kCsidlCommonDocuments, true},
-    {L"%LocalAppData%", kCsidlLocalAppData, false},
+    {L"%ProgramData%", os::kCsidlCommonAppData, false},
+    {L"%Public%", os::kCsidlCommonDocuments, true},
+    {L"%LocalAppData%", os::kCsidlLocalAppData, false},
 };
 
 struct TDateMacro
@@ -145,11 +147,11 @@ std::wstring ExpandPathMacros(std::wstring_view text, const TMacroContext& conte
         result.replace(at, row.Macro.size(), row.ParentFolder ? FolderPart(folder) : folder);
     }
 
-    ReplaceMacro(result, L"%APPDATA%", [&] { return context.SpecialFolder(kCsidlAppData); });
-    ReplaceMacro(result, L"%SYSTEM%", [&] { return context.SpecialFolder(kCsidlSystem); });
+    ReplaceMacro(result, L"%APPDATA%", [&] { return context.SpecialFolder(os::kCsidlAppData); });
+    ReplaceMacro(result, L"%SYSTEM%", [&] { return context.SpecialFolder(os::kCsidlSystem); });
     ReplaceMacro(result, L"%IPADDRESS%", [&] { return context.IPAddress(); });
-    ReplaceMacro(result, L"%DESKTOP%", [&] { return context.SpecialFolder(kCsidlDesktopDirectory); });
-    ReplaceMacro(result, L"%DOCUMENTS%", [&] { return context.SpecialFolder(kCsidlPersonal); });
+    ReplaceMacro(result, L"%DESKTOP%", [&] { return context.SpecialFolder(os::kCsidlDesktopDirectory); });
+    ReplaceMacro(result, L"%DOCUMENTS%", [&] { return context.SpecialFolder(os::kCsidlPersonal); });
 
     if (HasPercent(result)) {
         // The forms followed by a delimiter come first: the folder's own trailing delimiter absorbs it.

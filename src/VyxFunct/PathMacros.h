@@ -13,15 +13,6 @@
 namespace rivanome::vyx
 {
 
-// CSIDL numbers of the special folders the macros use.
-constexpr int kCsidlPersonal = 5;
-constexpr int kCsidlDesktopDirectory = 16;
-constexpr int kCsidlAppData = 26;
-constexpr int kCsidlLocalAppData = 28;
-constexpr int kCsidlCommonAppData = 35;
-constexpr int kCsidlSystem = 37;
-constexpr int kCsidlCommonDocuments = 46;
-
 // Who expands the environment references of a text.
 enum class TEnvironmentExpansion
 {

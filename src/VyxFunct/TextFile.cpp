@@ -1,7 +1,8 @@
 #include "VyxFunct/TextFile.h"
 
 #include "VyxFunct/Codepage.h"
-#include "os/Os.h"
+#include "os/Files.h"
+#include "os/Text.h"
 
 namespace rivanome::vyx
 {

@@ -1,6 +1,8 @@
 #include "VyxFunct/VyxFunzioniBase.h"
 
-#include "os/Os.h"
+#include "os/Files.h"
+#include "os/System.h"
+#include "os/Text.h"
 
 namespace rivanome::vyx
 {
@@ -247,6 +249,32 @@ std::wstring _(std::wstring_view text)
 std::wstring GetExeDir()
 {
     return FolderPart(os::GetExePath());
+}
+
+std::wstring TextAfterChar(std::wstring_view text, wchar_t ch)
+{
+    const std::size_t at = text.find(ch);
+    return at == std::wstring_view::npos ? std::wstring() : std::wstring(text.substr(at + 1));
+}
+
+std::wstring TextBeforeChar(std::wstring_view text, wchar_t ch)
+{
+    const std::size_t at = text.find(ch);
+    return at == std::wstring_view::npos ? std::wstring() : std::wstring(text.substr(0, at));
+}
+
+bool TextStartsWith(std::wstring_view text, std::wstring_view prefix)
+{
+    if (prefix.empty())
+        return true;
+    return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+}
+
+bool TextEndsWith(std::wstring_view text, std::wstring_view suffix)
+{
+    if (suffix.empty())
+        return true;
+    return text.size() >= suffix.size() && SameText(text.substr(text.size() - suffix.size()), suffix);
 }
 
 } // namespace rivanome::vyx

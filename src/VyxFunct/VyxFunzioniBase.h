@@ -74,6 +74,13 @@ std::wstring FileNamePrefix(int n, std::wstring_view path);
 // replaced by one blank.
 std::wstring SafeFormat(std::wstring_view pattern, std::initializer_list<std::wstring_view> args);
 
+// The text after / before the first ch; empty text when ch does not occur.
+std::wstring TextAfterChar(std::wstring_view text, wchar_t ch);
+std::wstring TextBeforeChar(std::wstring_view text, wchar_t ch);
+// Prefix / suffix test ignoring case by the user's locale; an empty prefix or suffix always matches.
+bool TextStartsWith(std::wstring_view text, std::wstring_view prefix);
+bool TextEndsWith(std::wstring_view text, std::wstring_view suffix);
+
 // Message lookup through the "rivanome" catalogue; the text itself when there is no translation.
 std::wstring _(std::wstring_view text);
 

@@ -1,7 +1,9 @@
 #include "cli/RunCli.h"
 
 #include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Os.h"
+#include "os/Console.h"
+#include "os/System.h"
+#include "os/Text.h"
 #include "renaming/RenameRun.h"
 
 #include <exception>

@@ -1,6 +1,7 @@
 // rivanome-cli: the window's rename run from the command line.
 #include "cli/RunCli.h"
-#include "os/Os.h"
+#include "os/Console.h"
+#include "os/Text.h"
 
 int main(int argc, char** argv)
 {

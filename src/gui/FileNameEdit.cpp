@@ -2,7 +2,7 @@
 
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "gui/Dialogs.h"
-#include "os/Os.h"
+#include "os/Files.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -6,7 +6,7 @@
 #include "gui/Dialogs.h"
 #include "gui/FileNameEdit.h"
 #include "gui/FormPlacement.h"
-#include "os/Os.h"
+#include "os/Files.h"
 #include "renaming/RenameRun.h"
 
 #include <QAction>

@@ -1,7 +1,9 @@
 #include "gui/Dialogs.h"
 #include "gui/FileNameEdit.h"
 #include "gui/UnitRivanome.h"
-#include "os/Os.h"
+#include "os/Console.h"
+#include "os/Files.h"
+#include "os/Text.h"
 
 #include <QApplication>
 #include <QIcon>

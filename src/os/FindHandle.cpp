@@ -1,5 +1,9 @@
-// The platform-neutral half of the directory enumeration: ordering and handing out the entries.
-#include "os/Os.h"
+// The platform-neutral half of the directory enumeration: splitting the pattern, ordering and handing out the
+// entries; and the literal rules both platforms' date layout conversions share.
+#include "os/Files.h"
+#include "os/Find.h"
+#include "os/FindScan.h"
+#include "os/LocaleLayout.h"
 
 #include <algorithm>
 #include <utility>
@@ -25,18 +29,27 @@ void TFindHandle::Close()
     fState.reset();
 }
 
-bool TFindHandle::Begin(std::vector<TSortable>& found, TFindEntry& entry)
+bool TFindHandle::First(std::wstring_view pathPattern, int attrMask, TFindEntry& entry, int options)
 {
-    // Every volume then gives the same order, whatever order its file system lists a folder in.
-    std::sort(found.begin(), found.end(), [](const TSortable& a, const TSortable& b) {
+    Close();
+    const std::size_t cut = pathPattern.find_last_of(PathDelimiters());
+    const std::wstring_view folder =
+        cut == std::wstring_view::npos ? std::wstring_view() : pathPattern.substr(0, cut + 1);
+    const std::wstring_view pattern = cut == std::wstring_view::npos ? pathPattern : pathPattern.substr(cut + 1);
+    if (pattern.empty())
+        return false;
+    std::vector<detail::TFoundEntry> found = detail::ScanFolder(pathPattern, folder, pattern, attrMask, options);
+    if (found.empty())
+        return false;
+    // Ascending ignoring case, as NTFS lists a folder, and names equal but for case in a fixed order too: every
+    // volume then gives the same order, whatever order its file system lists a folder in.
+    std::sort(found.begin(), found.end(), [](const detail::TFoundEntry& a, const detail::TFoundEntry& b) {
         const int c = a.Key.compare(b.Key);
         return c != 0 ? c < 0 : a.Entry.Name < b.Entry.Name;
     });
-    if (found.empty())
-        return false;
     fState = std::make_unique<TState>();
     fState->Entries.reserve(found.size());
-    for (TSortable& item : found)
+    for (detail::TFoundEntry& item : found)
         fState->Entries.push_back(std::move(item.Entry));
     return Next(entry);
 }
@@ -49,6 +62,31 @@ bool TFindHandle::Next(TFindEntry& entry)
     }
     entry = std::move(fState->Entries[fState->Next++]);
     return true;
+}
+
+void AppendLayoutLiteral(std::wstring& out, std::wstring_view text)
+{
+    if (text.empty())
+        return;
+    const bool needsQuotes = std::any_of(text.begin(), text.end(), [](wchar_t c) {
+        return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'"' || c == L'\'';
+    });
+    if (!needsQuotes) {
+        out += text;
+        return;
+    }
+    const wchar_t quote = text.find(L'"') == std::wstring_view::npos ? L'"' : L'\'';
+    out += quote;
+    out += text;
+    out += quote;
+}
+
+void TrimLayoutBlanks(std::wstring& layout)
+{
+    while (!layout.empty() && layout.back() == L' ')
+        layout.pop_back();
+    const std::size_t first = layout.find_first_not_of(L' ');
+    layout.erase(0, first == std::wstring::npos ? layout.size() : first);
 }
 
 } // namespace rivanome::os

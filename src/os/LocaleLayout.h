@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-// Inside the OS layer (and its tests): the conversions behind TLocaleDateNames' default layouts. Each is
-// implemented by its own platform's file only.
+// Inside the OS layer (and its tests): the conversions behind TLocaleDateNames' default layouts. Each
+// conversion is implemented by its own platform's file only.
 namespace rivanome::os
 {
 
@@ -16,6 +16,12 @@ std::wstring LayoutFromStrftime(std::string_view layout);
 // Windows: a locale layout (LOCALE_SSHORTDATE, LOCALE_STIMEFORMAT: d M y g H h m s t, '...' literals) in
 // FormatDateTime's pattern letters, by the same rules.
 std::wstring LayoutFromLocale(std::wstring_view layout);
+
+// Shared by both conversions (FindHandle.cpp). Appends literal text to a layout, quoted when it holds a letter
+// (which would read as a pattern letter) or a quote character.
+void AppendLayoutLiteral(std::wstring& out, std::wstring_view text);
+// Removes the blanks at both ends, which dropping an AM/PM, era or zone part leaves behind.
+void TrimLayoutBlanks(std::wstring& layout);
 
 } // namespace rivanome::os
 

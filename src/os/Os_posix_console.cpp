@@ -1,5 +1,6 @@
 // POSIX console services for the command-line front end.
-#include "os/Os.h"
+#include "os/Console.h"
+#include "os/Text.h"
 
 #include <csignal>
 #include <string>
@@ -33,7 +34,7 @@ void InstallStopHandler()
     sigemptyset(&action.sa_mask);
     // Interrupted system calls restart: the run checks the flag only between files. A second signal ends the
     // process at once, for a run stuck on an unresponsive folder.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND); // SA_RESETHAND is the sign bit
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }

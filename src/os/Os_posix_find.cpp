@@ -1,7 +1,9 @@
-// POSIX implementation of the file finder's services of Os.h: directory enumeration, folder identity,
+// POSIX implementation of the file finder's services of Find.h: directory enumeration, folder identity,
 // the local clock and the locale's date names.
+#include "os/Find.h"
+#include "os/FindScan.h"
 #include "os/LocaleLayout.h"
-#include "os/Os.h"
+#include "os/PosixFd.h"
 #include "os/WildMatch.h"
 
 #include <algorithm>
@@ -69,21 +71,8 @@ std::wstring LayoutFromStrftime(std::string_view layout)
     std::wstring out;
     std::string literal;
     auto flushLiteral = [&]() {
-        if (literal.empty())
-            return;
-        const std::wstring text = Utf8ToWide(literal);
+        AppendLayoutLiteral(out, Utf8ToWide(literal));
         literal.clear();
-        const bool needsQuotes = std::any_of(text.begin(), text.end(), [](wchar_t c) {
-            return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'"' || c == L'\'';
-        });
-        if (!needsQuotes) {
-            out += text;
-            return;
-        }
-        const wchar_t quote = text.find(L'"') == std::wstring::npos ? L'"' : L'\'';
-        out += quote;
-        out += text;
-        out += quote;
     };
     for (std::size_t i = 0; i < layout.size(); ++i) {
         if (layout[i] != '%') {
@@ -167,11 +156,7 @@ std::wstring LayoutFromStrftime(std::string_view layout)
         out += Utf8ToWide(piece);
     }
     flushLiteral();
-    // Dropping an AM/PM or zone part leaves its blank behind.
-    while (!out.empty() && out.back() == L' ')
-        out.pop_back();
-    while (!out.empty() && out.front() == L' ')
-        out.erase(0, 1);
+    TrimLayoutBlanks(out);
     return out;
 }
 
@@ -214,49 +199,40 @@ bool GetFolderId(std::wstring_view folder, TFolderId& id)
     if (folder.empty())
         return false;
     struct stat st = {};
-    if (::stat(WideToUtf8(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::stat(posix::NativePath(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     id.Volume = static_cast<std::uint64_t>(st.st_dev);
     id.Node = static_cast<std::uint64_t>(st.st_ino);
     return true;
 }
 
-bool TFindHandle::First(std::wstring_view pathPattern, int attrMask, TFindEntry& entry, int options)
+std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view /*pathPattern*/, std::wstring_view folder,
+                                                    std::wstring_view pattern, int attrMask, int options)
 {
-    Close();
-    const std::size_t cut = pathPattern.find_last_of(PathDelimiters());
-    const std::wstring_view folder =
-        cut == std::wstring_view::npos ? std::wstring_view() : pathPattern.substr(0, cut + 1);
-    const std::wstring_view pattern = cut == std::wstring_view::npos ? pathPattern : pathPattern.substr(cut + 1);
-    if (pattern.empty())
-        return false;
-
-    const std::string native = folder.empty() ? std::string(".") : WideToUtf8(folder);
+    const std::string native = folder.empty() ? std::string(".") : posix::NativePath(folder);
     // O_NONBLOCK: a FIFO named like a folder must not stall the search; O_DIRECTORY refuses it anyway.
-    int fd;
-    do {
-        fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
-    TScopedDir dir(::fdopendir(fd));
-    if (dir.Get() == nullptr) {
-        ::close(fd);
-        return false;
-    }
+    posix::TScopedFd fd(
+        posix::RetryOnEintr([&] { return ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); }));
+    if (fd.Get() < 0)
+        return {};
+    // The directory stream owns the descriptor once it is made.
+    TScopedDir dir(::fdopendir(fd.Get()));
+    if (dir.Get() == nullptr)
+        return {};
+    (void)fd.Release();
 
     const bool matchAll = pattern == L"*.*" || pattern == L"*";
     const std::wstring upperPattern = UpperCase(pattern);
     const int excluded = (kAttrHidden | kAttrSystem | kAttrDirectory) & ~attrMask;
     const bool details = (options & kFindWithTimes) != 0;
     const bool dirsOnly = (options & kFindDirectoriesOnly) != 0;
-    std::vector<TSortable> found;
+    std::vector<detail::TFoundEntry> found;
 
     for (const struct dirent* item = ::readdir(dir.Get()); item != nullptr; item = ::readdir(dir.Get())) {
         const char* name = item->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        TSortable candidate;
+        detail::TFoundEntry candidate;
         candidate.Entry.Name = Utf8ToWide(name);
         candidate.Key = UpperCase(candidate.Entry.Name);
         if (!matchAll && !WildMatch(upperPattern, candidate.Key))
@@ -291,7 +267,7 @@ bool TFindHandle::First(std::wstring_view pathPattern, int attrMask, TFindEntry&
         found.push_back(std::move(candidate));
     }
 
-    return Begin(found, entry);
+    return found;
 }
 
 } // namespace rivanome::os

@@ -1,7 +1,9 @@
-// POSIX implementation of the environment, special folders, host address, volume serial and whole-file
-// services of Os.h.
-#include "os/Os.h"
+// POSIX implementation of the process, environment, special folder, host address and volume services of
+// System.h.
+#include "os/Console.h"
+#include "os/Files.h"
 #include "os/PosixFd.h"
+#include "os/System.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -29,14 +31,8 @@ namespace rivanome::os
 namespace
 {
 
-constexpr int kCsidlPersonal = 5;
-constexpr int kCsidlDesktopDirectory = 16;
-constexpr int kCsidlAppData = 26;
-constexpr int kCsidlLocalAppData = 28;
-
 using posix::LastError;
-using posix::NotRegularError;
-using posix::OpenRegularNoBlock;
+using posix::NativePath;
 using posix::RetryOnEintr;
 using posix::TScopedFd;
 
@@ -150,22 +146,6 @@ std::string UserDir(const char* key, const char* fallbackUnderHome)
     return home.empty() ? std::string() : home + "/" + fallbackUnderHome;
 }
 
-bool WriteAll(int fd, std::string_view bytes, std::error_code& ec)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ec = LastError();
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 bool FindEnvVar(std::wstring_view name, std::wstring& value)
@@ -246,7 +226,7 @@ bool GetVolumeSerial(std::wstring_view root, std::uint32_t& serial, std::error_c
 {
     ec.clear();
     struct statvfs info = {};
-    if (::statvfs(WideToUtf8(root).c_str(), &info) != 0) {
+    if (::statvfs(NativePath(root).c_str(), &info) != 0) {
         ec = LastError();
         return false;
     }
@@ -262,99 +242,6 @@ std::wstring GetWindowsFolder()
 std::wstring GetFirstFixedDriveRoot()
 {
     return L"/";
-}
-
-bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& bytes, std::error_code& ec)
-{
-    ec.clear();
-    bytes.clear();
-    if (path.empty()) {
-        ec = std::make_error_code(std::errc::no_such_file_or_directory);
-        return false;
-    }
-    TScopedFd fd(OpenRegularNoBlock(WideToUtf8(path), O_RDONLY, ec));
-    if (fd.Get() < 0)
-        return false;
-    // A writer holding an exclusive lock means the contents are in flux: fail rather than wait.
-    if (RetryOnEintr([&] { return ::flock(fd.Get(), LOCK_SH | LOCK_NB); }) != 0) {
-        ec = LastError();
-        return false;
-    }
-    std::string out;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ec = LastError();
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (out.size() + static_cast<std::size_t>(n) > maxBytes) {
-            ec = std::make_error_code(std::errc::file_too_large);
-            return false;
-        }
-        out.append(chunk, static_cast<std::size_t>(n));
-    }
-    bytes = std::move(out);
-    return true;
-}
-
-bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_code& ec)
-{
-    ec.clear();
-    if (path.empty()) {
-        ec = std::make_error_code(std::errc::no_such_file_or_directory);
-        return false;
-    }
-    const std::string target = WideToUtf8(path);
-    struct stat existing = {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) {
-        ec = NotRegularError(existing.st_mode);
-        return false;
-    }
-    // The read-only attribute is the owner-write bit; root would otherwise replace such a file anyway.
-    if (exists && (existing.st_mode & S_IWUSR) == 0) {
-        ec = std::make_error_code(std::errc::permission_denied);
-        return false;
-    }
-    std::string temp = target + ".XXXXXX";
-    TScopedFd fd(::mkstemp(temp.data()));
-    if (fd.Get() < 0) {
-        ec = LastError();
-        return false;
-    }
-    mode_t mode = existing.st_mode & 07777;
-    if (!exists) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = true;
-    if (::fchmod(fd.Get(), mode) != 0) {
-        ec = LastError();
-        ok = false;
-    }
-    ok = ok && WriteAll(fd.Get(), bytes, ec);
-    if (ok && RetryOnEintr([&] { return ::fsync(fd.Get()); }) != 0) {
-        ec = LastError();
-        ok = false;
-    }
-    if (::close(fd.Release()) != 0 && ok) {
-        ec = LastError();
-        ok = false;
-    }
-    // Replacing is intended here: the new file takes the old one's place in one step.
-    if (ok && RetryOnEintr([&] { return ::rename(temp.c_str(), target.c_str()); }) != 0) {
-        ec = LastError();
-        ok = false;
-    }
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
 }
 
 // POSIX has neither an environment expansion nor profile functions: the libraries do both themselves.
@@ -378,9 +265,28 @@ std::vector<std::wstring> ReadProfileSectionLines(std::wstring_view /*path*/, st
     return {};
 }
 
-std::wstring_view NativeLineBreak()
+std::wstring GetExePath()
 {
-    return L"\n";
+    std::string buffer(PATH_MAX, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size())
+        return {};
+    buffer.resize(static_cast<std::size_t>(n));
+    return Utf8ToWide(buffer);
+}
+
+std::wstring GetCurrentDir()
+{
+    std::string buffer(PATH_MAX, '\0');
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr)
+        return {};
+    buffer.resize(std::strlen(buffer.c_str()));
+    return Utf8ToWide(buffer);
+}
+
+void WriteDebugLine(std::wstring_view line)
+{
+    WriteErrorText(std::wstring(line) + L"\n");
 }
 
 } // namespace rivanome::os

@@ -1,5 +1,5 @@
 // Win32 console services for the command-line front end.
-#include "os/Os.h"
+#include "os/Console.h"
 
 #include <windows.h>
 

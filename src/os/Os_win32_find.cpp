@@ -1,9 +1,15 @@
-// Win32 implementation of the file finder's services of Os.h: directory enumeration, folder identity,
+// Win32 implementation of the file finder's services of Find.h: directory enumeration, folder identity,
 // the local clock and the locale's date names.
+#include "os/Find.h"
+#include "os/FindScan.h"
 #include "os/LocaleLayout.h"
-#include "os/Os.h"
+#include "os/Text.h"
 
+// The handle helpers need <windows.h> before them.
+// clang-format off
 #include <windows.h>
+#include "os/Win32Handle.h"
+// clang-format on
 
 #include <algorithm>
 #include <string>
@@ -66,23 +72,6 @@ std::wstring LocaleText(LCTYPE item)
     return n > 1 ? std::wstring(buffer, static_cast<std::size_t>(n - 1)) : std::wstring();
 }
 
-void AppendLiteral(std::wstring& out, std::wstring_view text)
-{
-    if (text.empty())
-        return;
-    const bool needsQuotes = std::any_of(text.begin(), text.end(), [](wchar_t c) {
-        return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'"' || c == L'\'';
-    });
-    if (!needsQuotes) {
-        out += text;
-        return;
-    }
-    const wchar_t quote = text.find(L'"') == std::wstring_view::npos ? L'"' : L'\'';
-    out += quote;
-    out += text;
-    out += quote;
-}
-
 } // namespace
 
 std::wstring LayoutFromLocale(std::wstring_view layout)
@@ -90,7 +79,7 @@ std::wstring LayoutFromLocale(std::wstring_view layout)
     std::wstring out;
     std::wstring literal;
     auto flush = [&]() {
-        AppendLiteral(out, literal);
+        AppendLayoutLiteral(out, literal);
         literal.clear();
     };
     std::size_t i = 0;
@@ -155,21 +144,9 @@ std::wstring LayoutFromLocale(std::wstring_view layout)
         i = j;
     }
     flush();
-    // Dropping an AM/PM or era part leaves its blank behind.
-    while (!out.empty() && out.back() == L' ')
-        out.pop_back();
-    while (!out.empty() && out.front() == L' ')
-        out.erase(0, 1);
+    TrimLayoutBlanks(out);
     return out;
 }
-
-namespace
-{
-
-constexpr int kKnownAttributes =
-    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory | kAttrArchive;
-
-} // namespace
 
 TLocalTime LocalTimeNow()
 {
@@ -205,49 +182,42 @@ bool GetFolderId(std::wstring_view folder, TFolderId& id)
         return false;
     const std::wstring native(folder);
     // Backup semantics is what lets CreateFileW open a folder; no access right is needed to read its id.
-    const HANDLE handle =
-        ::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    const win32::TScopedHandle handle(::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.IsValid())
         return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    const bool ok =
-        ::GetFileInformationByHandle(handle, &info) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    ::CloseHandle(handle);
-    if (!ok)
+    if (::GetFileInformationByHandle(handle.Get(), &info) == 0 ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return false;
     id.Volume = info.dwVolumeSerialNumber;
     id.Node = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     return true;
 }
 
-bool TFindHandle::First(std::wstring_view pathPattern, int attrMask, TFindEntry& entry, int options)
+std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view pathPattern, std::wstring_view /*folder*/,
+                                                    std::wstring_view /*pattern*/, int attrMask, int options)
 {
-    Close();
-    const std::size_t cut = pathPattern.find_last_of(PathDelimiters());
-    const std::wstring_view pattern = cut == std::wstring_view::npos ? pathPattern : pathPattern.substr(cut + 1);
-    if (pattern.empty())
-        return false;
-
     // The platform matches the pattern, with its own rules (short names included).
     const std::wstring native(pathPattern);
     WIN32_FIND_DATAW data{};
     TScopedFind find(::FindFirstFileW(native.c_str(), &data));
     if (find.Get() == INVALID_HANDLE_VALUE)
-        return false;
+        return {};
 
     const int excluded = (kAttrHidden | kAttrSystem | kAttrDirectory) & ~attrMask;
     const bool details = (options & kFindWithTimes) != 0;
     const bool dirsOnly = (options & kFindDirectoriesOnly) != 0;
-    std::vector<TSortable> found;
+    std::vector<detail::TFoundEntry> found;
     do {
         const std::wstring_view name(data.cFileName);
         if (name == L"." || name == L"..")
             continue;
-        const int attr = static_cast<int>(data.dwFileAttributes) & kKnownAttributes;
+        const int attr = static_cast<int>(data.dwFileAttributes) & kAttrKnown;
         if ((attr & excluded) != 0 || (dirsOnly && (attr & kAttrDirectory) == 0))
             continue;
-        TSortable candidate;
+        detail::TFoundEntry candidate;
         candidate.Entry.Name = std::wstring(name);
         candidate.Entry.Attr = attr;
         if (details)
@@ -256,7 +226,7 @@ bool TFindHandle::First(std::wstring_view pathPattern, int attrMask, TFindEntry&
         found.push_back(std::move(candidate));
     } while (::FindNextFileW(find.Get(), &data) != 0);
 
-    return Begin(found, entry);
+    return found;
 }
 
 } // namespace rivanome::os

@@ -1,6 +1,7 @@
-// Win32 implementation of the environment, special folders, host address, volume serial, whole-file and
-// profile-file services of Os.h.
-#include "os/Os.h"
+// Win32 implementation of the process, environment, special folder, host address, volume and profile-file
+// services of System.h.
+#include "os/System.h"
+#include "os/Text.h"
 
 // The handle helpers need <windows.h> before them.
 // clang-format off
@@ -21,9 +22,7 @@ namespace
 {
 
 using win32::LastError;
-using win32::OpenExistingDiskFile;
 using win32::SystemError;
-using win32::TScopedHandle;
 
 // Winsock stays loaded only for one lookup.
 class TWinsock
@@ -47,22 +46,6 @@ private:
 bool IsFixedDrive(const std::wstring& root)
 {
     return ::GetDriveTypeW(root.c_str()) == DRIVE_FIXED;
-}
-
-bool WriteAll(HANDLE handle, std::string_view bytes, std::error_code& ec)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        constexpr std::size_t kMaxChunk = 1U << 30;
-        const DWORD chunk = static_cast<DWORD>(bytes.size() - done < kMaxChunk ? bytes.size() - done : kMaxChunk);
-        DWORD written = 0;
-        if (::WriteFile(handle, bytes.data() + done, chunk, &written, nullptr) == 0) {
-            ec = LastError();
-            return false;
-        }
-        done += written;
-    }
-    return true;
 }
 
 } // namespace
@@ -197,106 +180,6 @@ std::wstring GetFirstFixedDriveRoot()
     return windowsRoot;
 }
 
-bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& bytes, std::error_code& ec)
-{
-    ec.clear();
-    bytes.clear();
-    if (path.empty()) {
-        ec = SystemError(ERROR_FILE_NOT_FOUND);
-        return false;
-    }
-    // Read sharing only: a file another program is writing fails at once rather than being read half-done.
-    TScopedHandle file(OpenExistingDiskFile(path, GENERIC_READ, FILE_SHARE_READ, ec));
-    if (!file.IsValid()) {
-        // Windows refuses a folder as "access denied"; say what it is, as on POSIX.
-        if (ec.value() == ERROR_ACCESS_DENIED && DirExists(path))
-            ec = std::make_error_code(std::errc::is_a_directory);
-        return false;
-    }
-    LARGE_INTEGER size{};
-    if (::GetFileSizeEx(file.Get(), &size) == 0) {
-        ec = LastError();
-        return false;
-    }
-    if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
-        ec = std::make_error_code(std::errc::file_too_large);
-        return false;
-    }
-    std::string out;
-    char chunk[65536];
-    for (;;) {
-        DWORD n = 0;
-        if (::ReadFile(file.Get(), chunk, sizeof chunk, &n, nullptr) == 0) {
-            ec = LastError();
-            return false;
-        }
-        if (n == 0)
-            break;
-        // The file may have grown since its size was read.
-        if (out.size() + n > maxBytes) {
-            ec = std::make_error_code(std::errc::file_too_large);
-            return false;
-        }
-        out.append(chunk, n);
-    }
-    bytes = std::move(out);
-    return true;
-}
-
-bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_code& ec)
-{
-    ec.clear();
-    if (path.empty()) {
-        ec = SystemError(ERROR_FILE_NOT_FOUND);
-        return false;
-    }
-    const std::wstring target(path);
-    const DWORD attributes = ::GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            ec = SystemError(ERROR_DIRECTORY);
-            return false;
-        }
-        // Windows refuses to replace a read-only file; Wine running as root would not, so check here.
-        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            ec = SystemError(ERROR_ACCESS_DENIED);
-            return false;
-        }
-    }
-    std::wstring temp;
-    HANDLE created = INVALID_HANDLE_VALUE;
-    for (unsigned attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(attempt) + L".tmp";
-        created = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (created == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) {
-            ec = LastError();
-            return false;
-        }
-    }
-    if (created == INVALID_HANDLE_VALUE) {
-        ec = SystemError(ERROR_FILE_EXISTS);
-        return false;
-    }
-    TScopedHandle file(created);
-    bool ok = WriteAll(file.Get(), bytes, ec);
-    if (ok && ::FlushFileBuffers(file.Get()) == 0) {
-        ec = LastError();
-        ok = false;
-    }
-    if (!file.Close() && ok) {
-        ec = LastError();
-        ok = false;
-    }
-    // Replacing is intended here: the new file takes the old one's place in one step.
-    if (ok && ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-        ec = LastError();
-        ok = false;
-    }
-    if (!ok)
-        ::DeleteFileW(temp.c_str());
-    return ok;
-}
-
 bool HasProfileFunctions()
 {
     return true;
@@ -327,9 +210,41 @@ std::vector<std::wstring> ReadProfileSectionLines(std::wstring_view path, std::w
     return lines;
 }
 
-std::wstring_view NativeLineBreak()
+std::wstring GetExePath()
 {
-    return L"\r\n";
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0)
+            return {};
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return buffer;
+        }
+        // Truncated: long paths (\\?\ prefix) can reach 32767 characters.
+        if (buffer.size() >= 32768)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::wstring GetCurrentDir()
+{
+    const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
+    if (needed == 0)
+        return {};
+    std::wstring buffer(needed, L'\0');
+    const DWORD n = ::GetCurrentDirectoryW(needed, buffer.data());
+    if (n == 0 || n >= needed)
+        return {};
+    buffer.resize(n);
+    return buffer;
+}
+
+void WriteDebugLine(std::wstring_view line)
+{
+    const std::wstring text(line);
+    ::OutputDebugStringW(text.c_str());
 }
 
 } // namespace rivanome::os

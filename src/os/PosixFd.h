@@ -3,15 +3,24 @@
 
 // Internal to the POSIX files of the OS layer: a file descriptor owner, errno as error_code, and the one way
 // they open files.
+#include "os/Text.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace rivanome::os::posix
 {
+
+// Every path goes to the kernel through here: lossless UTF-8, so undecodable names come back as they were.
+inline std::string NativePath(std::wstring_view path)
+{
+    return WideToUtf8(path);
+}
 
 inline std::error_code LastError()
 {
@@ -40,6 +49,8 @@ public:
     }
     TScopedFd(const TScopedFd&) = delete;
     TScopedFd& operator=(const TScopedFd&) = delete;
+    TScopedFd(TScopedFd&& other) noexcept : fFd(other.Release()) {}
+    TScopedFd& operator=(TScopedFd&&) = delete;
     int Get() const { return fFd; }
     // Hands the descriptor to the caller, who closes it.
     int Release()
@@ -62,28 +73,27 @@ inline std::error_code NotRegularError(mode_t mode)
 // Opens a regular file without blocking and returns its descriptor (status, when asked, gets its fstat).
 // Looks before opening: even opening a FIFO or a device wakes or affects whoever is at its other end (a
 // watchdog arms, a tape rewinds). Checks again on the descriptor, since the entry may be replaced in between.
-// On failure returns -1 and fills ec.
-inline int OpenRegularNoBlock(const std::string& native, int flags, std::error_code& ec, struct stat* status = nullptr)
+// On failure the owner holds -1 and ec says why.
+inline TScopedFd OpenRegularNoBlock(const std::string& native, int flags, std::error_code& ec,
+                                    struct stat* status = nullptr)
 {
     struct stat st = {};
     if (::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         ec = NotRegularError(st.st_mode);
-        return -1;
+        return TScopedFd(-1);
     }
-    const int fd = RetryOnEintr([&] { return ::open(native.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
-    if (fd < 0) {
+    TScopedFd fd(RetryOnEintr([&] { return ::open(native.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
+    if (fd.Get() < 0) {
         ec = LastError();
-        return -1;
+        return fd;
     }
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd.Get(), &st) != 0) {
         ec = LastError();
-        ::close(fd);
-        return -1;
+        return TScopedFd(-1);
     }
     if (!S_ISREG(st.st_mode)) {
         ec = NotRegularError(st.st_mode);
-        ::close(fd);
-        return -1;
+        return TScopedFd(-1);
     }
     if (status != nullptr)
         *status = st;

@@ -1,7 +1,7 @@
 // UTF-8 codecs shared by every platform: file names, console output and text files.
-#include "os/Os.h"
+#include "os/Text.h"
 
-#include <cstdio>
+#include <string>
 
 namespace rivanome::os
 {
@@ -135,30 +135,6 @@ std::string WideToUtf8(std::wstring_view text)
         AppendUtf8(out, cp);
     }
     return out;
-}
-
-namespace
-{
-
-void WriteUtf8(std::FILE* stream, std::wstring_view text, bool lineBreak)
-{
-    std::string bytes = WideToUtf8(text);
-    if (lineBreak)
-        bytes.push_back('\n');
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
-}
-
-} // namespace
-
-void WriteOutputLine(std::wstring_view line)
-{
-    WriteUtf8(stdout, line, true);
-}
-
-void WriteErrorText(std::wstring_view text)
-{
-    WriteUtf8(stderr, text, false);
 }
 
 } // namespace rivanome::os

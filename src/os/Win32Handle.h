@@ -27,6 +27,8 @@ public:
     ~TScopedHandle() { Close(); }
     TScopedHandle(const TScopedHandle&) = delete;
     TScopedHandle& operator=(const TScopedHandle&) = delete;
+    TScopedHandle(TScopedHandle&& other) noexcept : fHandle(other.Release()) {}
+    TScopedHandle& operator=(TScopedHandle&&) = delete;
     HANDLE Get() const { return fHandle; }
     bool IsValid() const { return fHandle != INVALID_HANDLE_VALUE && fHandle != nullptr; }
     // Hands the handle to the caller, who closes it.
@@ -51,22 +53,22 @@ private:
 };
 
 // Opens an existing disk file with the given access and sharing. A device name (CON, COM1, a pipe) is never
-// a file of ours and opening one may block: it fails with ERROR_BAD_DEVICE. On failure the handle is invalid
-// and ec says why.
-inline HANDLE OpenExistingDiskFile(std::wstring_view path, DWORD access, DWORD share, std::error_code& ec)
+// a file of ours and opening one may block: it fails with ERROR_BAD_DEVICE. On failure the owner holds an
+// invalid handle and ec says why.
+inline TScopedHandle OpenExistingDiskFile(std::wstring_view path, DWORD access, DWORD share, std::error_code& ec)
 {
     const std::wstring native(path);
     TScopedHandle handle(
         ::CreateFileW(native.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.IsValid()) {
         ec = LastError();
-        return INVALID_HANDLE_VALUE;
+        return handle;
     }
     if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) {
         ec = SystemError(ERROR_BAD_DEVICE);
-        return INVALID_HANDLE_VALUE;
+        return TScopedHandle(INVALID_HANDLE_VALUE);
     }
-    return handle.Release();
+    return handle;
 }
 
 } // namespace rivanome::os::win32

@@ -1,6 +1,6 @@
 #include "renaming/FileOps.h"
 
-#include "os/Os.h"
+#include "os/Files.h"
 
 namespace rivanome
 {

@@ -1,7 +1,8 @@
 #include "renaming/RenameOneFile.h"
 
 #include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Os.h"
+#include "os/Files.h"
+#include "os/Text.h"
 #include "renaming/FileOps.h"
 #include "renaming/InvoiceReader.h"
 #include "renaming/TargetName.h"

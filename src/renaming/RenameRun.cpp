@@ -3,7 +3,8 @@
 #include "VyxFunct/FindFile.h"
 #include "VyxFunct/PathMacros.h"
 #include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Os.h"
+#include "os/Files.h"
+#include "os/Find.h"
 #include "renaming/FileOps.h"
 #include "renaming/RenameOneFile.h"
 
@@ -17,7 +18,7 @@ namespace
 {
 
 // The search asked of the finder: archive plus normal files.
-constexpr int kRunFileAttr = 160;
+constexpr int kRunFileAttr = os::kAttrNormal | os::kAttrArchive;
 
 bool HasWildcard(std::wstring_view path)
 {

@@ -1,7 +1,7 @@
 #include "renaming/TargetName.h"
 
 #include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Os.h"
+#include "os/Text.h"
 
 namespace rivanome
 {

@@ -1,6 +1,7 @@
 #include "TempDirTest.h"
 #include "VyxFunct/FindFile.h"
-#include "os/Os.h"
+#include "os/Files.h"
+#include "os/Text.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 #include "TraceCapture.h"
 #include "VyxFunct/FindFile.h"
 #include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Os.h"
+#include "os/System.h"
+#include "os/Text.h"
 
 #include <chrono>
 #include <ctime>

@@ -1,6 +1,8 @@
 #include "TempDirTest.h"
 #include "VyxFunct/IniFile.h"
-#include "os/Os.h"
+#include "os/Files.h"
+#include "os/System.h"
+#include "os/Text.h"
 
 #include <gtest/gtest.h>
 #include <string>

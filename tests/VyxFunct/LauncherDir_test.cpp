@@ -3,7 +3,8 @@
 #include "VyxFunct/LauncherDir.h"
 #include "VyxFunct/TextFile.h"
 #include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Os.h"
+#include "os/System.h"
+#include "os/Text.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -20,21 +21,6 @@ using test::Utf8;
 
 // Results and traces are compared with "/" as delimiter, whatever the platform's is.
 using test::SlashPath;
-
-TEST(LauncherText, CharAndAffixHelpers)
-{
-    EXPECT_EQ(TextAfterChar(L"a=b=c", L'='), L"b=c");
-    EXPECT_EQ(TextBeforeChar(L"a=b=c", L'='), L"a");
-    EXPECT_EQ(TextAfterChar(L"abc", L'='), L"");
-    EXPECT_EQ(TextBeforeChar(L"abc", L'='), L"");
-    EXPECT_EQ(TextAfterChar(L"abc=", L'='), L"");
-    EXPECT_TRUE(TextStartsWith(L"SET ServerDir=x", L"set serverdir="));
-    EXPECT_TRUE(TextStartsWith(L"", L""));
-    EXPECT_FALSE(TextStartsWith(L"se", L"set"));
-    EXPECT_TRUE(TextEndsWith(L"CASSA*", L"*"));
-    EXPECT_TRUE(TextEndsWith(L"Perché", L"CHÉ"));
-    EXPECT_FALSE(TextEndsWith(L"*", L"a*"));
-}
 
 // The launcher's files in a temp folder; the executable lies in <dir>/Gestione.
 class LauncherDirTest : public test::TempDirTest

@@ -2,7 +2,8 @@
 #include "TraceCapture.h"
 #include "VyxFunct/PathMacros.h"
 #include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Os.h"
+#include "os/System.h"
+#include "os/Text.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -73,13 +74,13 @@ protected:
     std::wstring Expand(std::wstring_view text) const { return ExpandPathMacros(text, fContext); }
 
     std::map<std::wstring, std::wstring> fEnv{{L"USERPROFILE", L"/home/anna"}};
-    std::map<int, std::wstring> fFolders{{kCsidlPersonal, L"/home/anna/Documenti"},
-                                         {kCsidlDesktopDirectory, L"/home/anna/Scrivania"},
-                                         {kCsidlAppData, L"/home/anna/.config"},
-                                         {kCsidlLocalAppData, L"/home/anna/.local/share"},
-                                         {kCsidlCommonAppData, L"/var/lib"},
-                                         {kCsidlCommonDocuments, L"/srv/pubblica/Documenti"},
-                                         {kCsidlSystem, L"/usr/lib"}};
+    std::map<int, std::wstring> fFolders{{os::kCsidlPersonal, L"/home/anna/Documenti"},
+                                         {os::kCsidlDesktopDirectory, L"/home/anna/Scrivania"},
+                                         {os::kCsidlAppData, L"/home/anna/.config"},
+                                         {os::kCsidlLocalAppData, L"/home/anna/.local/share"},
+                                         {os::kCsidlCommonAppData, L"/var/lib"},
+                                         {os::kCsidlCommonDocuments, L"/srv/pubblica/Documenti"},
+                                         {os::kCsidlSystem, L"/usr/lib"}};
     std::map<int, int> fFolderQueries;
     TLocaleNames fNames = ItalianNames();
     // Tuesday, 5 March 2024, 14:07:09 and 45 ms.
@@ -134,8 +135,8 @@ TEST_F(PathMacrosTest, EnvironmentVariable_WinsOverOwnMacro)
     fEnv[L"APPDATA"] = L"/env/ad";
     EXPECT_EQ(Expand(NativePath(L"%ProgramData%/a;%ProgramData%/b;%AppData%")),
               NativePath(L"/env/pd/a;/env/pd/b;/env/ad"));
-    EXPECT_EQ(fFolderQueries[kCsidlCommonAppData], 0);
-    EXPECT_EQ(fFolderQueries[kCsidlAppData], 0);
+    EXPECT_EQ(fFolderQueries[os::kCsidlCommonAppData], 0);
+    EXPECT_EQ(fFolderQueries[os::kCsidlAppData], 0);
 }
 
 TEST_F(PathMacrosTest, MissingValues_BecomeEmptyText)

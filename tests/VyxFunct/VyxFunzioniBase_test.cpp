@@ -1,5 +1,5 @@
 #include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Os.h"
+#include "os/Files.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -113,6 +113,21 @@ TEST(MessageLookup, WithoutCatalogueTheTextComesBack)
     const std::wstring exeDir = GetExeDir();
     ASSERT_FALSE(exeDir.empty());
     EXPECT_EQ(exeDir.back(), os::PathDelimiter());
+}
+
+TEST(TextHelpers, CharAndAffix)
+{
+    EXPECT_EQ(TextAfterChar(L"a=b=c", L'='), L"b=c");
+    EXPECT_EQ(TextBeforeChar(L"a=b=c", L'='), L"a");
+    EXPECT_EQ(TextAfterChar(L"abc", L'='), L"");
+    EXPECT_EQ(TextBeforeChar(L"abc", L'='), L"");
+    EXPECT_EQ(TextAfterChar(L"abc=", L'='), L"");
+    EXPECT_TRUE(TextStartsWith(L"SET ServerDir=x", L"set serverdir="));
+    EXPECT_TRUE(TextStartsWith(L"", L""));
+    EXPECT_FALSE(TextStartsWith(L"se", L"set"));
+    EXPECT_TRUE(TextEndsWith(L"CASSA*", L"*"));
+    EXPECT_TRUE(TextEndsWith(L"Perché", L"CHÉ"));
+    EXPECT_FALSE(TextEndsWith(L"*", L"a*"));
 }
 
 } // namespace

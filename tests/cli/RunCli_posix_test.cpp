@@ -1,7 +1,9 @@
 #include "TempDirTest.h"
 #include "cli/CapturingConsole.h"
 #include "cli/RunCli.h"
-#include "os/Os.h"
+#include "os/Console.h"
+#include "os/Files.h"
+#include "os/Text.h"
 #include "support/Invoices.h"
 
 #include <csignal>

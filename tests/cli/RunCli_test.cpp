@@ -4,7 +4,7 @@
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "cli/CapturingConsole.h"
 #include "cli/RunCli.h"
-#include "os/Os.h"
+#include "os/Text.h"
 #include "support/Invoices.h"
 
 #include <regex>

@@ -1,6 +1,6 @@
 #include "gui/Dialogs.h"
 #include "gui/UnitRivanome.h"
-#include "os/Os.h"
+#include "os/Text.h"
 
 #include <QApplication>
 

@@ -1,6 +1,8 @@
 // POSIX meanings of the environment, special folder, volume and whole-file services.
 #include "TempDirTest.h"
-#include "os/Os.h"
+#include "os/Files.h"
+#include "os/System.h"
+#include "os/Text.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -72,18 +74,18 @@ TEST_F(OsSysTest, SpecialFolders_FollowXdg)
     const TEnvOverride homeVar("HOME", home.c_str());
     const TEnvOverride config("XDG_CONFIG_HOME", nullptr);
     const TEnvOverride data("XDG_DATA_HOME", (Utf8(Dir()) + "dati/").c_str());
-    EXPECT_EQ(GetSpecialFolderPath(5), Utf8ToWide(home + "/Documents"));
-    EXPECT_EQ(GetSpecialFolderPath(16), Utf8ToWide(home + "/Desktop"));
-    EXPECT_EQ(GetSpecialFolderPath(26), Utf8ToWide(home + "/.config"));
-    EXPECT_EQ(GetSpecialFolderPath(28), Dir() + L"dati");
-    EXPECT_EQ(GetSpecialFolderPath(35), L"");
-    EXPECT_EQ(GetSpecialFolderPath(37), L"");
-    EXPECT_EQ(GetSpecialFolderPath(46), L"");
+    EXPECT_EQ(GetSpecialFolderPath(kCsidlPersonal), Utf8ToWide(home + "/Documents"));
+    EXPECT_EQ(GetSpecialFolderPath(kCsidlDesktopDirectory), Utf8ToWide(home + "/Desktop"));
+    EXPECT_EQ(GetSpecialFolderPath(kCsidlAppData), Utf8ToWide(home + "/.config"));
+    EXPECT_EQ(GetSpecialFolderPath(kCsidlLocalAppData), Dir() + L"dati");
+    EXPECT_EQ(GetSpecialFolderPath(kCsidlCommonAppData), L"");
+    EXPECT_EQ(GetSpecialFolderPath(kCsidlSystem), L"");
+    EXPECT_EQ(GetSpecialFolderPath(kCsidlCommonDocuments), L"");
 
     WriteFile(L"casa/.config/user-dirs.dirs",
               "# commento\nXDG_DESKTOP_DIR=\"$HOME/Scrivania\"\nXDG_DOCUMENTS_DIR=\"/srv/documenti/\"\n");
-    EXPECT_EQ(GetSpecialFolderPath(16), Utf8ToWide(home + "/Scrivania"));
-    EXPECT_EQ(GetSpecialFolderPath(5), L"/srv/documenti");
+    EXPECT_EQ(GetSpecialFolderPath(kCsidlDesktopDirectory), Utf8ToWide(home + "/Scrivania"));
+    EXPECT_EQ(GetSpecialFolderPath(kCsidlPersonal), L"/srv/documenti");
 }
 
 TEST(OsSys, VolumeSerialAndDrives)

@@ -1,6 +1,6 @@
 // The environment expansion and the profile-file reader on Windows, where the platform does both.
 #include "TempDirTest.h"
-#include "os/Os.h"
+#include "os/System.h"
 
 #include <gtest/gtest.h>
 #include <string>

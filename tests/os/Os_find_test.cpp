@@ -1,5 +1,6 @@
 #include "TempDirTest.h"
-#include "os/Os.h"
+#include "os/Files.h"
+#include "os/Find.h"
 
 #include <chrono>
 #include <ctime>

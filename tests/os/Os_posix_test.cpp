@@ -1,7 +1,8 @@
 // POSIX meanings of the seam: locks, special files, names that are not UTF-8.
 #include "TempDirTest.h"
+#include "os/Files.h"
 #include "os/LocaleLayout.h"
-#include "os/Os.h"
+#include "os/Text.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,6 +1,8 @@
-// Contract of the OS seam, written against Os.h only.
+// Contract of the OS seam, written against its public headers only.
 #include "TempDirTest.h"
-#include "os/Os.h"
+#include "os/Files.h"
+#include "os/System.h"
+#include "os/Text.h"
 
 #include <string>
 #include <system_error>

@@ -1,6 +1,9 @@
 // Windows meanings of the seam: letter case, sharing modes, attributes, devices, system folders.
+#include "os/Files.h"
+#include "os/Find.h"
 #include "os/LocaleLayout.h"
-#include "os/Os.h"
+#include "os/System.h"
+#include "os/Text.h"
 
 #include <cmath>
 #include <cstdint>
@@ -289,7 +292,8 @@ TEST(OsWin32System, FoldersDrivesAndVolume)
 {
     EXPECT_TRUE(DirExists(GetWindowsFolder()));
     EXPECT_EQ(GetFirstFixedDriveRoot(), L"C:\\");
-    for (int csidl : {5, 16, 26, 28, 35, 37, 46}) {
+    for (int csidl : {kCsidlPersonal, kCsidlDesktopDirectory, kCsidlAppData, kCsidlLocalAppData, kCsidlCommonAppData,
+                      kCsidlSystem, kCsidlCommonDocuments}) {
         SCOPED_TRACE(csidl);
         const std::wstring folder = GetSpecialFolderPath(csidl);
         EXPECT_FALSE(folder.empty());

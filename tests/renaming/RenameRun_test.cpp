@@ -2,7 +2,7 @@
 #include "TempDirTest.h"
 #include "TraceCapture.h"
 #include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Os.h"
+#include "os/Files.h"
 #include "renaming/RenameRun.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "os/Os.h"
+#include "os/Files.h"
 #include "renaming/TargetName.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 #include "TempDirTest.h"
 
-#include "os/Os.h"
+#include "os/Files.h"
+#include "os/System.h"
+#include "os/Text.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "os/Os.h"
+#include "os/Text.h"
 
 #include <gtest/gtest.h>
 

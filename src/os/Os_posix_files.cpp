@@ -1,15 +1,12 @@
-// POSIX implementation of the file services, locale and debug channel of Os.h.
-#include "os/Os.h"
+// POSIX implementation of the file services of Files.h.
+#include "os/Files.h"
 #include "os/PosixFd.h"
 
 #include <cerrno>
 #include <climits>
-#include <clocale>
 #include <cstdio> // renameat2
 #include <cstring>
-#include <cwctype>
 #include <fcntl.h>
-#include <libintl.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,13 +17,9 @@ namespace rivanome::os
 namespace
 {
 
-// Every path goes to the kernel through here: lossless UTF-8, so undecodable names come back as they were.
-std::string NativePath(std::wstring_view path)
-{
-    return WideToUtf8(path);
-}
-
 using posix::LastError;
+using posix::NativePath;
+using posix::NotRegularError;
 using posix::RetryOnEintr;
 using posix::TScopedFd;
 
@@ -39,7 +32,7 @@ bool ProbeOpen(std::wstring_view path, int mode, int lockKind)
         return false;
     std::error_code ec;
     struct stat st = {};
-    TScopedFd fd(OpenRegularNoBlock(NativePath(path), mode, ec, &st));
+    TScopedFd fd = OpenRegularNoBlock(NativePath(path), mode, ec, &st);
     if (fd.Get() < 0)
         return false;
     // The read-only attribute is the owner-write bit; root would otherwise open such a file anyway.
@@ -48,9 +41,20 @@ bool ProbeOpen(std::wstring_view path, int mode, int lockKind)
     return RetryOnEintr([&] { return ::flock(fd.Get(), lockKind | LOCK_NB); }) == 0;
 }
 
-bool IsPlainCLocale(const char* name)
+bool WriteAll(int fd, std::string_view bytes, std::error_code& ec)
 {
-    return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ec = LastError();
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 } // namespace
@@ -68,39 +72,6 @@ wchar_t PathDelimiter()
 bool FileNamesIgnoreCase()
 {
     return false;
-}
-
-void InitLocale()
-{
-    std::setlocale(LC_ALL, "");
-    // Case mapping needs Unicode tables; plain C would leave every letter above 127 alone.
-    if (IsPlainCLocale(std::setlocale(LC_CTYPE, nullptr)))
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-    ::bind_textdomain_codeset("rivanome", "UTF-8");
-}
-
-wchar_t UpperChar(wchar_t c)
-{
-    return static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
-}
-
-std::wstring UpperCase(std::wstring_view text)
-{
-    std::wstring out(text);
-    for (auto& c : out)
-        c = UpperChar(c);
-    return out;
-}
-
-int CompareTextIgnoreCase(std::wstring_view a, std::wstring_view b)
-{
-    const std::wstring ua = UpperCase(a);
-    const std::wstring ub = UpperCase(b);
-    // wcscoll stops at an embedded NUL; file names never hold one.
-    const int r = std::wcscoll(ua.c_str(), ub.c_str());
-    if (r != 0)
-        return r;
-    return ua.compare(ub);
 }
 
 bool FileExists(std::wstring_view path)
@@ -204,9 +175,11 @@ std::size_t MaxNameBytes(std::wstring_view folder)
     return limit > 0 ? static_cast<std::size_t>(limit) : kUsualNameMax;
 }
 
-TReadStream::~TReadStream()
+void TFileHandle::Reset(std::intptr_t value)
 {
-    Close();
+    if (IsValid())
+        ::close(static_cast<int>(fValue));
+    fValue = value;
 }
 
 bool TReadStream::Open(std::wstring_view path, std::error_code& ec)
@@ -214,10 +187,10 @@ bool TReadStream::Open(std::wstring_view path, std::error_code& ec)
     Close();
     ec.clear();
     struct stat st = {};
-    const int fd = OpenRegularNoBlock(NativePath(path), O_RDONLY, ec, &st);
-    if (fd < 0)
+    TScopedFd fd = OpenRegularNoBlock(NativePath(path), O_RDONLY, ec, &st);
+    if (fd.Get() < 0)
         return false;
-    fHandle = fd;
+    fHandle.Reset(fd.Release());
     fSize = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
@@ -243,7 +216,7 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
     }
     if (fd.Get() < 0 || RetryOnEintr([&] { return ::flock(fd.Get(), LOCK_EX | LOCK_NB); }) != 0)
         return false;
-    fHandle = fd.Release();
+    fHandle.Reset(fd.Release());
     fSize = static_cast<std::uint64_t>(st.st_size);
     readable = true;
     return true;
@@ -262,7 +235,7 @@ std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size
     // A size of 0 proves nothing (procfs and some FUSE files say 0 and hold data), so such a file reads to 0.
     while (done < size && (fSize == 0 || offset + done < fSize)) {
         const ssize_t n =
-            ::pread(static_cast<int>(fHandle), out + done, size - done, static_cast<off_t>(offset + done));
+            ::pread(static_cast<int>(fHandle.Get()), out + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -278,52 +251,106 @@ std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size
 
 void TReadStream::Close()
 {
-    if (IsOpen()) {
-        ::close(static_cast<int>(fHandle));
-        fHandle = kNoHandle;
-        fSize = kUnknownSize;
+    fHandle.Reset();
+    fSize = kUnknownSize;
+}
+
+bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& bytes, std::error_code& ec)
+{
+    ec.clear();
+    bytes.clear();
+    if (path.empty()) {
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
     }
+    TScopedFd fd = OpenRegularNoBlock(NativePath(path), O_RDONLY, ec);
+    if (fd.Get() < 0)
+        return false;
+    // A writer holding an exclusive lock means the contents are in flux: fail rather than wait.
+    if (RetryOnEintr([&] { return ::flock(fd.Get(), LOCK_SH | LOCK_NB); }) != 0) {
+        ec = LastError();
+        return false;
+    }
+    std::string out;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ec = LastError();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (out.size() + static_cast<std::size_t>(n) > maxBytes) {
+            ec = std::make_error_code(std::errc::file_too_large);
+            return false;
+        }
+        out.append(chunk, static_cast<std::size_t>(n));
+    }
+    bytes = std::move(out);
+    return true;
 }
 
-std::wstring GetExePath()
+bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_code& ec)
 {
-    std::string buffer(PATH_MAX, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size())
-        return {};
-    buffer.resize(static_cast<std::size_t>(n));
-    return Utf8ToWide(buffer);
+    ec.clear();
+    if (path.empty()) {
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
+    const std::string target = NativePath(path);
+    struct stat existing = {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        ec = NotRegularError(existing.st_mode);
+        return false;
+    }
+    // The read-only attribute is the owner-write bit; root would otherwise replace such a file anyway.
+    if (exists && (existing.st_mode & S_IWUSR) == 0) {
+        ec = std::make_error_code(std::errc::permission_denied);
+        return false;
+    }
+    std::string temp = target + ".XXXXXX";
+    TScopedFd fd(::mkstemp(temp.data()));
+    if (fd.Get() < 0) {
+        ec = LastError();
+        return false;
+    }
+    mode_t mode = existing.st_mode & 07777;
+    if (!exists) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = true;
+    if (::fchmod(fd.Get(), mode) != 0) {
+        ec = LastError();
+        ok = false;
+    }
+    ok = ok && WriteAll(fd.Get(), bytes, ec);
+    if (ok && RetryOnEintr([&] { return ::fsync(fd.Get()); }) != 0) {
+        ec = LastError();
+        ok = false;
+    }
+    if (::close(fd.Release()) != 0 && ok) {
+        ec = LastError();
+        ok = false;
+    }
+    // Replacing is intended here: the new file takes the old one's place in one step.
+    if (ok && RetryOnEintr([&] { return ::rename(temp.c_str(), target.c_str()); }) != 0) {
+        ec = LastError();
+        ok = false;
+    }
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
 }
 
-std::wstring GetCurrentDir()
+std::wstring_view NativeLineBreak()
 {
-    std::string buffer(PATH_MAX, '\0');
-    if (::getcwd(buffer.data(), buffer.size()) == nullptr)
-        return {};
-    buffer.resize(std::strlen(buffer.c_str()));
-    return Utf8ToWide(buffer);
-}
-
-void WriteDebugLine(std::wstring_view line)
-{
-    WriteErrorText(std::wstring(line) + L"\n");
-}
-
-std::wstring ErrorText(const std::error_code& ec)
-{
-    return Utf8ToWide(ec.message());
-}
-
-std::wstring TranslateMessage(std::wstring_view msgId)
-{
-    // gettext answers the empty id with the catalogue's header.
-    if (msgId.empty())
-        return {};
-    const std::string key = WideToUtf8(msgId);
-    const char* translated = ::dgettext("rivanome", key.c_str());
-    if (translated == nullptr || translated == key.c_str())
-        return std::wstring(msgId);
-    return Utf8ToWide(translated);
+    return L"\n";
 }
 
 } // namespace rivanome::os

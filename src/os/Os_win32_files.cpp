@@ -1,5 +1,5 @@
-// Win32 implementation of the file services, locale and debug channel of Os.h.
-#include "os/Os.h"
+// Win32 implementation of the file services of Files.h.
+#include "os/Files.h"
 
 // The handle helpers need <windows.h> before them.
 // clang-format off
@@ -36,7 +36,7 @@ bool ProbeOpen(std::wstring_view path, DWORD access, DWORD share)
     if (path.empty())
         return false;
     std::error_code ec;
-    TScopedHandle handle(OpenExistingDiskFile(path, access, share, ec));
+    TScopedHandle handle = OpenExistingDiskFile(path, access, share, ec);
     if (!handle.IsValid())
         return false;
     if ((access & GENERIC_WRITE) == 0)
@@ -48,11 +48,20 @@ bool ProbeOpen(std::wstring_view path, DWORD access, DWORD share)
            (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
-std::wstring TrimLineEnd(std::wstring text)
+bool WriteAll(HANDLE handle, std::string_view bytes, std::error_code& ec)
 {
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-        text.pop_back();
-    return text;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        constexpr std::size_t kMaxChunk = 1U << 30;
+        const DWORD chunk = static_cast<DWORD>(bytes.size() - done < kMaxChunk ? bytes.size() - done : kMaxChunk);
+        DWORD written = 0;
+        if (::WriteFile(handle, bytes.data() + done, chunk, &written, nullptr) == 0) {
+            ec = LastError();
+            return false;
+        }
+        done += written;
+    }
+    return true;
 }
 
 } // namespace
@@ -70,45 +79,6 @@ wchar_t PathDelimiter()
 bool FileNamesIgnoreCase()
 {
     return true;
-}
-
-void InitLocale()
-{
-    std::setlocale(LC_ALL, "");
-    // The CLI writes UTF-8; a console left on the OEM code page would show it garbled.
-    ::SetConsoleOutputCP(CP_UTF8);
-}
-
-wchar_t UpperChar(wchar_t c)
-{
-    wchar_t out = c;
-    if (::LCMapStringEx(LOCALE_NAME_USER_DEFAULT, LCMAP_UPPERCASE, &c, 1, &out, 1, nullptr, nullptr, 0) != 1)
-        return c;
-    return out;
-}
-
-std::wstring UpperCase(std::wstring_view text)
-{
-    std::wstring out(text);
-    if (text.empty())
-        return out;
-    const int length = static_cast<int>(text.size());
-    // Upper-casing maps code unit to code unit, so the length never changes; on any surprise keep the text.
-    if (::LCMapStringEx(LOCALE_NAME_USER_DEFAULT, LCMAP_UPPERCASE, text.data(), length, out.data(), length, nullptr,
-                        nullptr, 0) != length)
-        return std::wstring(text);
-    return out;
-}
-
-int CompareTextIgnoreCase(std::wstring_view a, std::wstring_view b)
-{
-    const int r = ::CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
-                                    b.data(), static_cast<int>(b.size()), nullptr, nullptr, 0);
-    if (r != 0 && r != CSTR_EQUAL)
-        return r - CSTR_EQUAL;
-    // Collation may call distinct names equal (ignorable characters); order them by code so a sorted
-    // list is the same on every run.
-    return UpperCase(a).compare(UpperCase(b));
 }
 
 bool FileExists(std::wstring_view path)
@@ -164,19 +134,21 @@ std::size_t MaxNameBytes(std::wstring_view /*folder*/)
     return 0;
 }
 
-TReadStream::~TReadStream()
+void TFileHandle::Reset(std::intptr_t value)
 {
-    Close();
+    if (IsValid())
+        ::CloseHandle(reinterpret_cast<HANDLE>(fValue));
+    fValue = value;
 }
 
 bool TReadStream::Open(std::wstring_view path, std::error_code& ec)
 {
     Close();
     ec.clear();
-    const HANDLE handle = OpenExistingDiskFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, ec);
-    if (handle == INVALID_HANDLE_VALUE)
+    TScopedHandle handle = OpenExistingDiskFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, ec);
+    if (!handle.IsValid())
         return false;
-    fHandle = reinterpret_cast<std::intptr_t>(handle);
+    fHandle.Reset(reinterpret_cast<std::intptr_t>(handle.Release()));
     return true;
 }
 
@@ -187,7 +159,7 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
     if (path.empty())
         return false;
     std::error_code ec;
-    TScopedHandle handle(OpenExistingDiskFile(path, GENERIC_READ | GENERIC_WRITE, 0, ec));
+    TScopedHandle handle = OpenExistingDiskFile(path, GENERIC_READ | GENERIC_WRITE, 0, ec);
     if (!handle.IsValid()) {
         // Writable but not readable: the probe passes on its own handle, and the caller's read says why it fails.
         return static_cast<DWORD>(ec.value()) == ERROR_ACCESS_DENIED && ProbeOpen(path, GENERIC_WRITE, 0);
@@ -196,7 +168,7 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
     if (::GetFileInformationByHandle(handle.Get(), &info) == 0 ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
         return false;
-    fHandle = reinterpret_cast<std::intptr_t>(handle.Release());
+    fHandle.Reset(reinterpret_cast<std::intptr_t>(handle.Release()));
     readable = true;
     return true;
 }
@@ -218,7 +190,7 @@ std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size
         position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFU);
         position.OffsetHigh = static_cast<DWORD>(at >> 32);
         DWORD count = 0;
-        if (::ReadFile(reinterpret_cast<HANDLE>(fHandle), out + done, chunk, &count, &position) == 0) {
+        if (::ReadFile(reinterpret_cast<HANDLE>(fHandle.Get()), out + done, chunk, &count, &position) == 0) {
             if (::GetLastError() == ERROR_HANDLE_EOF)
                 break;
             ec = LastError();
@@ -233,69 +205,113 @@ std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size
 
 void TReadStream::Close()
 {
-    if (IsOpen()) {
-        ::CloseHandle(reinterpret_cast<HANDLE>(fHandle));
-        fHandle = kNoHandle;
-    }
+    fHandle.Reset();
+    fSize = kUnknownSize;
 }
 
-std::wstring GetExePath()
+bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& bytes, std::error_code& ec)
 {
-    std::wstring buffer(MAX_PATH, L'\0');
+    ec.clear();
+    bytes.clear();
+    if (path.empty()) {
+        ec = SystemError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    // Read sharing only: a file another program is writing fails at once rather than being read half-done.
+    TScopedHandle file = OpenExistingDiskFile(path, GENERIC_READ, FILE_SHARE_READ, ec);
+    if (!file.IsValid()) {
+        // Windows refuses a folder as "access denied"; say what it is, as on POSIX.
+        if (ec.value() == ERROR_ACCESS_DENIED && DirExists(path))
+            ec = std::make_error_code(std::errc::is_a_directory);
+        return false;
+    }
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(file.Get(), &size) == 0) {
+        ec = LastError();
+        return false;
+    }
+    if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
+        ec = std::make_error_code(std::errc::file_too_large);
+        return false;
+    }
+    std::string out;
+    char chunk[65536];
     for (;;) {
-        const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0)
-            return {};
-        if (n < buffer.size()) {
-            buffer.resize(n);
-            return buffer;
+        DWORD n = 0;
+        if (::ReadFile(file.Get(), chunk, sizeof chunk, &n, nullptr) == 0) {
+            ec = LastError();
+            return false;
         }
-        // Truncated: long paths (\\?\ prefix) can reach 32767 characters.
-        if (buffer.size() >= 32768)
-            return {};
-        buffer.resize(buffer.size() * 2);
+        if (n == 0)
+            break;
+        // The file may have grown since its size was read.
+        if (out.size() + n > maxBytes) {
+            ec = std::make_error_code(std::errc::file_too_large);
+            return false;
+        }
+        out.append(chunk, n);
     }
+    bytes = std::move(out);
+    return true;
 }
 
-std::wstring GetCurrentDir()
+bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_code& ec)
 {
-    const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
-    if (needed == 0)
-        return {};
-    std::wstring buffer(needed, L'\0');
-    const DWORD n = ::GetCurrentDirectoryW(needed, buffer.data());
-    if (n == 0 || n >= needed)
-        return {};
-    buffer.resize(n);
-    return buffer;
+    ec.clear();
+    if (path.empty()) {
+        ec = SystemError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    const std::wstring target(path);
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            ec = SystemError(ERROR_DIRECTORY);
+            return false;
+        }
+        // Windows refuses to replace a read-only file; Wine running as root would not, so check here.
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            ec = SystemError(ERROR_ACCESS_DENIED);
+            return false;
+        }
+    }
+    std::wstring temp;
+    HANDLE created = INVALID_HANDLE_VALUE;
+    for (unsigned attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(attempt) + L".tmp";
+        created = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (created == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) {
+            ec = LastError();
+            return false;
+        }
+    }
+    if (created == INVALID_HANDLE_VALUE) {
+        ec = SystemError(ERROR_FILE_EXISTS);
+        return false;
+    }
+    TScopedHandle file(created);
+    bool ok = WriteAll(file.Get(), bytes, ec);
+    if (ok && ::FlushFileBuffers(file.Get()) == 0) {
+        ec = LastError();
+        ok = false;
+    }
+    if (!file.Close() && ok) {
+        ec = LastError();
+        ok = false;
+    }
+    // Replacing is intended here: the new file takes the old one's place in one step.
+    if (ok && ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        ec = LastError();
+        ok = false;
+    }
+    if (!ok)
+        ::DeleteFileW(temp.c_str());
+    return ok;
 }
 
-void WriteDebugLine(std::wstring_view line)
+std::wstring_view NativeLineBreak()
 {
-    const std::wstring text(line);
-    ::OutputDebugStringW(text.c_str());
-}
-
-std::wstring ErrorText(const std::error_code& ec)
-{
-    if (ec.category() != std::system_category())
-        return Utf8ToWide(ec.message());
-    wchar_t* message = nullptr;
-    // Language 0: the user's language, falling back as the system does.
-    const DWORD n =
-        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                         nullptr, static_cast<DWORD>(ec.value()), 0, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
-    if (n == 0 || message == nullptr)
-        return L"Error " + std::to_wstring(static_cast<DWORD>(ec.value()));
-    std::wstring text(message, n);
-    ::LocalFree(message);
-    return TrimLineEnd(std::move(text));
-}
-
-std::wstring TranslateMessage(std::wstring_view msgId)
-{
-    // No message catalogue ships with the Windows build: the Italian text is the message.
-    return std::wstring(msgId);
+    return L"\r\n";
 }
 
 } // namespace rivanome::os

@@ -1,0 +1,109 @@
+#ifndef RIVANOME_OS_FILES_H
+#define RIVANOME_OS_FILES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+// File services: path delimiters, existence and access probes, moves that never replace, reading streams
+// and whole-file reads and writes. Implemented in Os_posix_files.cpp / Os_win32_files.cpp.
+namespace rivanome::os
+{
+
+// Characters that end a path's folder part: "/" on POSIX, "\" and ":" on Windows.
+std::wstring_view PathDelimiters();
+// The delimiter the program appends to a folder ("/" on POSIX, "\" on Windows).
+wchar_t PathDelimiter();
+// True when file names differ only in letter case name the same file on this platform's usual file systems.
+bool FileNamesIgnoreCase();
+
+// True when the path names an existing entry that is not a directory.
+bool FileExists(std::wstring_view path);
+// True when the path names an existing directory; false when it cannot be examined.
+bool DirExists(std::wstring_view path);
+// True when the path names an existing file that carries the read-only attribute (POSIX: its owner-write
+// bit is clear); false for anything else, a missing file included.
+bool FileIsReadOnly(std::wstring_view path);
+// Opens the existing file for writing with no sharing (POSIX: non-blocking open plus an exclusive
+// flock) and closes it at once. False on read-only, missing, no rights or a file held by another process.
+bool CanOpenForWrite(std::wstring_view path);
+// The same probe for reading with read sharing allowed (POSIX: a shared flock).
+bool CanOpenForRead(std::wstring_view path);
+
+// Moves a file without ever replacing an existing target. On failure returns false and fills ec; a taken
+// target gives std::errc::file_exists on every platform.
+[[nodiscard]] bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec);
+// The way MoveFileNoReplace takes where the file system refuses the no-replace flag (POSIX: the target name is
+// reserved with an exclusive create, then the source is renamed over that reservation; on failure only our own
+// reservation is removed). Callable directly so that tests exercise it everywhere. Windows: MoveFileNoReplace.
+[[nodiscard]] bool MoveFileByReservation(std::wstring_view from, std::wstring_view to, std::error_code& ec);
+
+// The most bytes a file name may take in the folder's file system (POSIX: pathconf NAME_MAX, 255 when it
+// cannot be asked). 0 where the system limits names in characters by itself (Windows: 255 UTF-16 units).
+std::size_t MaxNameBytes(std::wstring_view folder);
+
+// Owns one open platform file (a POSIX descriptor or a Win32 HANDLE, kept as an integer so that this header
+// needs no OS header) and closes it when it goes.
+class TFileHandle
+{
+public:
+    static constexpr std::intptr_t kNone = -1; // also INVALID_HANDLE_VALUE's value
+
+    TFileHandle() = default;
+    ~TFileHandle() { Reset(); }
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+
+    std::intptr_t Get() const { return fValue; }
+    bool IsValid() const { return fValue != kNone; }
+    // Closes the file held, if any, and holds value instead.
+    void Reset(std::intptr_t value = kNone);
+
+private:
+    std::intptr_t fValue = kNone;
+};
+
+// A byte stream opened for reading with reading and writing shared. Never blocks: a file that is not a
+// regular file (FIFO, socket, device, folder) fails to open.
+class TReadStream
+{
+public:
+    TReadStream() = default;
+    TReadStream(const TReadStream&) = delete;
+    TReadStream& operator=(const TReadStream&) = delete;
+
+    // On success the stream is open and ec is clear; on failure ec says why.
+    [[nodiscard]] bool Open(std::wstring_view path, std::error_code& ec);
+    // The write probe of CanOpenForWrite on a handle that is kept: opens the existing regular file for writing
+    // with no sharing and, where the file can be read as well, keeps that handle open for reading (readable
+    // true; no other program can change the file until Close). When the file is writable but not readable the
+    // probe passes and the stream stays closed. False, closed, whenever CanOpenForWrite would be false.
+    [[nodiscard]] bool OpenExclusive(std::wstring_view path, bool& readable);
+    // Reads up to size bytes from offset, as many as the file holds: returns the count read (0 at the end), or
+    // -1 with ec set. The end is the file's size when it was opened.
+    [[nodiscard]] std::ptrdiff_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::error_code& ec);
+    void Close();
+    bool IsOpen() const { return fHandle.IsValid(); }
+
+private:
+    static constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
+    TFileHandle fHandle;
+    std::uint64_t fSize = kUnknownSize; // at open; spares the call that would only see the end
+};
+
+// Reads a whole regular file while other programs may read but not write it (POSIX: a shared flock, taken
+// without waiting). Never blocks: folders, FIFOs and devices fail. A file above maxBytes fails with
+// file_too_large. On failure bytes is empty and ec says why.
+[[nodiscard]] bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& bytes, std::error_code& ec);
+// Replaces the file's contents in one piece: the bytes go to a new file beside it, which then takes the
+// file's place, so a failure leaves the old contents intact. On failure returns false and fills ec.
+[[nodiscard]] bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_code& ec);
+
+// The line break of text files this program creates ("\n" on POSIX, "\r\n" on Windows).
+std::wstring_view NativeLineBreak();
+
+} // namespace rivanome::os
+
+#endif
