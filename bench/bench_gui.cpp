@@ -11,7 +11,7 @@
 #include "BenchInvoices.h"
 #include "gui/FileNameEdit.h"
 #include "gui/UnitRivanome.h"
-#include "os/Os.h"
+#include "os/Text.h"
 #include "renaming/RenameRun.h"
 
 #include <QAction>
@@ -210,10 +210,11 @@ int main(int argc, char** argv)
     form.SetRunFunction({});
     std::printf("log pane: %d lines, %d us of work per line, chunks of %d lines\n", lines, workUs, chunk);
     std::printf("%17s %9s %11s %11s %13s %9s\n", "lines", "chunk s", "window s", "us/line", "cpu us/line", "repaints");
+    const auto chunkLines = static_cast<std::size_t>(chunk);
     for (std::size_t i = 0; i < chunks.size(); ++i)
-        std::printf("  %7zu-%7zu %9.3f %11.4f %11.2f %13.2f %9d\n", i * chunk + 1, (i + 1) * chunk, chunks[i].total,
-                    chunks[i].window, chunks[i].window * 1e6 / chunk, chunks[i].windowCpu * 1e6 / chunk,
-                    chunks[i].repaints);
+        std::printf("  %7zu-%7zu %9.3f %11.4f %11.2f %13.2f %9d\n", i * chunkLines + 1, (i + 1) * chunkLines,
+                    chunks[i].total, chunks[i].window, chunks[i].window * 1e6 / chunk,
+                    chunks[i].windowCpu * 1e6 / chunk, chunks[i].repaints);
     if (!chunks.empty())
         std::printf("window time, last/first chunk: %.2f (processor time %.2f); lines held: %d\n",
                     chunks.back().window / chunks.front().window, chunks.back().windowCpu / chunks.front().windowCpu,
