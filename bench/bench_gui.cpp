@@ -94,18 +94,19 @@ int main(int argc, char** argv)
     int lines = 100000;
     int workUs = 40;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--cli") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--cli") == 0 && i + 1 < argc) {
             cli = argv[++i];
-        else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc)
+        } else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
             data = argv[++i];
-        else if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc)
+        } else if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc) {
             files = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--lines") == 0 && i + 1 < argc)
+        } else if (std::strcmp(argv[i], "--lines") == 0 && i + 1 < argc) {
             lines = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--work-us") == 0 && i + 1 < argc)
+        } else if (std::strcmp(argv[i], "--work-us") == 0 && i + 1 < argc) {
             workUs = std::atoi(argv[++i]);
+        }
     }
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -211,14 +212,16 @@ int main(int argc, char** argv)
     std::printf("log pane: %d lines, %d us of work per line, chunks of %d lines\n", lines, workUs, chunk);
     std::printf("%17s %9s %11s %11s %13s %9s\n", "lines", "chunk s", "window s", "us/line", "cpu us/line", "repaints");
     const auto chunkLines = static_cast<std::size_t>(chunk);
-    for (std::size_t i = 0; i < chunks.size(); ++i)
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
         std::printf("  %7zu-%7zu %9.3f %11.4f %11.2f %13.2f %9d\n", i * chunkLines + 1, (i + 1) * chunkLines,
                     chunks[i].total, chunks[i].window, chunks[i].window * 1e6 / chunk,
                     chunks[i].windowCpu * 1e6 / chunk, chunks[i].repaints);
-    if (!chunks.empty())
+    }
+    if (!chunks.empty()) {
         std::printf("window time, last/first chunk: %.2f (processor time %.2f); lines held: %d\n",
                     chunks.back().window / chunks.front().window, chunks.back().windowCpu / chunks.front().windowCpu,
                     form.MemoLog->blockCount());
+    }
 
     form.close();
     owner.reset();

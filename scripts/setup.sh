@@ -8,7 +8,7 @@ packages=(
     g++ cmake ninja-build pkgconf git
     libgtest-dev googletest
     qt6-base-dev qt6-translations-l10n
-    clang-format
+    clang-format clang-tidy-14
 )
 # The desktop tests: a real X display with a window manager, and the package checks.
 if [[ "${RIVANOME_TESTS:-1}" != 0 ]]; then

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds everything under AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test (the window under a real window manager among them); then
-# each fuzz target for a bounded time; then the Debian package, built, checked, installed, exercised and
-# removed; then the Windows leg: the cross-built core and CLI under Wine.
+# UndefinedBehaviorSanitizer and runs every test (the window under a real window manager among them); runs
+# clang-tidy over our sources; then each fuzz target for a bounded time; then the Debian package, built,
+# checked, installed, exercised and removed; then the Windows leg: the cross-built core and CLI under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -10,6 +10,8 @@ bash scripts/setup.sh
 echo "== clang-format"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 cmake --workflow --preset asan
+echo "== clang-tidy"
+bash scripts/tidy.sh
 bash scripts/package-tests.sh
 bash scripts/fuzz.sh
 bash scripts/windows-tests.sh

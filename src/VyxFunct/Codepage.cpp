@@ -36,6 +36,7 @@ std::string WideToCp1252(std::wstring_view text)
     std::string bytes;
     bytes.reserve(text.size());
     for (wchar_t c : text) {
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): c is a wchar_t, which the check takes for a char
         const auto code = static_cast<unsigned long>(c);
         if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
             bytes.push_back(static_cast<char>(code));

@@ -328,20 +328,22 @@ std::wstring FormatDateTime(std::wstring_view pattern, TDateTime value, const TL
             out += n <= 2 ? Padded(p.Year % 100, 2) : Padded(p.Year, 4);
             break;
         case L'M':
-            if (n >= 4)
+            if (n >= 4) {
                 out += names.LongMonths[static_cast<std::size_t>(p.Month - 1)];
-            else if (n == 3)
+            } else if (n == 3) {
                 out += names.ShortMonths[static_cast<std::size_t>(p.Month - 1)];
-            else
+            } else {
                 out += Padded(p.Month, n);
+            }
             break;
         case L'D':
-            if (n >= 4)
+            if (n >= 4) {
                 out += names.LongDays[static_cast<std::size_t>(p.DayOfWeek - 1)];
-            else if (n == 3)
+            } else if (n == 3) {
                 out += names.ShortDays[static_cast<std::size_t>(p.DayOfWeek - 1)];
-            else
+            } else {
                 out += Padded(p.Day, n);
+            }
             break;
         case L'H':
             out += Padded(p.Hour, n >= 2 ? 2 : 1);

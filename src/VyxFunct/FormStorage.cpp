@@ -242,10 +242,11 @@ TFormStorage::TFormStorage(TAppIniFileStorage& storage, TStoredForm& form, std::
     : fStorage(storage), fForm(form), fSection(std::move(formName))
 {
     for (const TStoredProperty& property : properties) {
-        if (form.HasControl(property.Object))
+        if (form.HasControl(property.Object)) {
             fProperties.push_back(property);
-        else
+        } else {
             DebugTrace(L"FormStorage: la finestra non ha il controllo " + property.Object + L", non salvato");
+        }
     }
 }
 
@@ -390,10 +391,11 @@ void TFormStorage::Save()
         fStorage.WriteString(Path(kNormPos), norm);
         for (const TStoredProperty& property : fProperties) {
             const std::wstring path = Path(PropertyKey(property));
-            if (property.Kind == TPropertyKind::kText)
+            if (property.Kind == TPropertyKind::kText) {
                 fStorage.WriteString(path, fForm.ControlText(property.Object));
-            else
+            } else {
                 fStorage.WriteBool(path, fForm.ControlChecked(property.Object));
+            }
         }
     }
     fSaved = true;

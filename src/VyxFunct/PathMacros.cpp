@@ -117,10 +117,11 @@ std::wstring ExpandEnvironmentText(std::wstring_view text, const TMacroContext& 
         }
         std::wstring value;
         const std::wstring_view name = text.substr(open + 1, close - open - 1);
-        if (!name.empty() && context.FindEnvVar(name, value))
+        if (!name.empty() && context.FindEnvVar(name, value)) {
             out.append(value);
-        else
+        } else {
             out.append(text.substr(open, close - open + 1));
+        }
         at = close + 1;
     }
     return out;

@@ -30,10 +30,11 @@ void DebugTrace(std::wstring_view line)
 {
     if (DebugTraceLevel <= 0)
         return;
-    if (gTraceSink != nullptr)
+    if (gTraceSink != nullptr) {
         gTraceSink(line);
-    else
+    } else {
         os::WriteDebugLine(line);
+    }
 }
 
 TDebugTraceSink SetDebugTraceSink(TDebugTraceSink sink)

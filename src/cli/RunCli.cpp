@@ -135,7 +135,9 @@ int RunCli(const std::vector<std::wstring>& arguments, TConsole& console)
     bool optionsEnded = false;
     std::vector<std::wstring> inputs;
     for (const std::wstring& arg : arguments) {
-        if (optionsEnded) {
+        // After "--" every argument is an input, even one that starts with "-".
+        const bool option = !optionsEnded && arg.size() > 1 && arg[0] == L'-';
+        if (!option) {
             inputs.push_back(arg);
         } else if (arg == L"--") {
             optionsEnded = true;
@@ -149,10 +151,8 @@ int RunCli(const std::vector<std::wstring>& arguments, TConsole& console)
             customer = true;
         } else if (arg == L"--subfolders") {
             subFolders = true;
-        } else if (arg.size() > 1 && arg[0] == L'-') {
-            return UsageError(console, L"opzione sconosciuta " + arg);
         } else {
-            inputs.push_back(arg);
+            return UsageError(console, L"opzione sconosciuta " + arg);
         }
     }
     // An unquoted mask reaches us already expanded by the shell into many names: say so.

@@ -54,9 +54,10 @@ TBrowseStart BrowseStartFor(const QString& text)
     QString forbidden = u"<>\"?*|"_s;
     if (os::PathDelimiters().find(L'/') == std::wstring_view::npos)
         forbidden += u'/';
-    for (const QChar c : text)
+    for (const QChar c : text) {
         if (forbidden.contains(c))
             return start;
+    }
     const std::wstring path = text.toStdWString();
     const QString name = QString::fromStdWString(vyx::NamePart(path));
     if (name.contains(u'\\'))

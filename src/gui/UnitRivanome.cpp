@@ -384,12 +384,12 @@ void TFormRivanome::ApplicationEventsIdle()
         cbCercaSottoCartelle->setVisible(wild);
     }
     const QWidget* focused = focusWidget();
-    if (focused == cbModifica01)
+    // The first box leads only while it has the focus; otherwise the second one does.
+    if (focused == cbModifica01) {
         cbModifica02->setChecked(!cbModifica01->isChecked());
-    else if (focused == cbModifica02)
+    } else {
         cbModifica01->setChecked(!cbModifica02->isChecked());
-    else
-        cbModifica01->setChecked(!cbModifica02->isChecked());
+    }
 }
 
 void TFormRivanome::actEseguiExecute()
@@ -403,10 +403,11 @@ void TFormRivanome::actEseguiExecute()
     bool failed = false;
     QString errorText;
     try {
-        if (fRunFunction)
+        if (fRunFunction) {
             fRunFunction(ui);
-        else
+        } else {
             (void)RenameRun(ui);
+        }
     } catch (const std::exception& error) {
         failed = true;
         errorText = QString::fromUtf8(error.what());

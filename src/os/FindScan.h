@@ -21,8 +21,8 @@ struct TFoundEntry
 // The entries of the folder that match the pattern and pass attrMask and options (see TFindHandle::First), in
 // the order the file system lists them; "." and ".." left out. folder is pathPattern's folder part with its
 // delimiter (empty for the current folder), pattern its last part, never empty.
-std::vector<TFoundEntry> ScanFolder(std::wstring_view pathPattern, std::wstring_view folder,
-                                    std::wstring_view pattern, int attrMask, int options);
+std::vector<TFoundEntry> ScanFolder(std::wstring_view pathPattern, std::wstring_view folder, std::wstring_view pattern,
+                                    int attrMask, int options);
 
 } // namespace rivanome::os::detail
 

@@ -245,12 +245,11 @@ std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view /*pathPatt
         if (details || type == DT_LNK || type == DT_UNKNOWN) {
             // Follows links; a dangling link counts as a system entry.
             haveStat = ::fstatat(::dirfd(dir.Get()), name, &st, 0) == 0;
-            if (!haveStat)
-                attr |= kAttrSystem;
-            else if (S_ISDIR(st.st_mode))
+            if (haveStat && S_ISDIR(st.st_mode)) {
                 attr |= kAttrDirectory;
-            else if (!S_ISREG(st.st_mode))
+            } else if (!haveStat || !S_ISREG(st.st_mode)) {
                 attr |= kAttrSystem;
+            }
         } else if (type == DT_DIR) {
             attr |= kAttrDirectory;
         } else if (type != DT_REG) {

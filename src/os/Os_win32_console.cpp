@@ -1,5 +1,6 @@
 // Win32 console services for the command-line front end.
 #include "os/Console.h"
+#include "os/Text.h"
 
 #include <windows.h>
 

@@ -234,7 +234,7 @@ protected:
     // Writes a file with the given last-write time (seconds since 1970) and returns its full path.
     std::wstring WriteDated(std::wstring_view name, std::time_t when) const
     {
-        const std::wstring path = WriteFile(name, "x");
+        std::wstring path = WriteFile(name, "x");
         const auto sys = std::chrono::system_clock::from_time_t(when);
         std::error_code ec;
         std::filesystem::last_write_time(FsPath(path), std::chrono::file_clock::from_sys(sys), ec);

@@ -52,9 +52,10 @@ public:
     int DesktopHeight() override { return desktopHeight; }
     bool PointOnMonitor(int x, int y) override
     {
-        for (const TRect& m : monitors)
+        for (const TRect& m : monitors) {
             if (x >= m.left && x < m.right && y >= m.top && y < m.bottom)
                 return true;
+        }
         return false;
     }
     void ShowError(std::wstring_view text) override { errors.emplace_back(text); }
@@ -313,11 +314,12 @@ TEST_F(FormStorageTest, NotAnInteger_ErrorBoxNothingRestoredOnlyVersionSaved)
         EXPECT_FALSE(form.applied);
         EXPECT_FALSE(form.checks[L"cbModifica02"]);
         const std::string saved = ReadBytes(IniPath());
-        if (std::string(c.key) == "FormVersion")
+        if (std::string(c.key) == "FormVersion") {
             EXPECT_EQ(saved, "[FormRivanome]\r\nFormVersion=0\r\nNormPos=10,20,610,420\r\n"
                              "cbModifica02_Checked=TRUE\r\n\r\n");
-        else
+        } else {
             EXPECT_EQ(saved, original.substr(0, original.size() - 2) + "FormVersion=0\r\n\r\n");
+        }
     }
 }
 
@@ -469,7 +471,7 @@ TEST_F(FormStorageTest, BadFiles_StartAndNeverReplaceWhatCouldNotBeRead)
         bool replaced; // read, so the settings are saved over it
     };
     const std::vector<Case> cases{
-        {"binary junk", std::string("\0\xff\x01[\x80]=\n", 9), false, true},
+        {"binary junk", std::string("\0\xff\x01[\x80]=\n\0", 9), false, true},
         {"no section", "FormVersion=x\r\nFlags=y\r\n", false, true},
         {"repeated section and keys", "[FormRivanome]\r\nFlags=0\r\nFlags=x\r\n[FormRivanome]\r\nFlags=y\r\n", false,
          true},
@@ -483,20 +485,22 @@ TEST_F(FormStorageTest, BadFiles_StartAndNeverReplaceWhatCouldNotBeRead)
         SCOPED_TRACE(c.what);
         std::error_code ec;
         std::filesystem::remove_all(test::FsPath(IniPath()), ec);
-        if (c.folder)
+        if (c.folder) {
             MakeDir(L"Rivanome.ini");
-        else
+        } else {
             WriteFile(L"Rivanome.ini", c.bytes);
+        }
         const std::string before = c.folder ? std::string() : ReadBytes(IniPath());
         TFakeForm form;
         RunProgram(form);
         EXPECT_TRUE(form.errors.empty());
-        if (c.folder)
+        if (c.folder) {
             EXPECT_TRUE(std::filesystem::is_directory(test::FsPath(IniPath())));
-        else if (c.replaced)
+        } else if (c.replaced) {
             EXPECT_NE(ReadBytes(IniPath()), before) << "the settings were saved";
-        else
+        } else {
             EXPECT_TRUE(ReadBytes(IniPath()) == before) << "what could not be read is never replaced";
+        }
     }
 }
 

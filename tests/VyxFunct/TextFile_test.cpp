@@ -63,10 +63,11 @@ TEST(TextFile, Utf16_CarriesCharactersBeyondTheBasicPlane)
                                                         "a\0",
                                                         6),
                                             found);
-    if constexpr (sizeof(wchar_t) == 4)
+    if constexpr (sizeof(wchar_t) == 4) {
         EXPECT_EQ(decoded, L"\uFFFDa");
-    else
+    } else {
         EXPECT_EQ(decoded, std::wstring({static_cast<wchar_t>(0xDC80), L'a'}));
+    }
 }
 
 TEST(TextFile, SplitLines_AtCrLfLfAndCr)

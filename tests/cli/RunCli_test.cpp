@@ -22,7 +22,7 @@ const std::wstring kCustomerName = L"TD01 2019-08-22  12  09876543210 BETA.xml";
 class RunCliTest : public test::TempDirTest
 {
 protected:
-    int Run(std::vector<std::wstring> arguments)
+    int Run(const std::vector<std::wstring>& arguments)
     {
         fConsole = test::TCapturingConsole();
         return RunCli(arguments, fConsole);

@@ -104,7 +104,7 @@ private:
 };
 
 // The real run, meeting an error it cannot handle when it reads the options for the second file.
-TFormRivanome::TRunFunction FailingRun(std::string error)
+TFormRivanome::TRunFunction FailingRun(const std::string& error)
 {
     return [error](TRunEvents& window) {
         TSteppingInEvents events(window);
@@ -127,10 +127,11 @@ public:
     }
     ~TSavedEnvVar()
     {
-        if (fWasSet)
+        if (fWasSet) {
             test::SetEnvVar(fName, fValue);
-        else
+        } else {
             test::UnsetEnvVar(fName);
+        }
     }
     TSavedEnvVar(const TSavedEnvVar&) = delete;
     TSavedEnvVar& operator=(const TSavedEnvVar&) = delete;

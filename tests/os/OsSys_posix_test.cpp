@@ -28,17 +28,19 @@ public:
     {
         if (const char* old = std::getenv(name))
             fOld = old;
-        if (value != nullptr)
+        if (value != nullptr) {
             ::setenv(name, value, 1);
-        else
+        } else {
             ::unsetenv(name);
+        }
     }
     ~TEnvOverride()
     {
-        if (fOld)
+        if (fOld) {
             ::setenv(fName.c_str(), fOld->c_str(), 1);
-        else
+        } else {
             ::unsetenv(fName.c_str());
+        }
     }
     TEnvOverride(const TEnvOverride&) = delete;
     TEnvOverride& operator=(const TEnvOverride&) = delete;

@@ -114,14 +114,16 @@ protected:
     std::map<std::wstring, std::string> Contents() const
     {
         std::map<std::wstring, std::string> out;
-        for (const auto& entry : std::filesystem::directory_iterator(test::FsPath(Dir())))
+        for (const auto& entry : std::filesystem::directory_iterator(test::FsPath(Dir()))) {
             out[os::Utf8ToWide(entry.path().filename().string())] =
                 test::ReadBytes(os::Utf8ToWide(entry.path().string()));
+        }
         return out;
     }
     static std::vector<std::string> Sorted(const std::map<std::wstring, std::string>& contents)
     {
         std::vector<std::string> out;
+        out.reserve(contents.size());
         for (const auto& [name, bytes] : contents)
             out.push_back(bytes);
         std::sort(out.begin(), out.end());

@@ -93,7 +93,7 @@ TEST(BuildTargetName, NameIsCutToTheFileSystemsBytesAtACharacterBoundary)
 
 TEST(MakeFreeFileName, JumpsByTenThenWalksBackToTheFirstGap)
 {
-    const auto numbered = [](std::wstring base, std::vector<std::wstring> suffixes) {
+    const auto numbered = [](const std::wstring& base, const std::vector<std::wstring>& suffixes) {
         std::set<std::wstring> out;
         for (const auto& s : suffixes)
             out.insert(base + L"_" + s + L".xml");

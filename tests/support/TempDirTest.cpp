@@ -33,20 +33,22 @@ namespace
 // The inverse of FsPath.
 std::wstring WidePath(const std::filesystem::path& path)
 {
-    if constexpr (sizeof(wchar_t) == 2)
+    if constexpr (sizeof(wchar_t) == 2) {
         return path.wstring();
-    else
+    } else {
         return os::Utf8ToWide(path.string());
+    }
 }
 
 } // namespace
 
 std::filesystem::path FsPath(std::wstring_view path)
 {
-    if constexpr (sizeof(wchar_t) == 2)
+    if constexpr (sizeof(wchar_t) == 2) {
         return std::filesystem::path(std::wstring(path));
-    else
+    } else {
         return std::filesystem::path(os::WideToUtf8(path));
+    }
 }
 
 std::string ReadBytes(std::wstring_view path)
@@ -134,7 +136,7 @@ std::wstring TempDirTest::PathOf(std::wstring_view relative) const
 
 std::wstring TempDirTest::WriteFile(std::wstring_view relative, std::string_view bytes) const
 {
-    const std::wstring path = PathOf(relative);
+    std::wstring path = PathOf(relative);
     const std::filesystem::path fsPath = FsPath(path);
     std::error_code ec;
     std::filesystem::create_directories(fsPath.parent_path(), ec);
@@ -146,7 +148,7 @@ std::wstring TempDirTest::WriteFile(std::wstring_view relative, std::string_view
 
 std::wstring TempDirTest::MakeDir(std::wstring_view relative) const
 {
-    const std::wstring path = PathOf(relative);
+    std::wstring path = PathOf(relative);
     std::error_code ec;
     std::filesystem::create_directories(FsPath(path), ec);
     EXPECT_FALSE(ec) << ec.message();
