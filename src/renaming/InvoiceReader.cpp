@@ -1,38 +1,201 @@
 #include "renaming/InvoiceReader.h"
 
 #include "VyxFunct/Codepage.h"
+#include "os/Os.h"
+#include "renaming/Envelope.h"
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <utility>
 
 namespace rivanome
 {
 namespace
 {
 
-// Byte -> head character, zero bytes already blanked: one table lookup per byte of every head.
-const std::array<wchar_t, 256>& HeadCharTable()
+constexpr bool kWide16 = sizeof(wchar_t) == 2;
+
+void AppendCodePoint(std::wstring& out, char32_t cp)
 {
-    static const std::array<wchar_t, 256> table = [] {
-        std::array<wchar_t, 256> t{};
-        for (std::size_t b = 0; b < t.size(); ++b)
-            t[b] = b == 0 ? L' ' : vyx::Cp1252Char(static_cast<unsigned char>(b));
-        return t;
-    }();
-    return table;
+    if (kWide16 && cp > 0xFFFF) {
+        cp -= 0x10000;
+        out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+        out.push_back(static_cast<wchar_t>(cp));
+    }
+}
+
+bool IsHighSurrogate(wchar_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+// UTF-8 with every byte that is not part of a valid sequence read as Windows-1252. Utf8ToWide marks
+// such a byte as a lone surrogate U+DC80..U+DCFF; a pair's low half on 16-bit platforms follows its
+// high half and stays.
+std::wstring DecodeUtf8OrCp1252(std::string_view bytes)
+{
+    std::wstring text = os::Utf8ToWide(bytes);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c >= 0xDC80 && c <= 0xDCFF && !(i > 0 && IsHighSurrogate(text[i - 1])))
+            text[i] = vyx::Cp1252Char(static_cast<unsigned char>(c - 0xDC00));
+    }
+    return text;
+}
+
+std::wstring DecodeUtf16(std::string_view bytes, bool bigEndian)
+{
+    std::wstring text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        const auto unit = static_cast<char32_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0);
+        if (!kWide16 && unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+            const auto c0 = static_cast<unsigned char>(bytes[i + 2]);
+            const auto c1 = static_cast<unsigned char>(bytes[i + 3]);
+            const auto low = static_cast<char32_t>(bigEndian ? (c0 << 8) | c1 : (c1 << 8) | c0);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                AppendCodePoint(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        text.push_back(static_cast<wchar_t>(unit));
+    }
+    return text;
+}
+
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The encoding attribute of an XML declaration at the start of bytes, lower-cased; empty when none.
+std::string DeclaredEncoding(std::string_view bytes)
+{
+    if (!bytes.starts_with("<?xml"))
+        return {};
+    const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return {};
+    at = declaration.find_first_not_of(" \t\r\n", at + 8);
+    if (at == std::string_view::npos || declaration[at] != '=')
+        return {};
+    at = declaration.find_first_not_of(" \t\r\n", at + 1);
+    if (at == std::string_view::npos || (declaration[at] != '"' && declaration[at] != '\''))
+        return {};
+    const std::size_t end = declaration.find(declaration[at], at + 1);
+    if (end == std::string_view::npos)
+        return {};
+    std::string name(declaration.substr(at + 1, end - at - 1));
+    std::transform(name.begin(), name.end(), name.begin(), AsciiLower);
+    return name;
+}
+
+bool IsCp1252Name(std::string_view name)
+{
+    constexpr std::string_view kNames[] = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
+                                           "iso_8859-1",   "latin1", "latin-1",  "l1"};
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+std::wstring DecodeHeadText(std::string_view bytes)
+{
+    std::wstring text;
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        text = DecodeUtf8OrCp1252(bytes.substr(3));
+    else if (bytes.starts_with("\xFF\xFE"))
+        text = DecodeUtf16(bytes.substr(2), false);
+    else if (bytes.starts_with("\xFE\xFF"))
+        text = DecodeUtf16(bytes.substr(2), true);
+    else if (IsCp1252Name(DeclaredEncoding(bytes)))
+        text = vyx::Cp1252ToWide(bytes);
+    else
+        text = DecodeUtf8OrCp1252(bytes);
+    std::replace(text.begin(), text.end(), L'\0', L' ');
+    return text;
+}
+
+// The predefined entity or character reference at text[at] ("&"): its character and length.
+bool ParseReference(std::wstring_view text, std::size_t at, char32_t& cp, std::size_t& length)
+{
+    const std::size_t semicolon = text.find(L';', at + 1);
+    if (semicolon == std::wstring_view::npos || semicolon - at > 10)
+        return false;
+    const std::wstring_view name = text.substr(at + 1, semicolon - at - 1);
+    length = semicolon - at + 1;
+    constexpr std::pair<std::wstring_view, char32_t> kEntities[] = {
+        {L"amp", U'&'}, {L"lt", U'<'}, {L"gt", U'>'}, {L"apos", U'\''}, {L"quot", U'"'}};
+    for (const auto& [entity, character] : kEntities) {
+        if (name == entity) {
+            cp = character;
+            return true;
+        }
+    }
+    if (name.size() < 2 || name[0] != L'#')
+        return false;
+    const bool hex = name[1] == L'x';
+    const std::wstring_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty())
+        return false;
+    char32_t value = 0;
+    for (const wchar_t c : digits) {
+        int digit = -1;
+        if (c >= L'0' && c <= L'9')
+            digit = c - L'0';
+        else if (hex && c >= L'a' && c <= L'f')
+            digit = c - L'a' + 10;
+        else if (hex && c >= L'A' && c <= L'F')
+            digit = c - L'A' + 10;
+        if (digit < 0)
+            return false;
+        value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+        if (value > 0x10FFFF)
+            return false;
+    }
+    if (value == 0 || (value >= 0xD800 && value <= 0xDFFF))
+        return false;
+    cp = value;
+    return true;
+}
+
+// The party's own element: from its opening tag to its closing tag (or the end of the head), cut before a
+// nested fiscal representative, which is another party and comes last in it. Empty without the opening tag.
+std::wstring_view PartyBlock(std::wstring_view head, std::wstring_view party)
+{
+    const std::wstring open = L"<" + std::wstring(party) + L">";
+    const std::size_t at = head.find(open);
+    if (at == std::wstring_view::npos)
+        return {};
+    std::wstring_view block = head.substr(at + open.size());
+    block = block.substr(0, block.find(L"</" + std::wstring(party) + L">"));
+    return block.substr(0, block.find(L"<RappresentanteFiscale>"));
 }
 
 } // namespace
 
 std::wstring ReadInvoiceHead(TByteStream& stream)
 {
-    std::array<char, kInvoiceHeadBytes> buffer;
-    const std::size_t count = std::min(stream.ReadAt(0, buffer.data(), buffer.size()), buffer.size());
-    const auto& table = HeadCharTable();
-    std::wstring head(count, L' ');
-    for (std::size_t i = 0; i < count; ++i)
-        head[i] = table[static_cast<unsigned char>(buffer[i])];
-    return head;
+    std::string bytes(kInvoiceHeadBytes, '\0');
+    bytes.resize(std::min(stream.ReadAt(0, bytes.data(), bytes.size()), bytes.size()));
+    std::string content;
+    if (!OpenEnvelope(bytes, kInvoiceHeadBytes, content))
+        return DecodeHeadText(bytes);
+    if (content.size() < kInvoiceHeadBytes && bytes.size() == kInvoiceHeadBytes) {
+        // The envelope goes on past the bytes read: read on, up to the limit, and open it again.
+        bytes.resize(kEnvelopeReadBytes);
+        const std::size_t more = kEnvelopeReadBytes - kInvoiceHeadBytes;
+        bytes.resize(kInvoiceHeadBytes +
+                     std::min(stream.ReadAt(kInvoiceHeadBytes, bytes.data() + kInvoiceHeadBytes, more), more));
+        if (!OpenEnvelope(bytes, kInvoiceHeadBytes, content))
+            return DecodeHeadText(std::string_view(bytes).substr(0, kInvoiceHeadBytes));
+    }
+    return DecodeHeadText(content);
 }
 
 std::wstring FindInvoiceField(std::wstring_view head, std::wstring_view section, std::wstring_view field)
@@ -64,15 +227,46 @@ std::wstring ReadInvoiceField(std::wstring_view section, std::wstring_view field
     return FindInvoiceField(ReadInvoiceHead(stream), section, field);
 }
 
+std::wstring ReplaceXmlReferences(std::wstring_view text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at = text.find(L'&'); at != std::wstring_view::npos; at = text.find(L'&', at + 1)) {
+        char32_t cp = 0;
+        std::size_t length = 0;
+        if (!ParseReference(text, at, cp, length))
+            continue;
+        out.append(text.substr(from, at - from));
+        AppendCodePoint(out, cp);
+        from = at + length;
+        at = from - 1;
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
 InvoiceFields FindInvoiceFields(std::wstring_view head, bool useSupplier)
 {
-    const std::wstring_view party = useSupplier ? L"CedentePrestatore" : L"CessionarioCommittente";
     InvoiceFields fields;
-    fields.TipoDocumento = FindInvoiceField(head, L"DatiGeneraliDocumento", L"TipoDocumento");
-    fields.Data = FindInvoiceField(head, L"DatiGeneraliDocumento", L"Data");
-    fields.Numero = FindInvoiceField(head, L"DatiGeneraliDocumento", L"Numero");
-    fields.IdCodice = FindInvoiceField(head, party, L"IdCodice");
-    fields.Denominazione = FindInvoiceField(head, party, L"Denominazione");
+    fields.TipoDocumento = ReplaceXmlReferences(FindInvoiceField(head, L"DatiGeneraliDocumento", L"TipoDocumento"));
+    fields.Data = ReplaceXmlReferences(FindInvoiceField(head, L"DatiGeneraliDocumento", L"Data"));
+    fields.Numero = ReplaceXmlReferences(FindInvoiceField(head, L"DatiGeneraliDocumento", L"Numero"));
+
+    const std::wstring_view party = PartyBlock(head, useSupplier ? L"CedentePrestatore" : L"CessionarioCommittente");
+    std::wstring id = FindInvoiceField(party, L"", L"IdCodice");
+    if (id.empty())
+        id = FindInvoiceField(party, L"", L"CodiceFiscale");
+    std::wstring name = FindInvoiceField(party, L"", L"Denominazione");
+    if (name.empty()) {
+        name = FindInvoiceField(party, L"", L"Nome");
+        const std::wstring surname = FindInvoiceField(party, L"", L"Cognome");
+        if (!name.empty() && !surname.empty())
+            name += L' ';
+        name += surname;
+    }
+    fields.IdCodice = ReplaceXmlReferences(id);
+    fields.Denominazione = ReplaceXmlReferences(name);
     return fields;
 }
 

@@ -25,7 +25,7 @@ check "single file status" 0 "$status"
 check "trace on stderr" "1 $work/in/a.xml   ->   $work/in/TD01 2014-12-18  123  01234567890 SOCIETA' ALPHA SRL.xml" "$(cat "$work/err")"
 
 out=$("$cli" --customer --subfolders "$work/in" 2>/dev/null); status=$?
-check "folder with subfolders" $'1) "note.txt" Dati non trovati, forse non è un XML.\n2) "TD01 2014-12-18  123  01234567890 SOCIETA\' ALPHA SRL.xml"  ->  "TD01 2014-12-18  123  01234567891 BETA GAMMA.xml"\n3) "b.xml.p7m"  ->  "TD01 2018-06-08  2  01180680397 CIR 2000 snc.p7m"\nModificati 2 files.' "$out"
+check "folder with subfolders" $'1) "note.txt" Dati non trovati, forse non è un XML.\n2) "TD01 2014-12-18  123  01234567890 SOCIETA\' ALPHA SRL.xml"  ->  "TD01 2014-12-18  123  09876543210 BETA GAMMA.xml"\n3) "b.xml.p7m"  ->  "TD01 2018-06-08  2  01180680397 CIR 2000 snc.p7m"\nModificati 2 files.' "$out"
 check "a file not renamed" 1 "$status"
 
 out=$("$cli" --customer "$work/in/sub/*.p7m" 2>/dev/null); status=$?
