@@ -1,5 +1,6 @@
+#include "SignedEnvelope.h"
 #include "renaming/Envelope.h"
-#include "renaming/EnvelopeFixtures.h"
+#include "renaming/MemoryStream.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,7 +1,8 @@
+#include "SignedEnvelope.h"
 #include "TempDirTest.h"
 #include "renaming/Envelope.h"
-#include "renaming/EnvelopeFixtures.h"
 #include "renaming/InvoiceReader.h"
+#include "renaming/MemoryStream.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,43 +1,14 @@
-#ifndef RIVANOME_TESTS_RENAMING_ENVELOPEFIXTURES_H
-#define RIVANOME_TESTS_RENAMING_ENVELOPEFIXTURES_H
+#ifndef RIVANOME_TESTS_SUPPORT_SIGNEDENVELOPE_H
+#define RIVANOME_TESTS_SUPPORT_SIGNEDENVELOPE_H
 
-// Small signed envelopes built in the tests, and an in-memory stream to read them through.
-#include "renaming/InvoiceReader.h"
-
-#include <algorithm>
-#include <cstring>
+// Small signed envelopes (CMS SignedData in DER or BER, base64) built from their parts, for tests and
+// benchmarks; standard C++ only.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace rivanome::test
 {
-
-// A byte stream over memory that counts reads, remembers how far they reached and can fail.
-class TMemoryStream final : public TByteStream
-{
-public:
-    explicit TMemoryStream(std::string bytes) : fBytes(std::move(bytes)) {}
-
-    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override
-    {
-        ++Reads;
-        if (Fail)
-            throw TStreamReadError("errore di lettura");
-        if (offset >= fBytes.size())
-            return 0;
-        const std::size_t n = std::min<std::size_t>(size, fBytes.size() - offset);
-        std::memcpy(buffer, fBytes.data() + offset, n);
-        Reached = std::max<std::uint64_t>(Reached, offset + n);
-        return n;
-    }
-
-    int Reads = 0;
-    std::uint64_t Reached = 0;
-    bool Fail = false;
-
-private:
-    std::string fBytes;
-};
 
 // Tag, definite length in its shortest form, value.
 inline std::string Tlv(unsigned char tag, std::string_view value)
@@ -77,16 +48,17 @@ inline const std::string kSignedDataOid = "\x2A\x86\x48\x86\xF7\x0D\x01\x07\x02"
 inline const std::string kDataOid = "\x2A\x86\x48\x86\xF7\x0D\x01\x07\x01";
 
 // A SignedData around octets (see Octets), DER-like with definite lengths or BER with indefinite ones;
-// certificates and signer infos are stand-ins of the right type.
+// certificates (of certificateBytes) and signer infos are stand-ins of the right type.
 inline std::string SignedData(const std::string& octets, bool indefinite = false,
-                              const std::string& oid = kSignedDataOid)
+                              const std::string& oid = kSignedDataOid, std::size_t certificateBytes = 40)
 {
     auto wrap = [indefinite](unsigned char tag, const std::string& value) {
         return indefinite ? Indefinite(tag, value) : Tlv(tag, value);
     };
     const std::string digests = Tlv(0x31, Tlv(0x30, Tlv(0x06, "\x60\x86\x48\x01\x65\x03\x04\x02\x01") + Tlv(0x05, "")));
     const std::string encap = wrap(0x30, Tlv(0x06, kDataOid) + wrap(0xA0, octets));
-    const std::string rest = Tlv(0xA0, Tlv(0x30, std::string(40, 'C'))) + Tlv(0x31, Tlv(0x30, std::string(60, 'S')));
+    const std::string rest =
+        Tlv(0xA0, Tlv(0x30, std::string(certificateBytes, 'C'))) + Tlv(0x31, Tlv(0x30, std::string(60, 'S')));
     return wrap(0x30, Tlv(0x06, oid) + wrap(0xA0, wrap(0x30, Tlv(0x02, "\x01") + digests + encap + rest)));
 }
 
