@@ -1,6 +1,8 @@
 #include "renaming/Envelope.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <limits>
 
 namespace rivanome
@@ -190,7 +192,7 @@ private:
 // ContentInfo { signedData, [0] SignedData { version, digestAlgorithms, EncapsulatedContentInfo { type,
 // [0] OCTET STRING } ... } }: the signed content is all in the first few dozen bytes, before the
 // certificates and signatures.
-bool ReadSignedContent(std::string_view bytes, std::size_t limit, std::string& content)
+TStatus ReadSignedContent(std::string_view bytes, std::size_t limit, std::string& content)
 {
     TBerReader ber(bytes);
     THeader contentInfo, type, explicit0, signedData, version, digests, encap, encapType, encap0, octets;
@@ -210,32 +212,31 @@ bool ReadSignedContent(std::string_view bytes, std::size_t limit, std::string& c
                         ber.ReadHeader(encap0.end, octets) == TStatus::Ok && octets.cls == kClassUniversal &&
                         octets.number == kTagOctetString;
     if (!headOk)
-        return false;
+        return TStatus::Malformed;
     std::string got;
-    if (ber.ReadOctets(octets, 0, limit, got) == TStatus::Malformed)
-        return false;
-    content = std::move(got);
-    return true;
+    const TStatus status = ber.ReadOctets(octets, 0, limit, got);
+    if (status != TStatus::Malformed)
+        content = std::move(got);
+    return status;
 }
 
-int Base64Value(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
+// Base64 digit values; kNotBase64 for other bytes, kBlank for blanks and line breaks.
+constexpr signed char kNotBase64 = -1;
+constexpr signed char kBlank = -2;
+constexpr std::array<signed char, 256> kBase64Values = [] {
+    std::array<signed char, 256> values{};
+    values.fill(kNotBase64);
+    constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < kDigits.size(); ++i)
+        values[static_cast<unsigned char>(kDigits[i])] = static_cast<signed char>(i);
+    for (const char blank : {' ', '\t', '\r', '\n'})
+        values[static_cast<unsigned char>(blank)] = kBlank;
+    return values;
+}();
 
 bool IsBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return kBase64Values[static_cast<unsigned char>(c)] == kBlank;
 }
 
 // Decodes base64 text up to its padding or the first other character; blanks and line breaks anywhere are
@@ -249,55 +250,69 @@ std::string DecodeBase64(std::string_view text)
         const std::size_t lineEnd = text.find('\n', i);
         i = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
     }
-    std::string bytes;
-    unsigned int bits = 0;
-    int bitCount = 0;
+    std::string bytes((text.size() - i) / 4 * 3 + 3, '\0');
+    char* out = bytes.data();
+    std::uint32_t group = 0;
+    int digits = 0;
     for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (IsBlank(c))
-            continue;
-        const int value = Base64Value(c);
-        if (value < 0)
+        const signed char value = kBase64Values[static_cast<unsigned char>(text[i])];
+        if (value < 0) {
+            if (value == kBlank)
+                continue;
             break;
-        bits = ((bits << 6) | static_cast<unsigned int>(value)) & 0xFFFFFF;
-        bitCount += 6;
-        if (bitCount >= 8) {
-            bitCount -= 8;
-            bytes.push_back(static_cast<char>((bits >> bitCount) & 0xFF));
+        }
+        group = (group << 6) | static_cast<std::uint32_t>(value);
+        if (++digits == 4) {
+            *out++ = static_cast<char>(group >> 16);
+            *out++ = static_cast<char>(group >> 8);
+            *out++ = static_cast<char>(group);
+            group = 0;
+            digits = 0;
         }
     }
+    // A last group of two or three digits holds one or two bytes.
+    if (digits >= 2)
+        *out++ = static_cast<char>(group >> (digits == 2 ? 4 : 10));
+    if (digits == 3)
+        *out++ = static_cast<char>(group >> 2);
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
     return bytes;
 }
 
 // One envelope, binary or base64; inner levels keep every content byte they have.
-bool OpenOneEnvelope(std::string_view bytes, std::string& content)
+TStatus OpenOneEnvelope(std::string_view bytes, std::string& content)
 {
-    if (ReadSignedContent(bytes, kUnbounded, content))
-        return true;
+    const TStatus status = ReadSignedContent(bytes, kUnbounded, content);
+    if (status != TStatus::Malformed)
+        return status;
     // A binary envelope starts with 0x30, so its base64 text starts with "M" (after blanks and armour).
     const std::size_t first = bytes.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos || (bytes[first] != 'M' && bytes[first] != '-'))
-        return false;
+        return TStatus::Malformed;
     return ReadSignedContent(DecodeBase64(bytes), kUnbounded, content);
 }
 
 } // namespace
 
-bool OpenEnvelope(std::string_view bytes, std::size_t limit, std::string& content)
+TEnvelope OpenEnvelope(std::string_view bytes, std::size_t limit, std::string& content)
 {
     std::string inner;
-    if (!OpenOneEnvelope(bytes, inner))
-        return false;
+    TStatus status = OpenOneEnvelope(bytes, inner);
+    if (status == TStatus::Malformed)
+        return TEnvelope::None;
     for (int level = 1; level < kMaxEnvelopeLevels; ++level) {
         std::string deeper;
-        if (!OpenOneEnvelope(inner, deeper))
+        const TStatus deeperStatus = OpenOneEnvelope(inner, deeper);
+        if (deeperStatus == TStatus::Malformed)
             break;
         inner = std::move(deeper);
+        status = deeperStatus;
     }
+    const bool cutShort = status == TStatus::Cut && inner.size() < limit;
     if (inner.size() > limit)
         inner.resize(limit);
     content = std::move(inner);
-    return true;
+    return cutShort ? TEnvelope::CutShort : TEnvelope::Whole;
 }
 
 } // namespace rivanome

@@ -13,12 +13,18 @@ namespace rivanome
 // levels of base64 and nested envelopes.
 inline constexpr std::size_t kEnvelopeReadBytes = 32768;
 
+enum class TEnvelope
+{
+    None,     // not a signed envelope
+    Whole,    // the content up to its end or to the limit
+    CutShort, // the bytes end before the content does
+};
+
 // When bytes (the start of a file, possibly cut short) hold a signed envelope, puts the first limit bytes
-// of its signed content into content and returns true. Opens base64 text (with or without line breaks and
-// armour lines) and envelopes inside envelopes, a few levels deep; content cut short by the end of bytes
-// is returned as far as it goes. Returns false, content untouched, when bytes do not decode as an envelope
-// (no signed content, a malformed header or piece).
-bool OpenEnvelope(std::string_view bytes, std::size_t limit, std::string& content);
+// of its signed content into content, as far as bytes reach. Opens base64 text (with or without line
+// breaks and armour lines) and envelopes inside envelopes, a few levels deep. Returns None, content
+// untouched, when bytes do not decode as an envelope (no signed content, a malformed header or piece).
+TEnvelope OpenEnvelope(std::string_view bytes, std::size_t limit, std::string& content);
 
 } // namespace rivanome
 

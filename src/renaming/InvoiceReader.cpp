@@ -5,7 +5,6 @@
 #include "renaming/Envelope.h"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 #include <utility>
 
@@ -32,17 +31,35 @@ bool IsHighSurrogate(wchar_t c)
     return c >= 0xD800 && c <= 0xDBFF;
 }
 
-// UTF-8 with every byte that is not part of a valid sequence read as Windows-1252. Utf8ToWide marks
-// such a byte as a lone surrogate U+DC80..U+DCFF; a pair's low half on 16-bit platforms follows its
+// UTF-8 with every byte that is not part of a valid sequence read as Windows-1252, zero bytes as blanks. ASCII bytes
+// are copied; each run of other bytes (never part of a sequence with an ASCII byte) goes through Utf8ToWide, which
+// marks a byte it cannot decode as a lone surrogate U+DC80..U+DCFF; on 16-bit platforms a pair's low half follows its
 // high half and stays.
 std::wstring DecodeUtf8OrCp1252(std::string_view bytes)
 {
-    std::wstring text = os::Utf8ToWide(bytes);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        if (c >= 0xDC80 && c <= 0xDCFF && !(i > 0 && IsHighSurrogate(text[i - 1])))
-            text[i] = vyx::Cp1252Char(static_cast<unsigned char>(c - 0xDC00));
+    std::wstring text(bytes.size(), L'\0'); // never more units than bytes
+    wchar_t* out = text.data();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = begin + bytes.size();
+    const auto* in = begin;
+    while (in < end) {
+        // The ASCII stretch, in two loops the compiler keeps tight: every head is mostly ASCII.
+        const auto* const ascii = std::find_if(in, end, [](unsigned char b) { return b >= 0x80; });
+        for (; in < ascii; ++in)
+            *out++ = *in == 0 ? L' ' : static_cast<wchar_t>(*in);
+        if (in == end)
+            break;
+        const auto* const runEnd = std::find_if(in, end, [](unsigned char b) { return b < 0x80; });
+        const std::wstring run =
+            os::Utf8ToWide(bytes.substr(static_cast<std::size_t>(in - begin), static_cast<std::size_t>(runEnd - in)));
+        for (std::size_t k = 0; k < run.size(); ++k) {
+            const wchar_t c = run[k];
+            const bool escaped = c >= 0xDC80 && c <= 0xDCFF && !(k > 0 && IsHighSurrogate(run[k - 1]));
+            *out++ = escaped ? vyx::Cp1252Char(static_cast<unsigned char>(c - 0xDC00)) : c;
+        }
+        in = runEnd;
     }
+    text.resize(static_cast<std::size_t>(out - text.data()));
     return text;
 }
 
@@ -104,19 +121,20 @@ bool IsCp1252Name(std::string_view name)
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
+// The head's text, zero characters as blanks.
 std::wstring DecodeHeadText(std::string_view bytes)
 {
     std::wstring text;
     if (bytes.starts_with("\xEF\xBB\xBF"))
-        text = DecodeUtf8OrCp1252(bytes.substr(3));
-    else if (bytes.starts_with("\xFF\xFE"))
+        return DecodeUtf8OrCp1252(bytes.substr(3));
+    if (bytes.starts_with("\xFF\xFE"))
         text = DecodeUtf16(bytes.substr(2), false);
     else if (bytes.starts_with("\xFE\xFF"))
         text = DecodeUtf16(bytes.substr(2), true);
     else if (IsCp1252Name(DeclaredEncoding(bytes)))
         text = vyx::Cp1252ToWide(bytes);
     else
-        text = DecodeUtf8OrCp1252(bytes);
+        return DecodeUtf8OrCp1252(bytes);
     std::replace(text.begin(), text.end(), L'\0', L' ');
     return text;
 }
@@ -184,18 +202,18 @@ std::wstring ReadInvoiceHead(TByteStream& stream)
     std::string bytes(kInvoiceHeadBytes, '\0');
     bytes.resize(std::min(stream.ReadAt(0, bytes.data(), bytes.size()), bytes.size()));
     std::string content;
-    if (!OpenEnvelope(bytes, kInvoiceHeadBytes, content))
-        return DecodeHeadText(bytes);
-    if (content.size() < kInvoiceHeadBytes && bytes.size() == kInvoiceHeadBytes) {
-        // The envelope goes on past the bytes read: read on, up to the limit, and open it again.
-        bytes.resize(kEnvelopeReadBytes);
-        const std::size_t more = kEnvelopeReadBytes - kInvoiceHeadBytes;
-        bytes.resize(kInvoiceHeadBytes +
-                     std::min(stream.ReadAt(kInvoiceHeadBytes, bytes.data() + kInvoiceHeadBytes, more), more));
-        if (!OpenEnvelope(bytes, kInvoiceHeadBytes, content))
+    // An envelope whose content goes on past the bytes read is read further, in steps, up to the limit.
+    for (std::size_t wanted = kInvoiceHeadBytes;;) {
+        const TEnvelope envelope = OpenEnvelope(bytes, kInvoiceHeadBytes, content);
+        if (envelope == TEnvelope::None)
             return DecodeHeadText(std::string_view(bytes).substr(0, kInvoiceHeadBytes));
+        if (envelope == TEnvelope::Whole || bytes.size() < wanted || wanted == kEnvelopeReadBytes)
+            return DecodeHeadText(content);
+        wanted = std::min(2 * wanted, kEnvelopeReadBytes);
+        const std::size_t have = bytes.size();
+        bytes.resize(wanted);
+        bytes.resize(have + std::min(stream.ReadAt(have, bytes.data() + have, wanted - have), wanted - have));
     }
-    return DecodeHeadText(content);
 }
 
 std::wstring FindInvoiceField(std::wstring_view head, std::wstring_view section, std::wstring_view field)

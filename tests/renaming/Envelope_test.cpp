@@ -54,9 +54,9 @@ TEST(OpenEnvelope, EveryFormGivesTheSignedContent)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
         std::string content;
-        EXPECT_TRUE(OpenEnvelope(c.bytes, 100000, content));
+        EXPECT_EQ(OpenEnvelope(c.bytes, 100000, content), TEnvelope::Whole);
         EXPECT_EQ(content, xml);
-        EXPECT_TRUE(OpenEnvelope(c.bytes, 1234, content));
+        EXPECT_EQ(OpenEnvelope(c.bytes, 1234, content), TEnvelope::Whole);
         EXPECT_EQ(content, xml.substr(0, 1234));
     }
 }
@@ -88,7 +88,7 @@ TEST(OpenEnvelope, WhatIsNoSignedEnvelopeIsRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string content = "unchanged";
-        EXPECT_FALSE(OpenEnvelope(c.bytes, 100000, content));
+        EXPECT_EQ(OpenEnvelope(c.bytes, 100000, content), TEnvelope::None);
         EXPECT_EQ(content, "unchanged");
     }
 }
@@ -110,17 +110,18 @@ TEST(OpenEnvelope, CutShortGivesThePartReadAndNeverReadsPastTheEnd)
             const auto cut = std::make_unique<char[]>(size);
             std::copy_n(full.data(), size, cut.get());
             std::string content;
-            if (OpenEnvelope(std::string_view(cut.get(), size), 100000, content)) {
-                ASSERT_EQ(xml.substr(0, content.size()), content) << "cut at " << size;
-            } else {
+            const TEnvelope got = OpenEnvelope(std::string_view(cut.get(), size), 100000, content);
+            if (got == TEnvelope::None) {
                 // Only a cut inside the envelope's head, before any content, is refused.
                 ASSERT_LT(size, 100u) << "cut at " << size;
+            } else {
+                ASSERT_EQ(xml.substr(0, content.size()), content) << "cut at " << size;
+                ASSERT_TRUE(got == TEnvelope::CutShort || content == xml) << "cut at " << size;
             }
         }
     }
 }
 
-// Every byte of the envelope's head and of each piece header set to values that change its meaning.
 TEST(OpenEnvelope, DamagedHeadersNeverCrash)
 {
     const std::string xml = Xml();
@@ -138,7 +139,7 @@ TEST(OpenEnvelope, DamagedHeadersNeverCrash)
                 const auto exact = std::make_unique<char[]>(damaged.size());
                 std::copy(damaged.begin(), damaged.end(), exact.get());
                 std::string content;
-                if (OpenEnvelope(std::string_view(exact.get(), damaged.size()), 100000, content)) {
+                if (OpenEnvelope(std::string_view(exact.get(), damaged.size()), 100000, content) != TEnvelope::None) {
                     ASSERT_LE(content.size(), damaged.size());
                 }
             }

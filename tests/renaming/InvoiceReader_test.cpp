@@ -177,12 +177,12 @@ TEST(ReadInvoiceHead, ReadsOnlyWhatTheHeadNeeds)
     {
         const char* what;
         std::string bytes;
-        std::uint64_t reached;
+        std::uint64_t readAtMost;
     };
     const Case cases[] = {
         {"plain XML: one read of the head", big, kInvoiceHeadBytes},
-        {"binary envelope", envelope, kEnvelopeReadBytes},
-        {"base64 envelope with line breaks", test::Base64(envelope, 76), kEnvelopeReadBytes},
+        {"binary envelope", envelope, 2 * kInvoiceHeadBytes},
+        {"base64 envelope with line breaks", test::Base64(envelope, 76), 2 * kInvoiceHeadBytes},
         {"nested base64", test::Base64(test::SignedData(test::Octets(test::Base64(envelope, 64))), 76),
          kEnvelopeReadBytes},
     };
@@ -191,11 +191,11 @@ TEST(ReadInvoiceHead, ReadsOnlyWhatTheHeadNeeds)
         TMemoryStream stream(c.bytes);
         const std::wstring head = ReadInvoiceHead(stream);
         EXPECT_EQ(head, std::wstring(big.begin(), big.begin() + kInvoiceHeadBytes));
-        EXPECT_EQ(stream.Reached, c.reached);
-        EXPECT_LE(stream.Reads, 2);
+        EXPECT_LE(stream.Reached, c.readAtMost);
+        EXPECT_LE(stream.Reads, 3);
     }
-    // An envelope whose content is short is read to its end, once.
-    TMemoryStream small(test::SignedData(test::Octets(kInvoice)));
+    // Content that ends within the first read needs no second one, however long the signatures.
+    TMemoryStream small(test::SignedData(test::Octets(kInvoice, 1000), true, test::kSignedDataOid, 20000));
     EXPECT_EQ(FindInvoiceFields(ReadInvoiceHead(small), true).Numero, L"123/A");
     EXPECT_EQ(small.Reads, 1);
 }
