@@ -82,6 +82,8 @@ inline void BuildFolder(const fs::path& folder, int count, const fs::path& sampl
             WriteBytes(folder / name, xml);
         }
     }
+    // Written back now, so the timed run does not share the disk with the write-back.
+    ::sync();
 }
 
 enum class TInvoiceKind
@@ -105,6 +107,7 @@ inline void BuildUniformFolder(const fs::path& folder, int count, TInvoiceKind k
                                   : kind == TInvoiceKind::SignedP7m ? Envelope(xml)
                                                                     : Base64Envelope(xml));
     }
+    ::sync();
 }
 
 // rivanome-cli of the build folder the running benchmark belongs to.

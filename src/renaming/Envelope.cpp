@@ -29,7 +29,6 @@ constexpr std::string_view kSignedDataOid = "\x2A\x86\x48\x86\xF7\x0D\x01\x07\x0
 enum class TStatus
 {
     Ok,
-    Full,      // the content reached its limit
     Cut,       // the bytes end first: a file cut short, or the part of it that was read
     Malformed, // not BER, or not the structure expected
 };
@@ -144,16 +143,13 @@ public:
         }
     }
 
-    // Appends the octets of an OCTET STRING, primitive or cut into pieces, until content holds limit bytes.
-    TStatus ReadOctets(const THeader& header, int depth, std::size_t limit, std::string& content)
+    // Appends the octets of an OCTET STRING, primitive or cut into pieces.
+    TStatus ReadOctets(const THeader& header, int depth, std::string& content)
     {
         if (!header.constructed) {
             const std::size_t available = std::min(header.end, fBytes.size()) - fPos;
-            const std::size_t take = std::min(available, limit - content.size());
-            content.append(fBytes.substr(fPos, take));
-            fPos += take;
-            if (content.size() >= limit)
-                return TStatus::Full;
+            content.append(fBytes.substr(fPos, available));
+            fPos += available;
             return header.end > fBytes.size() ? TStatus::Cut : TStatus::Ok;
         }
         if (depth > kMaxPieceDepth)
@@ -173,7 +169,7 @@ public:
                 return status;
             if (piece.cls != kClassUniversal || piece.number != kTagOctetString)
                 return TStatus::Malformed;
-            status = ReadOctets(piece, depth + 1, limit, content);
+            status = ReadOctets(piece, depth + 1, content);
             if (status != TStatus::Ok)
                 return status;
         }
@@ -192,7 +188,7 @@ private:
 // ContentInfo { signedData, [0] SignedData { version, digestAlgorithms, EncapsulatedContentInfo { type,
 // [0] OCTET STRING } ... } }: the signed content is all in the first few dozen bytes, before the
 // certificates and signatures.
-TStatus ReadSignedContent(std::string_view bytes, std::size_t limit, std::string& content)
+TStatus ReadSignedContent(std::string_view bytes, std::string& content)
 {
     TBerReader ber(bytes);
     THeader contentInfo, type, explicit0, signedData, version, digests, encap, encapType, encap0, octets;
@@ -214,7 +210,7 @@ TStatus ReadSignedContent(std::string_view bytes, std::size_t limit, std::string
     if (!headOk)
         return TStatus::Malformed;
     std::string got;
-    const TStatus status = ber.ReadOctets(octets, 0, limit, got);
+    const TStatus status = ber.ReadOctets(octets, 0, got);
     if (status != TStatus::Malformed)
         content = std::move(got);
     return status;
@@ -279,17 +275,17 @@ std::string DecodeBase64(std::string_view text)
     return bytes;
 }
 
-// One envelope, binary or base64; inner levels keep every content byte they have.
+// One envelope, binary or base64, with every content byte the bytes hold (the next level may need them).
 TStatus OpenOneEnvelope(std::string_view bytes, std::string& content)
 {
-    const TStatus status = ReadSignedContent(bytes, kUnbounded, content);
+    const TStatus status = ReadSignedContent(bytes, content);
     if (status != TStatus::Malformed)
         return status;
     // A binary envelope starts with 0x30, so its base64 text starts with "M" (after blanks and armour).
     const std::size_t first = bytes.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos || (bytes[first] != 'M' && bytes[first] != '-'))
         return TStatus::Malformed;
-    return ReadSignedContent(DecodeBase64(bytes), kUnbounded, content);
+    return ReadSignedContent(DecodeBase64(bytes), content);
 }
 
 } // namespace
