@@ -15,17 +15,6 @@ namespace
 
 constexpr bool kWide16 = sizeof(wchar_t) == 2;
 
-void AppendCodePoint(std::wstring& out, char32_t cp)
-{
-    if (kWide16 && cp > 0xFFFF) {
-        cp -= 0x10000;
-        out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-        out.push_back(static_cast<wchar_t>(cp));
-    }
-}
-
 bool IsHighSurrogate(wchar_t c)
 {
     return c >= 0xD800 && c <= 0xDBFF;
@@ -76,7 +65,7 @@ std::wstring DecodeUtf16(std::string_view bytes, bool bigEndian)
             const auto c1 = static_cast<unsigned char>(bytes[i + 3]);
             const auto low = static_cast<char32_t>(bigEndian ? (c0 << 8) | c1 : (c1 << 8) | c0);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendCodePoint(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                os::AppendCodePoint(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 i += 2;
                 continue;
             }
@@ -256,7 +245,7 @@ std::wstring ReplaceXmlReferences(std::wstring_view text)
         if (!ParseReference(text, at, cp, length))
             continue;
         out.append(text.substr(from, at - from));
-        AppendCodePoint(out, cp);
+        os::AppendCodePoint(out, cp);
         from = at + length;
         at = from - 1;
     }

@@ -41,10 +41,11 @@ public:
 inline constexpr std::size_t kInvoiceHeadBytes = 10240;
 
 // Reads the head: the first 10240 bytes of the file, or of the signed content when the file is a signed
-// envelope (binary or base64, see OpenEnvelope), reading no more than kEnvelopeReadBytes of it. The bytes
-// are decoded as the XML declaration says: UTF-8 by default, bytes that are not UTF-8 as Windows-1252;
-// Windows-1252 when declared as such or as ISO-8859-1/latin1; UTF-16 after its byte-order mark. A UTF-8
-// byte-order mark is dropped, zero characters become blanks. Throws TStreamReadError.
+// envelope (binary or base64, see OpenEnvelope), reading no more than kEnvelopeReadBytes of it; bytes that
+// do not decode as an envelope are taken as they are. The head is decoded as the XML declaration says:
+// UTF-8 by default, bytes that are not UTF-8 as Windows-1252; Windows-1252 when declared as such or as
+// ISO-8859-1/latin1; UTF-16 after its byte-order mark. A UTF-8 byte-order mark is dropped, zero characters
+// become blanks. Throws TStreamReadError.
 std::wstring ReadInvoiceHead(TByteStream& stream);
 
 // The text between "<field>" and the next "<", searched from "<section>" when the head holds that tag,
