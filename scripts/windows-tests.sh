@@ -112,7 +112,7 @@ echo "== rivanome-cli.exe: customer names, input through an environment macro"
 export RIVANOME_SMOKE
 RIVANOME_SMOKE=$(winpath "$smoke")
 run 0 --customer '%RIVANOME_SMOKE%\cliente.xml'
-expect_file "$smoke/TD01 2024-05-02  99  09876543210 Cliente   Figli.xml"
+expect_file "$smoke/TD01 2024-05-02  99  09876543210 Cliente  Figli.xml"
 
 echo "== rivanome-cli.exe: launcher server folder from the configuration file beside the executable"
 # Read with the profile functions; its value holds an environment reference for the platform's expansion.

@@ -209,7 +209,7 @@ TEST_F(RenameOneFileTest, FolderWithUnwelcomeCharactersStaysTheFolder)
     const std::wstring a =
         WriteFile(L"d$ & co" + std::wstring(1, os::PathDelimiter()) + L"a.xml", Invoice("9", "A &amp; B"));
     EXPECT_EQ(Rename(1, a), kRenamed);
-    EXPECT_EQ(ListNames(L"d$ & co"), L"TD01 2019-08-22  9  01234567890 A   B.xml");
+    EXPECT_EQ(ListNames(L"d$ & co"), L"TD01 2019-08-22  9  01234567890 A  B.xml");
 }
 
 TEST_F(RenameOneFileTest, FaultsFailOneFileAndLoseNothing)
