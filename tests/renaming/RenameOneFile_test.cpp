@@ -301,7 +301,11 @@ TEST_F(RenameOneFileTest, NameTakenMeanwhileSearchesAgain)
 
 TEST_F(RenameOneFileTest, LongNamesFitTheFileSystemAndCountAsRenamedNextTime)
 {
-    // Cyrillic letters: two or more bytes each once the name is on disk, 300 of them.
+    // Cyrillic letters: two or more bytes each once the name is on disk, 300 of them; every name must fit in
+    // the file system's bytes, a later copy's suffix included.
+    const std::size_t limit = os::MaxNameBytes(Dir());
+    if (limit == 0)
+        GTEST_SKIP() << "names are limited in characters here, by the system itself";
     std::string company;
     for (int i = 0; i < 300; ++i)
         company += "\xD0\x96";
@@ -310,16 +314,16 @@ TEST_F(RenameOneFileTest, LongNamesFitTheFileSystemAndCountAsRenamedNextTime)
     const auto contents = Contents();
     ASSERT_EQ(contents.size(), 1u);
     const std::wstring name = contents.begin()->first;
-    EXPECT_LE(os::WideToUtf8(name).size() + kFreeNameSuffixRoom, os::MaxNameBytes(Dir()));
     EXPECT_TRUE(os::IsValidUtf8(os::WideToUtf8(name)));
+    EXPECT_LE(os::WideToUtf8(name).size() + kFreeNameSuffixRoom, limit);
     EXPECT_EQ(Rename(2, PathOf(name)), TRenameOutcome::AlreadyRenamed);
     EXPECT_EQ(Log.back(), L"2) \"" + name + L"\" File con nome gi\u00E0 cambiato.");
 
-    // A second copy gets its suffix within the limit too.
     const std::wstring b = WriteFile(L"b.xml", Invoice("7", company));
     EXPECT_EQ(Rename(3, b), kRenamed);
+    EXPECT_EQ(Contents().size(), 2u);
     for (const auto& [each, bytes] : Contents())
-        EXPECT_LE(os::WideToUtf8(each).size(), os::MaxNameBytes(Dir()));
+        EXPECT_LE(os::WideToUtf8(each).size(), limit);
 }
 
 } // namespace
