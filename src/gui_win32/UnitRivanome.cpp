@@ -648,6 +648,14 @@ LRESULT CALLBACK TFormRivanome::EditProc(HWND edit, UINT message, WPARAM wParam,
         ::SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
         return 0;
     }
+    case WM_GETDLGCODE: {
+        // Escape and Enter belong to the suggestions drop-down (close it, take the entry), not to the
+        // window's dialog keys.
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        if (key != nullptr && key->message == WM_KEYDOWN && (key->wParam == VK_ESCAPE || key->wParam == VK_RETURN))
+            return ::DefSubclassProc(edit, message, wParam, lParam) | DLGC_WANTMESSAGE;
+        break;
+    }
     case WM_NCDESTROY:
         ::RemoveWindowSubclass(edit, &TFormRivanome::EditProc, kEditSubclassId);
         break;

@@ -294,7 +294,7 @@ TEST_F(FormPresenterTest, ErrorEscapingARun_ShowsTheErrorBoxAndTheWindowGoesOn)
 
 TEST_F(FormPresenterTest, Browse_StartsFromAValidTextElseFromThePreviousUse)
 {
-    const std::wstring chosen = WriteFile(L"con spazio/scelto.xml", "x");
+    const std::wstring chosen = WriteFile(test::NativePath(L"con spazio/scelto.xml"), "x");
     TFormPresenter& form = Start();
     fView.chosenFile = chosen;
     Type(PathOf(L"manca") + os::PathDelimiter() + L"nome.xml");
