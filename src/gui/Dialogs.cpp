@@ -26,19 +26,13 @@ TOpenFileHook& OpenFileHook()
 
 } // namespace
 
-QString ErrorBoxText(const QString& text)
+void ShowErrorBox(QWidget* parent, const QString& caption, const QString& text)
 {
-    return text.endsWith(u'.') ? text : text + u'.';
-}
-
-void ShowErrorBox(QWidget* parent, const QString& text)
-{
-    const QString caption = QApplication::applicationDisplayName();
     if (ErrorBoxHook()) {
-        ErrorBoxHook()(caption, ErrorBoxText(text));
+        ErrorBoxHook()(caption, text);
         return;
     }
-    QMessageBox::critical(parent, caption, ErrorBoxText(text), QMessageBox::Ok);
+    QMessageBox::critical(parent, caption, text, QMessageBox::Ok);
 }
 
 void SetErrorBoxHook(TErrorBoxHook hook)
