@@ -161,7 +161,8 @@ wineserver -w || true
 # Every step waits for what it needs (the window, the typed text, the log line, the end of the process)
 # rather than sleeping a fixed time: Wine and the X server answer at their own pace.
 
-# wait_for WHAT SECONDS COMMAND...: repeats the command until it succeeds; a failure after SECONDS.
+# wait_for WHAT SECONDS COMMAND...: repeats the command until it succeeds; after SECONDS it notes a failure
+# and returns non-zero (callers go on with "|| true" where the next steps still tell something).
 wait_for() {
     local what=$1 limit=$2
     shift 2
@@ -194,7 +195,7 @@ else
     read -r -t 30 number <&7 || true
     export DISPLAY=":${number:-}"
 fi
-wait_for "the virtual screen $DISPLAY" 30 xdotool getdisplaygeometry
+wait_for "the virtual screen $DISPLAY" 30 xdotool getdisplaygeometry || true
 
 probe_exe="$build/tests/rivanome_window_probe.exe"
 probe() { wine "$probe_exe" "$@" 2>/dev/null | tr -d '\r'; }
@@ -222,7 +223,7 @@ press() {
 }
 close_window() {
     press F10
-    wait_for "the window to close after F10" 60 process_gone "$window_pid"
+    wait_for "the window to close after F10" 60 process_gone "$window_pid" || true
 }
 
 echo "== rivanome.exe: the window on $DISPLAY"
@@ -237,10 +238,10 @@ moved="60,70,700,500"
 if start_window "$window_smoke/app/rivanome.exe"; then
     xdotool windowfocus --sync "$(form_xid)" 2>/dev/null || true
     xdotool type --delay 25 "$folder"
-    wait_for "the typed folder in the input" 30 probe_is "$folder" text 101
+    wait_for "the typed folder in the input" 30 probe_is "$folder" text 101 || true
     press Escape # the suggestions drop-down
     press F7
-    wait_for "the run's last log line" 60 log_has "Modificati 2 files."
+    wait_for "the run's last log line" 60 log_has "Modificati 2 files." || true
     log=$(probe text 108) || true
     printf '%s\n' "$log" | sed 's/^/    /'
     grep -qF '1) "a.xml"  ->  "TD01 2024-07-01  1  01234567890 ACME SRL.xml"' <<<"$log" || fail "window log: first line"
@@ -251,7 +252,7 @@ if start_window "$window_smoke/app/rivanome.exe"; then
         import -window "$(form_xid)" "$RIVANOME_SCREENSHOT"
     fi
     probe move ${moved//,/ } || fail "could not move the window"
-    wait_for "the window at $moved" 30 probe_is "$moved" placement
+    wait_for "the window at $moved" 30 probe_is "$moved" placement || true
     close_window
     ini="$window_smoke/app/Rivanome.ini"
     keys=$(tr -d '\r' <"$ini" | sed -n 's/=.*//p' | tr '\n' ' ') || true
@@ -263,7 +264,7 @@ if start_window "$window_smoke/app/rivanome.exe"; then
 
     echo "== rivanome.exe: a second start comes back where the first was left"
     if start_window "$window_smoke/app/rivanome.exe"; then
-        wait_for "the stored place $moved" 30 probe_is "$moved" placement
+        wait_for "the stored place $moved" 30 probe_is "$moved" placement || true
         [ "$(probe text 101)" = "$folder" ] || fail "second start: the input was not restored"
         close_window
     fi
@@ -311,7 +312,7 @@ fi
 echo "== uninstall"
 wine "$installed/Uninstall.exe" /S || fail "the uninstaller exited non-zero"
 # The uninstaller runs on from a copy of itself; wait for what it removes.
-wait_for "the installed folder to go" 60 bash -c "[ ! -e '$installed' ]"
+wait_for "the installed folder to go" 60 bash -c "[ ! -e '$installed' ]" || true
 [ ! -e "$shortcut" ] || fail "the Start-menu shortcut is still there"
 wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstall entry is still there"
 wineserver -w || true

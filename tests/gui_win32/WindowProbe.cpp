@@ -2,7 +2,7 @@
 //   probe text ID          the text of the control with that id (UTF-8, lines as in the control)
 //   probe state ID         "visible" or "hidden", then "enabled" or "disabled"
 //   probe placement        the normal rectangle of the placement record: left,top,right,bottom
-//   probe move L T R B     sets the normal rectangle
+//   probe move L T R B     moves the window (in its normal state) to that rectangle
 // Exit status 0, or 1 when the window or the control is not there.
 #include "os/Os.h"
 
@@ -79,8 +79,13 @@ int main(int argc, char** argv)
         return 0;
     }
     if (command == L"move" && args.size() == 5) {
-        wp.rcNormalPosition = RECT{Number(args[1]), Number(args[2]), Number(args[3]), Number(args[4])};
-        return ::SetWindowPlacement(form, &wp) != FALSE ? 0 : 1;
+        // Wine refuses SetWindowPlacement on another process's window; a move of the normal window is the same.
+        const int left = Number(args[1]);
+        const int top = Number(args[2]);
+        return ::SetWindowPos(form, nullptr, left, top, Number(args[3]) - left, Number(args[4]) - top,
+                              SWP_NOZORDER | SWP_NOACTIVATE) != FALSE
+                   ? 0
+                   : 1;
     }
     return 1;
 }
