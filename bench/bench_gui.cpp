@@ -174,10 +174,8 @@ int main(int argc, char** argv)
         int repaints = 0;
     };
     std::vector<Chunk> chunks;
-    form.SetRunFunction([&](rivanome::TRenameUi& ui) {
-        ui.ClearLog();
-        ui.SetCloseEnabled(false);
-        ui.Yield();
+    form.SetRunFunction([&](rivanome::TRunEvents& ui) {
+        ui.RunStarted();
         Chunk current;
         auto chunkStart = std::chrono::steady_clock::now();
         for (int n = 1; n <= lines; ++n) {
@@ -204,7 +202,7 @@ int main(int argc, char** argv)
                 chunkStart = std::chrono::steady_clock::now();
             }
         }
-        ui.SetCloseEnabled(true);
+        ui.RunFinished(rivanome::TRunSummary());
     });
     form.edtFileName->setText(QString::fromStdString(root.string()));
     Settle();

@@ -33,7 +33,7 @@ const wchar_t* const kUsage =
     L"Uscita: 0 tutto rinominato o gi\u00E0 rinominato; 1 errore di input o file non rinominati;\n"
     L"2 uso errato; 3 errore che ha interrotto l'esecuzione.";
 
-class TConsoleUi final : public TRenameUi
+class TConsoleUi final : public TRunEvents
 {
 public:
     TConsoleUi(std::wstring input, bool subFolders, bool supplier)
@@ -44,12 +44,13 @@ public:
     std::wstring InputText() override { return fInput; }
     bool SubFolders() override { return fSubFolders; }
     bool Supplier() override { return fSupplier; }
-    void Log(std::wstring_view line) override { os::WriteOutputLine(line); }
-    void ClearLog() override {}
-    void SetCloseEnabled(bool) override {}
-    void FocusInput() override {}
-    void Yield() override {}
     bool StopRequested() override { return os::StopSignalReceived(); }
+    void RunStarted() override {}
+    void Log(std::wstring_view line) override { os::WriteOutputLine(line); }
+    void InputRejected() override {}
+    void FileDone(int, std::wstring_view, TRenameOutcome) override {}
+    void Yield() override {}
+    void RunFinished(const TRunSummary&) override {}
 
 private:
     std::wstring fInput;

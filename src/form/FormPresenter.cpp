@@ -99,25 +99,34 @@ std::vector<std::wstring> CompletionCandidates(std::wstring_view typed, std::siz
     return candidates;
 }
 
-// The window as the rename run sees it.
-class TFormPresenter::TRunAdapter final : public TRenameUi
+// The window as the rename run sees it: what each event of the run means for the window.
+class TFormPresenter::TRunEventsGlue final : public TRunEvents
 {
 public:
-    explicit TRunAdapter(TFormPresenter& form) : fForm(form) {}
+    explicit TRunEventsGlue(TFormPresenter& form) : fForm(form) {}
 
     std::wstring InputText() override { return fForm.fView.InputText(); }
     bool SubFolders() override { return fForm.fView.Checked(TControl::kCbCercaSottoCartelle); }
     bool Supplier() override { return fForm.fView.Checked(TControl::kCbModifica01); }
-    void Log(std::wstring_view line) override { fForm.fPendingLog.emplace_back(line); }
-    void ClearLog() override
+    bool StopRequested() override { return fForm.fStopRequested; }
+
+    void RunStarted() override
     {
         fForm.fPendingLog.clear();
         fForm.fView.ClearLog();
+        fForm.SetCloseEnabled(false);
+        // Repainted at once, so the cleared pane and the disabled "Chiudi" show before the first file.
+        fForm.RepaintNow();
     }
-    void SetCloseEnabled(bool enabled) override { fForm.SetCloseEnabled(enabled); }
-    void FocusInput() override { fForm.fView.FocusInput(); }
+    void Log(std::wstring_view line) override { fForm.fPendingLog.emplace_back(line); }
+    void InputRejected() override { fForm.fView.FocusInput(); }
+    void FileDone(int, std::wstring_view, TRenameOutcome) override {}
     void Yield() override { fForm.Yield(); }
-    bool StopRequested() override { return fForm.fStopRequested; }
+    void RunFinished(const TRunSummary&) override
+    {
+        fForm.FlushLog();
+        fForm.SetCloseEnabled(true);
+    }
 
 private:
     TFormPresenter& fForm;
@@ -263,27 +272,22 @@ void TFormPresenter::actEseguiExecute()
         return;
     fRunning = true;
     fStopRequested = false;
-    // The first yield of a run always happens, so the cleared log and the disabled "Chiudi" show.
-    fYieldedThisRun = false;
-    TRunAdapter ui(*this);
+    TRunEventsGlue events(*this);
     std::wstring errorText;
     bool failed = false;
     try {
         if (fRunFunction)
-            fRunFunction(ui);
+            fRunFunction(events);
         else
-            RenameRun(ui);
+            (void)RenameRun(events);
     } catch (const std::exception& error) {
         failed = true;
         errorText = os::Utf8ToWide(error.what());
     }
-    FlushLog();
     fRunning = false;
-    if (failed) {
-        // The run ended early and never reached its own re-enabling step.
-        SetCloseEnabled(true);
+    // The run has finished (RunFinished comes on every way out), so "Chiudi" is enabled under the box.
+    if (failed)
         ShowError(errorText);
-    }
     if (fCloseAfterRun) {
         fCloseAfterRun = false;
         fView.CloseWindow();
@@ -327,12 +331,15 @@ void TFormPresenter::DropFiles(const std::vector<std::wstring>& paths)
 
 void TFormPresenter::Yield()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (fYieldedThisRun && now - fLastYield < fYieldInterval)
+    if (std::chrono::steady_clock::now() - fLastYield < fYieldInterval)
         return;
+    RepaintNow();
+}
+
+void TFormPresenter::RepaintNow()
+{
     FlushLog();
     fView.ProcessPendingEvents();
-    fYieldedThisRun = true;
     fLastYield = std::chrono::steady_clock::now();
 }
 

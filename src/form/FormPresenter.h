@@ -15,7 +15,7 @@
 namespace rivanome
 {
 
-class TRenameUi;
+class TRunEvents;
 
 namespace form
 {
@@ -154,16 +154,17 @@ public:
     bool NomeFile_Cambiato = false;
 
     // What "Esegui" runs: RenameRun unless replaced (tests); an empty function restores RenameRun.
-    using TRunFunction = std::function<void(TRenameUi& ui)>;
+    using TRunFunction = std::function<void(TRunEvents& events)>;
     void SetRunFunction(TRunFunction run) { fRunFunction = std::move(run); }
-    // The shortest time between two repaints of a run (the first always happens); tests set zero.
+    // The shortest time between two repaints at the run's yields; tests set zero.
     void SetYieldInterval(std::chrono::milliseconds interval) { fYieldInterval = interval; }
 
 private:
-    class TRunAdapter;
+    class TRunEventsGlue;
     class TStoredFormGlue;
 
     void Yield();
+    void RepaintNow();
     void FlushLog();
     void SetCloseEnabled(bool enabled);
     void ShowError(std::wstring_view text);
@@ -184,7 +185,6 @@ private:
     bool fCloseEnabled = true;
     bool fShownOnce = false;
     bool fDesignedCentre = true;
-    bool fYieldedThisRun = false;
     std::chrono::steady_clock::time_point fLastYield;
     std::chrono::milliseconds fYieldInterval;
 };

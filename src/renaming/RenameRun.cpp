@@ -4,8 +4,8 @@
 #include "VyxFunct/PathMacros.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
-#include "renaming/RenameOneFile.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -22,77 +22,99 @@ bool HasWildcard(std::wstring_view path)
     return path.find_first_of(L"?*") != std::wstring_view::npos;
 }
 
+// Reports RunFinished when the run leaves its scope, whichever way: a normal end, an input error or an
+// error thrown out of a step.
+class TRunFinishedGuard
+{
+public:
+    TRunFinishedGuard(TRunEvents& events, TRunSummary& summary)
+        : fEvents(events), fSummary(summary), fExceptionsAtStart(std::uncaught_exceptions())
+    {
+    }
+    ~TRunFinishedGuard()
+    {
+        if (std::uncaught_exceptions() > fExceptionsAtStart)
+            fSummary.Aborted = true;
+        fEvents.RunFinished(fSummary);
+    }
+    TRunFinishedGuard(const TRunFinishedGuard&) = delete;
+    TRunFinishedGuard& operator=(const TRunFinishedGuard&) = delete;
+
+private:
+    TRunEvents& fEvents;
+    TRunSummary& fSummary;
+    int fExceptionsAtStart;
+};
+
+// The files the input names, in the order they are handled; empty after an input error, which it logs.
+std::vector<std::wstring> ListInputFiles(TRunEvents& events, std::wstring path)
+{
+    if (!HasWildcard(path) && os::DirExists(path))
+        path = vyx::IncludeTrailingDelimiter(path) + L"*.*";
+    if (!HasWildcard(path)) {
+        if (os::FileExists(path))
+            return {path};
+        events.Log(L"Il file \"" + path + L"\" non esiste.");
+        return {};
+    }
+    vyx::TFindFile finder;
+    finder.SetInSubFolders(events.SubFolders());
+    finder.SetPathFileMask(path);
+    finder.SetFileAttr(kRunFileAttr);
+    (void)finder.SearchForFiles();
+    std::vector<std::wstring> files = finder.TakeFileList();
+    if (files.empty())
+        events.Log(L"Nessun file trovato con \"" + path + L"\"");
+    return files;
+}
+
 } // namespace
 
-TRunSummary RenameRun(TRenameUi& ui)
+TRunSummary RenameRun(TRunEvents& events)
 {
     TRunSummary summary;
-    ui.ClearLog();
-    ui.SetCloseEnabled(false);
-    ui.Yield();
+    events.RunStarted();
+    const TRunFinishedGuard finished(events, summary);
 
-    const auto log = [&ui](std::wstring_view line) { ui.Log(line); };
-    const auto yield = [&ui] { ui.Yield(); };
-
-    std::wstring path = vyx::ExpandPathMacros(vyx::Trim(ui.InputText()));
-    bool go = true;
+    const std::wstring path = vyx::ExpandPathMacros(vyx::Trim(events.InputText()));
     if (vyx::Trim(path).empty()) {
-        go = false;
-        ui.Log(L"Indicare un nome file o un gruppo di files o una cartella.");
-        ui.FocusInput();
+        summary.InputError = true;
+        events.Log(L"Indicare un nome file o un gruppo di files o una cartella.");
+        events.InputRejected();
+        return summary;
     }
-    if (go && !HasWildcard(path) && os::DirExists(path))
-        path = vyx::IncludeTrailingDelimiter(path) + L"*.*";
-
-    std::vector<std::wstring> fileList;
-    if (go && !HasWildcard(path)) {
-        if (os::FileExists(path)) {
-            fileList.push_back(path);
-        } else {
-            go = false;
-            ui.Log(L"Il file \"" + path + L"\" non esiste.");
-        }
-    }
-    if (go && fileList.empty()) {
-        {
-            vyx::TFindFile finder;
-            finder.SetInSubFolders(ui.SubFolders());
-            finder.SetPathFileMask(path);
-            finder.SetFileAttr(kRunFileAttr);
-            (void)finder.SearchForFiles();
-            fileList = finder.TakeFileList();
-        }
-        if (fileList.empty()) {
-            go = false;
-            ui.Log(L"Nessun file trovato con \"" + path + L"\"");
-        }
+    const std::vector<std::wstring> files = ListInputFiles(events, path);
+    if (files.empty()) {
+        summary.InputError = true;
+        return summary;
     }
 
-    summary.InputError = !go;
-    if (go) {
-        int n = 0;
-        for (const std::wstring& entry : fileList) {
-            // A stop takes effect between files, so no file is ever left half-handled.
-            if (ui.StopRequested()) {
-                summary.Stopped = true;
-                break;
-            }
-            switch (RenameOneFileOutcome(++n, entry, ui.Supplier(), log, yield)) {
-            case TRenameOutcome::Renamed:
-                ++summary.Renamed;
-                break;
-            case TRenameOutcome::AlreadyRenamed:
-                ++summary.AlreadyRenamed;
-                break;
-            case TRenameOutcome::Failed:
-                ++summary.Failed;
-                break;
-            }
+    const auto log = [&events](std::wstring_view line) { events.Log(line); };
+    const auto yield = [&events] { events.Yield(); };
+    int n = 0;
+    for (const std::wstring& file : files) {
+        // A stop takes effect between files, so no file is ever left half-handled.
+        if (events.StopRequested()) {
+            summary.Stopped = true;
+            return summary;
         }
-        if (summary.Renamed != 0 && !summary.Stopped)
-            ui.Log(L"Modificati " + std::to_wstring(summary.Renamed) + L" files.");
+        ++n;
+        const TRenameOutcome outcome = RenameOneFileOutcome(n, file, events.Supplier(), log, yield);
+        switch (outcome) {
+        case TRenameOutcome::Renamed:
+            ++summary.Renamed;
+            break;
+        case TRenameOutcome::AlreadyRenamed:
+            ++summary.AlreadyRenamed;
+            break;
+        case TRenameOutcome::Failed:
+            ++summary.Failed;
+            break;
+        }
+        events.FileDone(n, file, outcome);
     }
-    ui.SetCloseEnabled(true);
+    if (summary.Renamed != 0)
+        events.Log(L"Modificati " + std::to_wstring(summary.Renamed) + L" files.");
     return summary;
 }
 

@@ -1,3 +1,4 @@
+#include "SteppingInEvents.h"
 #include "TempDirTest.h"
 #include "TraceCapture.h"
 #include "form/FormPresenter.h"
@@ -38,6 +39,7 @@ public:
     bool closed = false;
     std::vector<std::wstring> log;
     std::vector<std::wstring> errorBoxes; // "caption|text"
+    std::function<void()> onErrorBox;
     std::vector<TOpenFileRequest> requests;
     std::wstring chosenFile;
     std::vector<std::wstring> opened;
@@ -79,6 +81,8 @@ public:
     void ShowErrorBox(std::wstring_view caption, std::wstring_view text) override
     {
         errorBoxes.push_back(std::wstring(caption) + L"|" + std::wstring(text));
+        if (onErrorBox)
+            onErrorBox();
     }
     std::wstring ChooseFile(const TOpenFileRequest& request) override
     {
@@ -268,20 +272,24 @@ TEST_F(FormPresenterTest, ErrorEscapingARun_ShowsTheErrorBoxAndTheWindowGoesOn)
         {"other punctuation", "Lettura non riuscita!", L"Rivanome by Lumetra|Lettura non riuscita!."},
     };
     TFormPresenter& form = Start();
+    int run = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // A folder per case: the first file of each run gets renamed.
+        const std::wstring folder = L"in" + std::to_wstring(++run);
+        WriteFile(test::NativePath(folder + L"/a.xml"), Invoice("1"));
+        WriteFile(test::NativePath(folder + L"/b.xml"), Invoice("2"));
+        Type(PathOf(folder));
         fView.errorBoxes.clear();
-        form.SetRunFunction([&](TRenameUi& ui) {
-            ui.ClearLog();
-            ui.SetCloseEnabled(false);
-            ui.Log(L"1) \"a.xml\"  ->  \"b.xml\"");
-            throw std::runtime_error(c.error);
-        });
+        form.SetRunFunction(test::FailingRun(c.error));
+        bool closeEnabledAtBox = false;
+        fView.onErrorBox = [&] { closeEnabledAtBox = fView.closeEnabled && !form.Running(); };
         form.actEseguiExecute();
         EXPECT_EQ(fView.errorBoxes, std::vector<std::wstring>{c.shown});
-        EXPECT_EQ(fView.log, std::vector<std::wstring>{L"1) \"a.xml\"  ->  \"b.xml\""});
-        EXPECT_TRUE(fView.closeEnabled);
-        EXPECT_FALSE(form.Running());
+        EXPECT_EQ(fView.log,
+                  std::vector<std::wstring>{L"1) \"a.xml\"  ->  \"TD01 2019-08-22  1  01234567890 ACME.xml\""})
+            << "the lines before the error, no summary line";
+        EXPECT_TRUE(closeEnabledAtBox) << "the run is over and Chiudi enabled when the box shows";
     }
     // The next run is the real one, and "Chiudi" closes.
     form.SetRunFunction({});

@@ -2,6 +2,7 @@
 #include "gui/FileNameEdit.h"
 #include "gui/UnitRivanome.h"
 #include "renaming/RenameRun.h"
+#include "support/SteppingInEvents.h"
 #include "support/TempDirTest.h"
 #include "support/TraceCapture.h"
 
@@ -62,18 +63,6 @@ public:
 public slots:
     void Open(const QUrl& url) { urls.push_back(url); }
 };
-
-// A run that gets as far as one logged file and then meets an error it cannot handle.
-form::TFormPresenter::TRunFunction FailingRun(std::string error)
-{
-    return [error](TRenameUi& ui) {
-        ui.ClearLog();
-        ui.SetCloseEnabled(false);
-        ui.Yield();
-        ui.Log(L"1) \"a.xml\"  ->  \"TD01 2019-08-22  12  01234567890 ACME.xml\"");
-        throw std::runtime_error(error);
-    };
-}
 
 class GuiTest : public test::TempDirTest
 {
@@ -236,14 +225,20 @@ TEST_F(GuiTest, Edit_PasteDropAndBrowseReachTheWindow)
     QTest::keyClick(form.edtFileName, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(form.edtFileName->text(), u"/fatture/uno.xml"_s);
 
+    Idle();
+    ASSERT_FALSE(form.cbCercaSottoCartelle->isVisible());
+    const QString folder = Q(MakeDir(L"primo file"));
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(u"/fatture/primo file.xml"_s), QUrl::fromLocalFile(u"/fatture/b.xml"_s)});
+    data.setUrls({QUrl::fromLocalFile(folder), QUrl::fromLocalFile(u"/fatture/b.xml"_s)});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(form.edtFileName, &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(form.edtFileName, &drop);
-    EXPECT_EQ(form.edtFileName->text(), u"/fatture/primo file.xml"_s);
+    EXPECT_EQ(form.edtFileName->text(), folder);
+    // The drop is a change of the input like typing: the idle pass shows the subfolder box for a folder.
+    Idle();
+    EXPECT_TRUE(form.cbCercaSottoCartelle->isVisible());
 
     Type(Q(PathOf(L"con spazio/nome.xml")));
     form.btnEsegui->setFocus();
@@ -301,8 +296,11 @@ TEST_F(GuiTest, Settings_UnreadableIntegerShowsTheErrorBox)
 TEST_F(GuiTest, ErrorEscapingARun_ShowsTheStandardErrorBoxAndTheWindowGoesOn)
 {
     gui::SetErrorBoxHook({});
+    WriteFile(L"in/a.xml", Invoice());
+    WriteFile(L"in/b.xml", Invoice());
     TFormRivanome& form = Start();
-    form.SetRunFunction(FailingRun("Errore di lettura del file è"));
+    Type(Q(PathOf(L"in")));
+    form.SetRunFunction(test::FailingRun("Errore di lettura del file è"));
     struct Box
     {
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -341,6 +339,7 @@ TEST_F(GuiTest, ErrorEscapingARun_ShowsTheStandardErrorBoxAndTheWindowGoesOn)
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.SetRunFunction({});
+    form.edtFileName->clear();
     QTest::keyClick(&form, Qt::Key_F7);
     EXPECT_EQ(LogLines(), QStringList{u"Indicare un nome file o un gruppo di files o una cartella."_s});
     QTest::keyClick(&form, Qt::Key_F10);

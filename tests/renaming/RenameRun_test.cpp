@@ -1,9 +1,11 @@
 #include "TempDirTest.h"
 #include "TraceCapture.h"
+#include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
 #include "renaming/RenameRun.h"
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,36 +28,52 @@ std::wstring Renamed(const std::wstring& numero, const std::wstring& party = L"0
     return L"TD01 2019-08-22  " + numero + L"  " + party + L".xml";
 }
 
-class TFakeUi final : public TRenameUi
+// Records what the run reports: log lines apart, every other event in order.
+class TFakeEvents final : public TRunEvents
 {
 public:
     std::wstring InputText() override { return Input; }
     bool SubFolders() override { return Sub; }
-    bool Supplier() override { return SupplierOption; }
-    void Log(std::wstring_view line) override { Lines.emplace_back(line); }
-    void ClearLog() override
+    bool Supplier() override
     {
-        Lines.clear();
-        Events.emplace_back(L"clear");
+        ++SupplierReads;
+        if (SupplierReads == ThrowAtSupplierRead)
+            throw std::runtime_error("errore di lettura");
+        return SupplierOption;
     }
-    void SetCloseEnabled(bool enabled) override { Events.emplace_back(enabled ? L"close on" : L"close off"); }
-    void FocusInput() override { Events.emplace_back(L"focus"); }
+    bool StopRequested() override { return Stop; }
+
+    void RunStarted() override { Events.emplace_back(L"started"); }
+    void Log(std::wstring_view line) override { Lines.emplace_back(line); }
+    void InputRejected() override { Events.emplace_back(L"rejected"); }
+    void FileDone(int n, std::wstring_view path, TRenameOutcome outcome) override
+    {
+        const wchar_t* const names[] = {L"renamed", L"already renamed", L"failed"};
+        Events.push_back(std::to_wstring(n) + L" " + vyx::NamePart(path) + L" " + names[static_cast<int>(outcome)]);
+    }
     void Yield() override
     {
         ++Yields;
         if (OnYield)
             OnYield(Yields);
     }
-    bool StopRequested() override { return Stop; }
+    void RunFinished(const TRunSummary& summary) override
+    {
+        Events.emplace_back(L"finished");
+        Finished = summary;
+    }
 
     std::wstring Input;
     bool Sub = false;
     bool SupplierOption = true;
     bool Stop = false;
+    int SupplierReads = 0;
+    int ThrowAtSupplierRead = 0;
     int Yields = 0;
     std::function<void(int)> OnYield;
     std::vector<std::wstring> Lines;
     std::vector<std::wstring> Events;
+    TRunSummary Finished;
 };
 
 class RenameRunTest : public test::TempDirTest
@@ -116,7 +134,7 @@ TEST_F(RenameRunTest, InputsAndTheirLogs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TFakeUi ui;
+        TFakeEvents ui;
         ui.Input = here(c.input);
         ui.Sub = c.sub;
         (void)RenameRun(ui);
@@ -124,31 +142,64 @@ TEST_F(RenameRunTest, InputsAndTheirLogs)
         for (const auto& line : c.log)
             expected.push_back(here(line));
         EXPECT_EQ(ui.Lines, expected);
-        EXPECT_EQ(ui.Events.front(), L"clear");
-        EXPECT_EQ(ui.Events[1], L"close off");
-        EXPECT_EQ(ui.Events.back(), L"close on");
+        EXPECT_EQ(ui.Events.front(), L"started");
+        EXPECT_EQ(ui.Events.back(), L"finished");
         TearDown();
         SetUp();
     }
 }
 
-TEST_F(RenameRunTest, EmptyInputMovesFocusToTheInput)
+TEST_F(RenameRunTest, EventsOfARunInOrder)
 {
-    TFakeUi ui;
-    const TRunSummary summary = RenameRun(ui);
-    EXPECT_TRUE(summary.InputError);
-    EXPECT_EQ(ui.Events, (std::vector<std::wstring>{L"clear", L"close off", L"focus", L"close on"}));
-    EXPECT_EQ(ui.Yields, 1);
+    struct Case
+    {
+        const char* what;
+        std::wstring input;
+        std::vector<std::wstring> events;
+        bool inputError;
+    };
+    const std::vector<Case> cases = {
+        {"empty input is rejected", L"  ", {L"started", L"rejected", L"finished"}, true},
+        {"missing file", L"manca.xml", {L"started", L"finished"}, true},
+        {"each file reported after its log line",
+         L"*.*",
+         {L"started", L"1 a.xml renamed", L"2 b.txt failed", L"finished"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFakeEvents ui;
+        ui.Input = c.input == L"  " ? c.input : Dir() + c.input;
+        const TRunSummary summary = RenameRun(ui);
+        EXPECT_EQ(ui.Events, c.events);
+        EXPECT_EQ(summary.InputError, c.inputError);
+        EXPECT_EQ(ui.Finished.InputError, c.inputError) << "RunFinished carries the summary";
+        EXPECT_EQ(ui.Finished.Renamed, summary.Renamed);
+    }
+}
+
+TEST_F(RenameRunTest, ErrorEscapingAStepEndsTheRunAndStillReportsItsEnd)
+{
+    WriteFile(L"sub/d.xml", Invoice("4"));
+    TFakeEvents ui;
+    ui.Input = Dir() + L"sub";
+    ui.ThrowAtSupplierRead = 2;
+    EXPECT_THROW((void)RenameRun(ui), std::runtime_error);
+    EXPECT_EQ(ui.Events, (std::vector<std::wstring>{L"started", L"1 c.xml renamed", L"finished"}));
+    EXPECT_TRUE(ui.Finished.Aborted);
+    EXPECT_EQ(ui.Finished.Renamed, 1);
+    EXPECT_EQ(ui.Lines.size(), 1u) << "no summary line";
+    EXPECT_EQ(ListNames(L"sub"), Renamed(L"3") + L"|d.xml");
 }
 
 TEST_F(RenameRunTest, SupplierOptionIsReadAnewForEveryFile)
 {
     WriteFile(L"sub/d.xml", Invoice("4"));
-    TFakeUi ui;
+    TFakeEvents ui;
     ui.Input = Dir() + L"sub";
     // The user switches to the customer while the run yields after the first file.
     ui.OnYield = [&ui](int yields) {
-        if (yields == 2)
+        if (yields == 1)
             ui.SupplierOption = false;
     };
     const TRunSummary summary = RenameRun(ui);
@@ -162,19 +213,20 @@ TEST_F(RenameRunTest, SupplierOptionIsReadAnewForEveryFile)
 
 TEST_F(RenameRunTest, StopEndsTheRunBetweenFilesWithoutSummary)
 {
-    TFakeUi ui;
+    TFakeEvents ui;
     ui.Input = Dir() + L"*.*";
-    ui.OnYield = [&ui](int yields) { ui.Stop = yields == 2; };
+    ui.OnYield = [&ui](int yields) { ui.Stop = yields == 1; };
     const TRunSummary summary = RenameRun(ui);
     EXPECT_EQ(ui.Lines, std::vector<std::wstring>{L"1) \"a.xml\"  ->  \"" + Renamed(L"1") + L"\""});
     EXPECT_TRUE(summary.Stopped);
+    EXPECT_EQ(ui.Events, (std::vector<std::wstring>{L"started", L"1 a.xml renamed", L"finished"}));
     EXPECT_EQ(ListNames(), Renamed(L"1") + L"|b.txt|sub|vuota");
 }
 
 TEST_F(RenameRunTest, NoSummaryWhenNothingWasRenamed)
 {
     WriteFile(Renamed(L"9"), Invoice("9"));
-    TFakeUi ui;
+    TFakeEvents ui;
     ui.Input = Dir() + L"TD01*";
     const TRunSummary summary = RenameRun(ui);
     EXPECT_EQ(ui.Lines, std::vector<std::wstring>{L"1) \"" + Renamed(L"9") + L"\" File con nome gi\u00E0 cambiato."});
@@ -184,7 +236,7 @@ TEST_F(RenameRunTest, NoSummaryWhenNothingWasRenamed)
 
 TEST_F(RenameRunTest, MacrosAreExpandedBeforeUse)
 {
-    TFakeUi ui;
+    TFakeEvents ui;
     ui.Input = L"%RIVANOME_TEST_DIR%a.xml";
     test::SetEnvVar(L"RIVANOME_TEST_DIR", Dir());
     (void)RenameRun(ui);
