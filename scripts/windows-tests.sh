@@ -43,6 +43,9 @@ cmake -S "$root" -B "$release" -G Ninja --compile-no-warning-as-error \
 cmake --build "$release" -j"$jobs" --target rivanome-cli rivanome
 built=$SECONDS
 
+# The prefix is this build's own: a program left running by an interrupted earlier run would keep its
+# Wine server alive and stall every wait for it below.
+wineserver -k 2>/dev/null || true
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "windows-tests: creating the Wine prefix $WINEPREFIX"
     wineboot --init >/dev/null 2>&1 || true
@@ -177,7 +180,11 @@ wait_for() {
 }
 
 xvfb_pid=
+window_pid=
 stop_screen() {
+    if [ -n "$window_pid" ]; then
+        kill "$window_pid" 2>/dev/null || true
+    fi
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null || true
     fi
