@@ -1,7 +1,8 @@
 ; Per-user installer of Rivanome: no administrator rights, installed into %LOCALAPPDATA%\Programs\Rivanome
 ; so that Rivanome.ini beside the program stays writable. Built by scripts/windows-package.sh:
 ;   makensis -DVERSION=x.y.z -DSTAGE=<folder with the files> -DICON=<.ico> -DOUTFILE=<setup.exe> rivanome.nsi
-Unicode true
+; A 64-bit installer for the 64-bit programs (it also runs where only 64-bit Wine is installed).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true
