@@ -3,7 +3,7 @@
 # twin runs with them; without, the window opens (or, with no display, the command line's help is shown).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-RIVANOME_WINDOWS=0 bash "$root/scripts/setup.sh" >&2
+RIVANOME_WINDOWS=0 RIVANOME_TESTS=0 bash "$root/scripts/setup.sh" >&2
 cmake --preset release -S "$root" >/dev/null
 cmake --build --preset release >&2
 bin="$root/build/release"

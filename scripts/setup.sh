@@ -5,8 +5,12 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkgconf
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    qt6-base-dev
+    qt6-base-dev qt6-translations-l10n
 )
+# The desktop tests: a real X display with a window manager, and the package checks.
+if [[ "${RIVANOME_TESTS:-1}" != 0 ]]; then
+    packages+=(xvfb openbox x11-utils xdotool dpkg-dev lintian appstream desktop-file-utils man-db)
+fi
 if [[ "${RIVANOME_WINDOWS:-1}" != 0 ]]; then
     # The Windows leg: cross compiler, Wine, a virtual screen and key presses for the window, the installer.
     packages+=(g++-mingw-w64-x86-64-posix wine64 wine xvfb xdotool nsis)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test; then the Windows leg: the cross-built core and CLI under Wine.
+# every test (the window under a real window manager among them); then the Debian package, built, checked,
+# installed, exercised and removed; then the Windows leg: the cross-built core and CLI under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
 cmake --workflow --preset asan
+bash scripts/package-tests.sh
 bash scripts/windows-tests.sh

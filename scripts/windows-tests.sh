@@ -34,7 +34,7 @@ unset DISPLAY WAYLAND_DISPLAY
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Debug -DRIVANOME_BUILD_BENCH=OFF >/dev/null
-suites=(os_tests vyxfunct_tests renaming_tests form_tests)
+suites=(os_tests vyxfunct_tests renaming_tests cli_tests form_tests)
 cmake --build "$build" -j"$jobs" --target "${suites[@]}" rivanome-cli rivanome rivanome_window_probe
 # What users get: optimised, and a compiler's false positive is a warning, not a failed build.
 cmake -S "$root" -B "$release" -G Ninja --compile-no-warning-as-error \
@@ -70,23 +70,7 @@ smoke="$build/cli-smoke"
 rm -rf "$smoke"
 mkdir -p "$smoke/cartella è/sotto"
 
-# invoice FILE TIPO DATA NUMERO SUPPLIER_ID SUPPLIER_NAME CUSTOMER_ID CUSTOMER_NAME
-invoice() {
-    cat >"$1" <<EOF
-<?xml version="1.0" encoding="UTF-8"?>
-<p:FatturaElettronica versione="FPR12" xmlns:p="http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2">
-  <FatturaElettronicaHeader>
-    <CedentePrestatore><DatiAnagrafici><IdFiscaleIVA><IdPaese>IT</IdPaese><IdCodice>$5</IdCodice></IdFiscaleIVA>
-      <Anagrafica><Denominazione>$6</Denominazione></Anagrafica></DatiAnagrafici></CedentePrestatore>
-    <CessionarioCommittente><DatiAnagrafici><IdFiscaleIVA><IdPaese>IT</IdPaese><IdCodice>$7</IdCodice></IdFiscaleIVA>
-      <Anagrafica><Denominazione>$8</Denominazione></Anagrafica></DatiAnagrafici></CessionarioCommittente>
-  </FatturaElettronicaHeader>
-  <FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento>
-    <TipoDocumento>$2</TipoDocumento><Divisa>EUR</Divisa><Data>$3</Data><Numero>$4</Numero>
-  </DatiGeneraliDocumento></DatiGenerali></FatturaElettronicaBody>
-</p:FatturaElettronica>
-EOF
-}
+source "$root/tests/support/invoice.sh"
 
 top="$smoke/cartella è"
 invoice "$top/IT01234567890_00001.xml" TD01 2024-03-15 12/A 01234567890 "ACME S.R.L." 09876543210 "Cliente &amp; Figli"

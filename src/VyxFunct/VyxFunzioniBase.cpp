@@ -191,6 +191,14 @@ std::wstring IncludeTrailingDelimiter(std::wstring_view path)
     return out;
 }
 
+std::wstring WithFullStop(std::wstring_view text)
+{
+    std::wstring result(text);
+    if (!text.ends_with(L'.'))
+        result.push_back(L'.');
+    return result;
+}
+
 std::wstring FileNamePrefix(int n, std::wstring_view path)
 {
     return std::to_wstring(n) + L") \"" + NamePart(path) + L"\" ";

@@ -62,6 +62,10 @@ std::wstring ExtensionPart(std::wstring_view path);
 // Windows drive "C:" becomes "C:\".
 std::wstring IncludeTrailingDelimiter(std::wstring_view path);
 
+// The text with a full stop added unless it already ends with one: how an error is shown to the user (the
+// window's error box, the CLI's last line).
+std::wstring WithFullStop(std::wstring_view text);
+
 // "n) " + the name part of path between double quotes + " ": the head of every per-file log line.
 std::wstring FileNamePrefix(int n, std::wstring_view path);
 

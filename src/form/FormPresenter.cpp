@@ -47,10 +47,7 @@ bool HasWildcard(std::wstring_view text)
 
 std::wstring ErrorBoxText(std::wstring_view text)
 {
-    std::wstring shown(text);
-    if (!shown.ends_with(L'.'))
-        shown.push_back(L'.');
-    return shown;
+    return vyx::WithFullStop(text);
 }
 
 std::wstring FirstLine(std::wstring_view text)

@@ -11,6 +11,10 @@ class QWidget;
 namespace rivanome::gui
 {
 
+// Loads Qt's Italian texts for the standard dialogs and boxes ("Cerca in", "Apri", "Annulla"), whatever
+// the user's locale: the program speaks Italian. False when the translation is not installed.
+bool LoadItalianDialogTexts();
+
 // The standard error box: error icon, OK.
 void ShowErrorBox(QWidget* parent, const QString& caption, const QString& text);
 // While set, error boxes go to the hook instead of the screen; an empty hook restores the box.

@@ -19,9 +19,10 @@ QMargins FrameMargins(const QWidget& form)
     return window != nullptr ? window->frameMargins() : QMargins();
 }
 
-// Before the window is first mapped the window manager has not told us its frame yet, so the size
-// applied from a stored frame rectangle is corrected once the frame is known; without this the window
-// would grow by its frame at every start.
+// Before the window is first mapped the window manager has not told us its frame yet, so the window is
+// first placed as if it had none. Once it is on screen and the frame is known, its inside is set so that
+// the frame covers the stored rectangle exactly; without this the window would move by its frame and grow
+// by it at every start.
 class TFrameFixer : public QObject
 {
 public:
@@ -33,16 +34,31 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &fForm &&
-            (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
-            const QMargins m = FrameMargins(fForm);
-            if (!m.isNull() && fForm.isVisible()) {
-                fForm.removeEventFilter(this);
-                if (!fForm.isMaximized() && !fForm.isMinimized() && !fForm.isFullScreen())
-                    fForm.resize(fFrame.width() - m.left() - m.right(), fFrame.height() - m.top() - m.bottom());
-                deleteLater();
-            }
+        if (watched != &fForm || !fForm.isVisible())
+            return false;
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Paint:
+        case QEvent::UpdateRequest:
+        case QEvent::WindowActivate:
+            break;
+        default:
+            return false;
         }
+        const QMargins m = FrameMargins(fForm);
+        if (m.isNull())
+            return false;
+        fForm.removeEventFilter(this);
+        // Not from inside the event at hand, which may be a paint.
+        QMetaObject::invokeMethod(
+            this,
+            [this, m] {
+                if (!fForm.isMaximized() && !fForm.isMinimized() && !fForm.isFullScreen())
+                    fForm.setGeometry(fFrame.marginsRemoved(m));
+                deleteLater();
+            },
+            Qt::QueuedConnection);
         return false;
     }
 

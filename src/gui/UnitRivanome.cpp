@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -28,6 +29,11 @@
 #include <utility>
 
 using namespace Qt::StringLiterals;
+
+// The folder the program is installed into; empty where the build installs nothing.
+#ifndef RIVANOME_INSTALL_BINDIR
+#define RIVANOME_INSTALL_BINDIR ""
+#endif
 
 namespace rivanome
 {
@@ -87,10 +93,14 @@ QPushButton* MakeActionButton(QWidget* parent, const QString& name, QAction* act
 std::wstring DefaultSettingsPath()
 {
     const std::wstring exeDir = vyx::GetExeDir();
-    if (!exeDir.empty() && QFileInfo(ToQString(exeDir)).isWritable())
+    const QFileInfo exeFolder(ToQString(exeDir));
+    // The folder the program is installed into is shared by every user, even where it is writable (for root).
+    const QString installFolder = QFileInfo(QString::fromUtf8(RIVANOME_INSTALL_BINDIR)).canonicalFilePath();
+    const bool installed = !installFolder.isEmpty() && exeFolder.canonicalFilePath() == installFolder;
+    if (!exeDir.empty() && !installed && exeFolder.isWritable())
         return exeDir + L"Rivanome.ini";
-    QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (config.isEmpty())
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (config.isEmpty() || !QDir().mkpath(config))
         return exeDir + L"Rivanome.ini";
     return vyx::IncludeTrailingDelimiter(QDir::toNativeSeparators(config).toStdWString()) + L"Rivanome.ini";
 }
@@ -119,6 +129,11 @@ TFormRivanome::~TFormRivanome()
 
 void TFormRivanome::BuildControls()
 {
+    // The designed 8-point font, in the desktop's own family: the rows then fit the designed size.
+    QFont designedFont = font();
+    designedFont.setPointSize(8);
+    setFont(designedFont);
+
     Label2 = MakeLabel(this, u"Label2"_s, u"Lumetra"_s);
     QFont bold = Label2->font();
     bold.setBold(true);
@@ -179,7 +194,9 @@ void TFormRivanome::BuildControls()
     MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The pane shows output; an undo history of every logged line would only cost time and memory.
     MemoLog->setUndoRedoEnabled(false);
-    MemoLog->setMinimumHeight(40);
+    // The pane is what grows with the window; the designed size leaves it four lines.
+    const int paneMargin = MemoLog->frameWidth() + static_cast<int>(MemoLog->document()->documentMargin());
+    MemoLog->setMinimumHeight(4 * MemoLog->fontMetrics().lineSpacing() + 2 * paneMargin);
 
     // The designed arrangement at 96 dpi, kept as gaps between rows so larger fonts never clip.
     auto* top = new QHBoxLayout;
@@ -224,7 +241,9 @@ void TFormRivanome::BuildControls()
     setTabOrder(btnChiudi, MemoLog);
     edtFileName->setFocus();
 
-    resize(QSize(kDesignedWidth, kDesignedHeight).expandedTo(minimumSizeHint()));
+    // The designed size is also the smallest, unless larger fonts need more room.
+    setMinimumSize(QSize(kDesignedWidth, kDesignedHeight).expandedTo(layout->minimumSize()));
+    resize(minimumSize());
 }
 
 QCheckBox* TFormRivanome::Box(form::TControl box) const

@@ -26,8 +26,8 @@ class TFileNameEdit;
 // The application title, also the window's caption and the error box's caption.
 inline constexpr char16_t kApplicationTitle[] = u"Rivanome by Lumetra";
 
-// "Rivanome.ini" beside the executable, or in the user's configuration folder when the executable's
-// folder is not writable (an installed package).
+// "Rivanome.ini" beside the executable, or in the user's configuration folder (created when missing) when
+// the executable runs from the folder it is installed into or from a folder the user cannot write.
 std::wstring DefaultSettingsPath();
 
 // The program's one window in Qt widgets: input, options, "Esegui" (F7) and "Chiudi" (F10), the log pane.

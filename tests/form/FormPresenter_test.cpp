@@ -1,3 +1,4 @@
+#include "Invoices.h"
 #include "SteppingInEvents.h"
 #include "TempDirTest.h"
 #include "TraceCapture.h"
@@ -19,11 +20,9 @@ namespace
 
 std::string Invoice(const std::string& numero)
 {
-    return "<CedentePrestatore><IdCodice>01234567890</IdCodice><Denominazione>ACME</Denominazione>"
-           "</CedentePrestatore><CessionarioCommittente><IdCodice>09876543210</IdCodice>"
-           "<Denominazione>BETA</Denominazione></CessionarioCommittente><DatiGeneraliDocumento>"
-           "<TipoDocumento>TD01</TipoDocumento><Data>2019-08-22</Data><Numero>" +
-           numero + "</Numero></DatiGeneraliDocumento>";
+    test::TInvoice invoice;
+    invoice.Numero = numero;
+    return test::InvoiceXml(invoice);
 }
 
 // A window without a toolkit: it keeps what the presenter sets and records what it is asked to do.

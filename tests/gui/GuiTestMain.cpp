@@ -1,3 +1,4 @@
+#include "gui/Dialogs.h"
 #include "gui/UnitRivanome.h"
 #include "os/Os.h"
 
@@ -10,6 +11,8 @@ int main(int argc, char** argv)
     rivanome::os::InitLocale();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QString::fromUtf16(rivanome::kApplicationTitle));
+    // As the program does: the standard dialogs in Italian.
+    rivanome::gui::LoadItalianDialogTexts();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -14,8 +14,10 @@
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLabel>
@@ -253,6 +255,56 @@ TEST_F(GuiTest, Edit_PasteDropAndBrowseReachTheWindow)
     form.edtFileName->BrowseAction()->trigger();
     EXPECT_EQ(requests.size(), 2u);
     EXPECT_EQ(form.focusWidget(), form.edtFileName) << "the focus returns to the edit";
+}
+
+TEST_F(GuiTest, Browse_RealDialogSpeaksItalian)
+{
+    TFormRivanome& form = Start();
+    gui::SetOpenFileHook({});
+    QString title;
+    QString lookIn;
+    QStringList buttons;
+    // The dialog runs its own loop: read it from there, then cancel it.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        poll.stop();
+        title = dialog->windowTitle();
+        if (const auto* label = dialog->findChild<QLabel*>(u"lookInLabel"_s))
+            lookIn = label->text();
+        for (const QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons())
+            buttons.push_back(button->text().remove(u'&'));
+        dialog->reject();
+    });
+    poll.start(10);
+    form.edtFileName->BrowseAction()->trigger();
+    EXPECT_EQ(title.toStdString(), "Scelta file...");
+    EXPECT_EQ(lookIn.toStdString(), "Cerca in:");
+    EXPECT_EQ(buttons.join(u'|').toStdString(), "Apri|Annulla");
+    EXPECT_EQ(form.edtFileName->text(), QString()) << "cancel changes nothing";
+}
+
+TEST_F(GuiTest, Window_MinimumIsTheDesignedSizeAndTheLogPaneTakesTheRoom)
+{
+    TFormRivanome& form = Start();
+    EXPECT_EQ(form.minimumSize(), QSize(613, 358));
+    form.resize(form.minimumSize());
+    Idle();
+    // At the smallest size every row still has its own room and the pane shows four lines.
+    const QWidget* rows[] = {
+        form.Label2, form.Label3,       form.Label1,       form.edtFileName, form.cbCercaSottoCartelle,
+        form.Label4, form.cbModifica01, form.cbModifica02, form.btnEsegui,   form.MemoLog};
+    for (size_t i = 1; i < std::size(rows); ++i)
+        EXPECT_LE(rows[i - 1]->geometry().bottom(), rows[i]->geometry().top()) << rows[i]->objectName().toStdString();
+    EXPECT_LE(form.MemoLog->geometry().bottom(), form.height());
+    EXPECT_GE(form.MemoLog->viewport()->height(), 4 * form.MemoLog->fontMetrics().lineSpacing());
+
+    const QSize paneBefore = form.MemoLog->size();
+    form.resize(form.size() + QSize(120, 200));
+    Idle();
+    EXPECT_EQ(form.MemoLog->size(), paneBefore + QSize(120, 200));
 }
 
 TEST_F(GuiTest, Settings_RoundTripThroughTheRealWindow)

@@ -1,0 +1,173 @@
+#include "cli/RunCli.h"
+
+#include "VyxFunct/VyxFunzioniBase.h"
+#include "os/Os.h"
+#include "renaming/RenameRun.h"
+
+#include <exception>
+#include <string>
+
+namespace rivanome::cli
+{
+namespace
+{
+
+const wchar_t* const kUsage =
+    L"Uso: rivanome-cli [--customer] [--subfolders] INPUT\n"
+    L"\n"
+    L"Rinomina le fatture elettroniche (XML e p7m) secondo il loro contenuto:\n"
+    L"tipo documento, data, numero, partita IVA e denominazione.\n"
+    L"\n"
+    L"INPUT          un file, una cartella o una maschera tra virgolette (es. \"/fatture/*.p7m\");\n"
+    L"               sono ammesse le macro di percorso (%DOWNLOADS%, %DOCUMENTS%, %DESKTOP%,\n"
+    L"               %DATE-ISO%, %YEAR%, %MONTH%, %DAY%, %SERVERDIR%, variabili d'ambiente, ...)\n"
+    L"--customer     il nome porta i dati del cliente (predefinito: il fornitore)\n"
+    L"--subfolders   cerca anche nelle sotto cartelle\n"
+    L"--help         mostra questo aiuto\n"
+    L"--version      mostra la versione\n"
+    L"\n"
+    L"Uscita: 0 tutto rinominato o gi\u00E0 rinominato; 1 errore di input o file non rinominati;\n"
+    L"2 uso errato; 3 errore che ha interrotto l'esecuzione; 4 esecuzione fermata da Ctrl+C o da una\n"
+    L"richiesta di terminazione prima dell'ultimo file (una seconda richiesta chiude subito).";
+
+// The run as the command line sees it: log lines on the output, stop requests from the console.
+class TConsoleEvents final : public TRunEvents
+{
+public:
+    TConsoleEvents(TConsole& console, std::wstring input, bool subFolders, bool supplier)
+        : fConsole(console), fInput(std::move(input)), fSubFolders(subFolders), fSupplier(supplier)
+    {
+    }
+
+    std::wstring InputText() override { return fInput; }
+    bool SubFolders() override { return fSubFolders; }
+    bool Supplier() override { return fSupplier; }
+    bool StopRequested() override { return fConsole.StopRequested(); }
+
+    void RunStarted() override {}
+    void Log(std::wstring_view line) override { fConsole.WriteOutputLine(line); }
+    void InputRejected() override {}
+    void FileDone(int, std::wstring_view, TRenameOutcome) override {}
+    void Yield() override {}
+    void RunFinished(const TRunSummary&) override {}
+
+private:
+    TConsole& fConsole;
+    std::wstring fInput;
+    bool fSubFolders;
+    bool fSupplier;
+};
+
+// Trace lines belong on the console's error text on every platform (Windows would send them to the
+// debugger). The trace sink is a plain function, so the console it writes to is held here while a run lasts.
+TConsole* gTraceConsole = nullptr;
+
+void TraceToConsole(std::wstring_view line)
+{
+    if (gTraceConsole != nullptr)
+        gTraceConsole->WriteErrorText(std::wstring(line) + L"\n");
+}
+
+class TTraceToConsole
+{
+public:
+    explicit TTraceToConsole(TConsole& console) : fOuterConsole(gTraceConsole)
+    {
+        gTraceConsole = &console;
+        fOuterSink = vyx::SetDebugTraceSink(TraceToConsole);
+    }
+    ~TTraceToConsole()
+    {
+        vyx::SetDebugTraceSink(fOuterSink);
+        gTraceConsole = fOuterConsole;
+    }
+    TTraceToConsole(const TTraceToConsole&) = delete;
+    TTraceToConsole& operator=(const TTraceToConsole&) = delete;
+
+private:
+    TConsole* fOuterConsole;
+    vyx::TDebugTraceSink fOuterSink = nullptr;
+};
+
+int UsageError(TConsole& console, const std::wstring& message)
+{
+    console.WriteErrorText(L"rivanome-cli: " + message + L"\n" + kUsage + L"\n");
+    return kExitUsage;
+}
+
+int ExitStatus(const TRunSummary& summary)
+{
+    if (summary.Stopped)
+        return kExitStopped;
+    if (summary.InputError || summary.Failed != 0)
+        return kExitNotAllRenamed;
+    return kExitOk;
+}
+
+} // namespace
+
+void TSystemConsole::WriteOutputLine(std::wstring_view line)
+{
+    os::WriteOutputLine(line);
+}
+
+void TSystemConsole::WriteErrorText(std::wstring_view text)
+{
+    os::WriteErrorText(text);
+}
+
+void TSystemConsole::WatchStopRequests()
+{
+    os::InstallStopHandler();
+}
+
+bool TSystemConsole::StopRequested()
+{
+    return os::StopSignalReceived();
+}
+
+int RunCli(const std::vector<std::wstring>& arguments, TConsole& console)
+{
+    bool customer = false;
+    bool subFolders = false;
+    bool optionsEnded = false;
+    std::vector<std::wstring> inputs;
+    for (const std::wstring& arg : arguments) {
+        if (optionsEnded) {
+            inputs.push_back(arg);
+        } else if (arg == L"--") {
+            optionsEnded = true;
+        } else if (arg == L"--help" || arg == L"-h") {
+            console.WriteOutputLine(kUsage);
+            return kExitOk;
+        } else if (arg == L"--version") {
+            console.WriteOutputLine(L"rivanome-cli " RIVANOME_VERSION_W);
+            return kExitOk;
+        } else if (arg == L"--customer") {
+            customer = true;
+        } else if (arg == L"--subfolders") {
+            subFolders = true;
+        } else if (arg.size() > 1 && arg[0] == L'-') {
+            return UsageError(console, L"opzione sconosciuta " + arg);
+        } else {
+            inputs.push_back(arg);
+        }
+    }
+    // An unquoted mask reaches us already expanded by the shell into many names: say so.
+    if (inputs.size() > 1)
+        return UsageError(console, L"un solo INPUT (racchiudere tra virgolette le maschere e i nomi con spazi)");
+    if (inputs.empty())
+        return UsageError(console, L"manca INPUT");
+
+    const TTraceToConsole trace(console);
+    console.WatchStopRequests();
+    TConsoleEvents events(console, inputs.front(), subFolders, !customer);
+    try {
+        return ExitStatus(RenameRun(events));
+    } catch (const std::exception& error) {
+        console.WriteErrorText(L"rivanome-cli: " + vyx::WithFullStop(os::Utf8ToWide(error.what())) + L"\n");
+        return kExitError;
+    }
+}
+
+} // namespace rivanome::cli
