@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # every test (the window under a real window manager among them); then the Debian package, built, checked,
-# installed, exercised and removed; then the Windows leg: the cross-built core and CLI under Wine.
+# installed, exercised and removed; then the Windows leg under Wine: the cross-built suites, CLI and window,
+# and the zip and installer for Windows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

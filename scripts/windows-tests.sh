@@ -310,8 +310,9 @@ wineserver -w || true
 
 size() { du -k "$1" | cut -f1; }
 echo "windows-tests: build $((built - started)) s, Wine runs $((SECONDS - built)) s"
-echo "windows-tests: sizes (KB): rivanome.exe $(size "$release/src/gui_win32/rivanome.exe")," \
-    "rivanome-cli.exe $(size "$release/src/cli/rivanome-cli.exe"), $(basename "$zip") $(size "$zip")," \
+shipped="$(dirname "$zip")/$version_dir"
+echo "windows-tests: sizes as shipped (KB): rivanome.exe $(size "$shipped/rivanome.exe")," \
+    "rivanome-cli.exe $(size "$shipped/rivanome-cli.exe"), $(basename "$zip") $(size "$zip")," \
     "$(basename "$setup") $(size "$setup")"
 if [ ${#failures[@]} -gt 0 ]; then
     echo "windows-tests: ${#failures[@]} failure(s):" >&2
