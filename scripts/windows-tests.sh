@@ -70,6 +70,7 @@ smoke="$build/cli-smoke"
 rm -rf "$smoke"
 mkdir -p "$smoke/cartella è/sotto"
 
+# shellcheck source=SCRIPTDIR/../tests/support/invoice.sh
 source "$root/tests/support/invoice.sh"
 
 top="$smoke/cartella è"
