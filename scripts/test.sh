@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test (the window under a real window manager among them); then the Debian package, built, checked,
-# installed, exercised and removed; then the Windows leg under Wine: the cross-built suites, CLI and window,
-# and the zip and installer for Windows.
+# every test (the window under a real window manager among them); then each fuzz target for a bounded time;
+# then the Debian package, built, checked, installed, exercised and removed; then the Windows leg under Wine:
+# the cross-built suites, CLI and window, and the zip and installer for Windows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
 cmake --workflow --preset asan
 bash scripts/package-tests.sh
+bash scripts/fuzz.sh
 bash scripts/windows-tests.sh

@@ -51,8 +51,17 @@ bool CanOpenForWrite(std::wstring_view path);
 // The same probe for reading with read sharing allowed (POSIX: a shared flock).
 bool CanOpenForRead(std::wstring_view path);
 
-// Moves a file without ever replacing an existing target. On failure returns false and fills ec.
+// Moves a file without ever replacing an existing target. On failure returns false and fills ec; a taken
+// target gives std::errc::file_exists on every platform.
 [[nodiscard]] bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec);
+// The way MoveFileNoReplace takes where the file system refuses the no-replace flag (POSIX: the target name is
+// reserved with an exclusive create, then the source is renamed over that reservation; on failure only our own
+// reservation is removed). Callable directly so that tests exercise it everywhere. Windows: MoveFileNoReplace.
+[[nodiscard]] bool MoveFileByReservation(std::wstring_view from, std::wstring_view to, std::error_code& ec);
+
+// The most bytes a file name may take in the folder's file system (POSIX: pathconf NAME_MAX, 255 when it
+// cannot be asked). 0 where the system limits names in characters by itself (Windows: 255 UTF-16 units).
+std::size_t MaxNameBytes(std::wstring_view folder);
 
 // A byte stream opened for reading with reading and writing shared. Never blocks: a file that is not a
 // regular file (FIFO, socket, device, folder) fails to open.
@@ -66,14 +75,22 @@ public:
 
     // On success the stream is open and ec is clear; on failure ec says why.
     [[nodiscard]] bool Open(std::wstring_view path, std::error_code& ec);
-    // Reads up to size bytes from offset; returns the count read (0 at the end), or -1 with ec set.
+    // The write probe of CanOpenForWrite on a handle that is kept: opens the existing regular file for writing
+    // with no sharing and, where the file can be read as well, keeps that handle open for reading (readable
+    // true; no other program can change the file until Close). When the file is writable but not readable the
+    // probe passes and the stream stays closed. False, closed, whenever CanOpenForWrite would be false.
+    [[nodiscard]] bool OpenExclusive(std::wstring_view path, bool& readable);
+    // Reads up to size bytes from offset, as many as the file holds: returns the count read (0 at the end), or
+    // -1 with ec set. The end is the file's size when it was opened.
     [[nodiscard]] std::ptrdiff_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::error_code& ec);
     void Close();
     bool IsOpen() const { return fHandle != kNoHandle; }
 
 private:
     static constexpr std::intptr_t kNoHandle = -1;
+    static constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
     std::intptr_t fHandle = kNoHandle;
+    std::uint64_t fSize = kUnknownSize; // at open; spares the call that would only see the end
 };
 
 // Full path of the running executable; empty text when it cannot be obtained.

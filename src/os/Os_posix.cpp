@@ -27,6 +27,7 @@ std::string NativePath(std::wstring_view path)
 }
 
 using posix::LastError;
+using posix::RetryOnEintr;
 using posix::TScopedFd;
 
 using posix::OpenRegularNoBlock;
@@ -44,7 +45,7 @@ bool ProbeOpen(std::wstring_view path, int mode, int lockKind)
     // The read-only attribute is the owner-write bit; root would otherwise open such a file anyway.
     if (mode != O_RDONLY && (st.st_mode & S_IWUSR) == 0)
         return false;
-    return ::flock(fd.Get(), lockKind | LOCK_NB) == 0;
+    return RetryOnEintr([&] { return ::flock(fd.Get(), lockKind | LOCK_NB); }) == 0;
 }
 
 bool IsPlainCLocale(const char* name)
@@ -131,37 +132,68 @@ bool CanOpenForRead(std::wstring_view path)
 bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
     ec.clear();
+#if defined(RENAME_NOREPLACE)
     const std::string src = NativePath(from);
     const std::string dst = NativePath(to);
-#if defined(RENAME_NOREPLACE)
-    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0)
+    if (RetryOnEintr([&] { return ::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE); }) == 0)
         return true;
-    // Some file systems (older NFS, some FUSE) refuse the flag; only then fall back to link + unlink.
+    // Some file systems (older NFS, FUSE, CIFS) refuse the flag itself; only then take the second way.
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
         ec = LastError();
         return false;
     }
 #endif
-    struct stat st = {};
-    if (::lstat(src.c_str(), &st) != 0) {
+    return MoveFileByReservation(from, to, ec);
+}
+
+bool MoveFileByReservation(std::wstring_view from, std::wstring_view to, std::error_code& ec)
+{
+    ec.clear();
+    const std::string src = NativePath(from);
+    const std::string dst = NativePath(to);
+    struct stat source = {};
+    if (::lstat(src.c_str(), &source) != 0) {
         ec = LastError();
         return false;
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (S_ISDIR(source.st_mode)) {
         ec = std::make_error_code(std::errc::is_a_directory);
         return false;
     }
-    // link fails with EEXIST when the target is taken, so nothing is ever replaced.
-    if (::link(src.c_str(), dst.c_str()) != 0) {
-        ec = LastError();
-        return false;
+    // The exclusive create is atomic on every file system, NFS included: once it succeeds the name is ours and
+    // no other run can take it. Never link + unlink: a concurrent run can make the unlink remove another file.
+    struct stat reserved = {};
+    {
+        TScopedFd fd(RetryOnEintr(
+            [&] { return ::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); }));
+        if (fd.Get() < 0) {
+            ec = LastError();
+            return false;
+        }
+        if (::fstat(fd.Get(), &reserved) != 0) {
+            ec = LastError();
+            ::unlink(dst.c_str());
+            return false;
+        }
     }
-    if (::unlink(src.c_str()) != 0) {
-        ec = LastError();
+    // Replacing is intended here, and only here: the name holds our own empty reservation.
+    if (RetryOnEintr([&] { return ::rename(src.c_str(), dst.c_str()); }) == 0)
+        return true;
+    ec = LastError();
+    // Remove the reservation only while the name still is it: a rename that did happen but reported an error
+    // (an NFS retry) has put the source there, and that must stay.
+    struct stat now = {};
+    if (::lstat(dst.c_str(), &now) == 0 && now.st_dev == reserved.st_dev && now.st_ino == reserved.st_ino)
         ::unlink(dst.c_str());
-        return false;
-    }
-    return true;
+    return false;
+}
+
+std::size_t MaxNameBytes(std::wstring_view folder)
+{
+    constexpr std::size_t kUsualNameMax = 255;
+    const std::string native = NativePath(folder.empty() ? std::wstring_view(L".") : folder);
+    const long limit = ::pathconf(native.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : kUsualNameMax;
 }
 
 TReadStream::~TReadStream()
@@ -173,10 +205,39 @@ bool TReadStream::Open(std::wstring_view path, std::error_code& ec)
 {
     Close();
     ec.clear();
-    const int fd = OpenRegularNoBlock(NativePath(path), O_RDONLY, ec);
+    struct stat st = {};
+    const int fd = OpenRegularNoBlock(NativePath(path), O_RDONLY, ec, &st);
     if (fd < 0)
         return false;
     fHandle = fd;
+    fSize = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
+{
+    Close();
+    readable = false;
+    if (path.empty())
+        return false;
+    const std::string native = NativePath(path);
+    // The one look at the entry per file: its kind (a FIFO or device is never opened, as opening one wakes
+    // whoever is at its other end), the read-only attribute (root would open such a file anyway) and its size.
+    struct stat st = {};
+    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
+        return false;
+    constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    TScopedFd fd(RetryOnEintr([&] { return ::open(native.c_str(), O_RDWR | kFlags); }));
+    if (fd.Get() < 0 && errno == EACCES) {
+        // Writable but not readable: the probe passes on its own handle, and the caller's read says why it fails.
+        TScopedFd writeOnly(RetryOnEintr([&] { return ::open(native.c_str(), O_WRONLY | kFlags); }));
+        return writeOnly.Get() >= 0 && RetryOnEintr([&] { return ::flock(writeOnly.Get(), LOCK_EX | LOCK_NB); }) == 0;
+    }
+    if (fd.Get() < 0 || RetryOnEintr([&] { return ::flock(fd.Get(), LOCK_EX | LOCK_NB); }) != 0)
+        return false;
+    fHandle = fd.Release();
+    fSize = static_cast<std::uint64_t>(st.st_size);
+    readable = true;
     return true;
 }
 
@@ -189,7 +250,9 @@ std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size
     }
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
-    while (done < size) {
+    // A short count is no end (network file systems, signals): read on until the size seen at open or 0.
+    // A size of 0 proves nothing (procfs and some FUSE files say 0 and hold data), so such a file reads to 0.
+    while (done < size && (fSize == 0 || offset + done < fSize)) {
         const ssize_t n =
             ::pread(static_cast<int>(fHandle), out + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
@@ -198,10 +261,9 @@ std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size
             ec = LastError();
             return -1;
         }
-        done += static_cast<std::size_t>(n);
-        // A regular file reads short only at its end: no second call just to see 0.
-        if (n == 0 || done < size)
+        if (n == 0)
             break;
+        done += static_cast<std::size_t>(n);
     }
     return static_cast<std::ptrdiff_t>(done);
 }
@@ -211,6 +273,7 @@ void TReadStream::Close()
     if (IsOpen()) {
         ::close(static_cast<int>(fHandle));
         fHandle = kNoHandle;
+        fSize = kUnknownSize;
     }
 }
 

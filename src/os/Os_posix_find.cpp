@@ -1,6 +1,7 @@
 // POSIX implementation of the file finder's services of Os.h: directory enumeration, folder identity,
 // the local clock and the locale's date names.
 #include "os/Os.h"
+#include "os/WildMatch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -171,32 +172,6 @@ std::wstring FromStrftime(std::string_view layout)
     while (!out.empty() && out.front() == L' ')
         out.erase(0, 1);
     return out;
-}
-
-// Whole-name wildcard match; both texts already upper-cased.
-bool WildMatch(std::wstring_view pattern, std::wstring_view name)
-{
-    std::size_t p = 0;
-    std::size_t n = 0;
-    std::size_t starP = std::wstring_view::npos;
-    std::size_t starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == L'*') {
-            starP = p++;
-            starN = n;
-        } else if (starP != std::wstring_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == L'*')
-        ++p;
-    return p == pattern.size();
 }
 
 } // namespace

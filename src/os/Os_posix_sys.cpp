@@ -37,6 +37,7 @@ constexpr int kCsidlLocalAppData = 28;
 using posix::LastError;
 using posix::NotRegularError;
 using posix::OpenRegularNoBlock;
+using posix::RetryOnEintr;
 using posix::TScopedFd;
 
 class TAddrInfo
@@ -275,7 +276,7 @@ bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& by
     if (fd.Get() < 0)
         return false;
     // A writer holding an exclusive lock means the contents are in flux: fail rather than wait.
-    if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0) {
+    if (RetryOnEintr([&] { return ::flock(fd.Get(), LOCK_SH | LOCK_NB); }) != 0) {
         ec = LastError();
         return false;
     }
@@ -338,7 +339,7 @@ bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_c
         ok = false;
     }
     ok = ok && WriteAll(fd.Get(), bytes, ec);
-    if (ok && ::fsync(fd.Get()) != 0) {
+    if (ok && RetryOnEintr([&] { return ::fsync(fd.Get()); }) != 0) {
         ec = LastError();
         ok = false;
     }
@@ -347,7 +348,7 @@ bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_c
         ok = false;
     }
     // Replacing is intended here: the new file takes the old one's place in one step.
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (ok && RetryOnEintr([&] { return ::rename(temp.c_str(), target.c_str()); }) != 0) {
         ec = LastError();
         ok = false;
     }

@@ -141,8 +141,20 @@ bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to, std::error_
     // MoveFileW never replaces: an existing target fails with ERROR_ALREADY_EXISTS.
     if (::MoveFileW(src.c_str(), dst.c_str()) != 0)
         return true;
-    ec = LastError();
+    const DWORD error = ::GetLastError();
+    ec = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? std::make_error_code(std::errc::file_exists)
+                                                                     : SystemError(error);
     return false;
+}
+
+bool MoveFileByReservation(std::wstring_view from, std::wstring_view to, std::error_code& ec)
+{
+    return MoveFileNoReplace(from, to, ec);
+}
+
+std::size_t MaxNameBytes(std::wstring_view /*folder*/)
+{
+    return 0;
 }
 
 TReadStream::~TReadStream()
@@ -158,6 +170,27 @@ bool TReadStream::Open(std::wstring_view path, std::error_code& ec)
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     fHandle = reinterpret_cast<std::intptr_t>(handle);
+    return true;
+}
+
+bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
+{
+    Close();
+    readable = false;
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    TScopedHandle handle(OpenExistingDiskFile(path, GENERIC_READ | GENERIC_WRITE, 0, ec));
+    if (!handle.IsValid()) {
+        // Writable but not readable: the probe passes on its own handle, and the caller's read says why it fails.
+        return static_cast<DWORD>(ec.value()) == ERROR_ACCESS_DENIED && ProbeOpen(path, GENERIC_WRITE, 0);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(handle.Get(), &info) == 0 ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return false;
+    fHandle = reinterpret_cast<std::intptr_t>(handle.Release());
+    readable = true;
     return true;
 }
 

@@ -18,6 +18,17 @@ inline std::error_code LastError()
     return {errno, std::generic_category()};
 }
 
+// Repeats a system call that a signal interrupted. Not for close(): Linux has released the descriptor even
+// when close reports EINTR.
+template <typename TCall>
+auto RetryOnEintr(TCall call)
+{
+    auto result = call();
+    while (result == -1 && errno == EINTR)
+        result = call();
+    return result;
+}
+
 class TScopedFd
 {
 public:
@@ -59,10 +70,7 @@ inline int OpenRegularNoBlock(const std::string& native, int flags, std::error_c
         ec = NotRegularError(st.st_mode);
         return -1;
     }
-    int fd;
-    do {
-        fd = ::open(native.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = RetryOnEintr([&] { return ::open(native.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
     if (fd < 0) {
         ec = LastError();
         return -1;

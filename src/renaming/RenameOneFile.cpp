@@ -2,9 +2,11 @@
 
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
+#include "renaming/FileOps.h"
 #include "renaming/InvoiceReader.h"
 #include "renaming/TargetName.h"
 
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -13,84 +15,109 @@ namespace rivanome
 namespace
 {
 
-class TFileByteStream final : public TByteStream
+// How often a target taken between the free-name search and the move sends us searching again.
+constexpr int kMoveTries = 16;
+constexpr std::uint8_t kSuffixDigits = 3;
+
+// The invoice reader's view of an open file: reads on after a short count, so only the end reads short.
+class TWholeReadStream final : public TByteStream
 {
 public:
-    explicit TFileByteStream(os::TReadStream& stream) : fStream(stream) {}
+    explicit TWholeReadStream(TOpenFile& file) : fFile(file) {}
 
     std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override
     {
-        std::error_code ec;
-        const std::ptrdiff_t n = fStream.ReadAt(offset, buffer, size, ec);
-        if (n < 0)
-            throw TStreamReadError(os::WideToUtf8(os::ErrorText(ec)));
-        return static_cast<std::size_t>(n);
+        std::size_t done = 0;
+        while (done < size) {
+            std::error_code ec;
+            const std::ptrdiff_t n = fFile.ReadAt(offset + done, buffer + done, size - done, ec);
+            if (n < 0)
+                throw TStreamReadError(os::WideToUtf8(os::ErrorText(ec)));
+            if (n == 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
     }
 
 private:
-    os::TReadStream& fStream;
+    TOpenFile& fFile;
 };
+
+bool HasRequiredFields(const InvoiceFields& fields)
+{
+    return !fields.TipoDocumento.empty() && !fields.Numero.empty() && !fields.Data.empty();
+}
+
+std::wstring FreeTarget(const std::wstring& builtPath, TFileOps& fileOps)
+{
+    if (!fileOps.FileExists(builtPath))
+        return builtPath;
+    return MakeFreeFileName(builtPath, kSuffixDigits,
+                            [&fileOps](std::wstring_view path) { return fileOps.FileExists(path); });
+}
 
 } // namespace
 
-bool RenameOneFile(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& Log, const TYieldToUi& Yield)
-{
-    return RenameOneFileOutcome(n, sourcePath, useSupplier, Log, Yield) == TRenameOutcome::Renamed;
-}
-
-TRenameOutcome RenameOneFileOutcome(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& Log,
-                                    const TYieldToUi& Yield)
+TRenameOutcome RenameOneFile(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& log,
+                             const TYieldToUi& yield, TFileOps& fileOps)
 {
     const std::wstring prefix = vyx::FileNamePrefix(n, sourcePath);
-    bool ok = !sourcePath.empty();
-
-    if (!os::CanOpenForWrite(sourcePath)) {
-        ok = false;
-        Log(prefix + L"Non modificabile.");
+    std::unique_ptr<TOpenFile> file;
+    if (sourcePath.empty() || !fileOps.ProbeForWrite(sourcePath, file)) {
+        log(prefix + L"Non modificabile.");
+        return TRenameOutcome::Failed;
     }
-
-    InvoiceFields fields;
-    if (ok) {
-        os::TReadStream stream;
+    if (!file) {
         std::error_code ec;
-        if (!stream.Open(sourcePath, ec)) {
-            ok = false;
-            Log(prefix + os::ErrorText(ec));
-        } else {
-            // One read of the head serves all five lookups: the values are the same as five reads.
-            TFileByteStream bytes(stream);
-            fields = FindInvoiceFields(ReadInvoiceHead(bytes), useSupplier);
-            if (fields.TipoDocumento.empty() || fields.Numero.empty() || fields.Data.empty()) {
-                ok = false;
-                Log(prefix + L"Dati non trovati, forse non \u00E8 un XML.");
-            }
-            // The file must be closed before it is moved.
-            stream.Close();
-            Yield();
+        file = fileOps.OpenForRead(sourcePath, ec);
+        if (!file) {
+            log(prefix + os::ErrorText(ec));
+            return TRenameOutcome::Failed;
         }
     }
 
-    std::wstring targetPath;
-    if (ok) {
-        targetPath = BuildTargetName(sourcePath, fields);
-        if (targetPath == sourcePath) {
-            Log(prefix + L"File con nome gi\u00E0 cambiato.");
-            return TRenameOutcome::AlreadyRenamed;
-        }
+    // One read of the head serves all five lookups: the values are the same as five reads.
+    TWholeReadStream stream(*file);
+    const InvoiceFields fields = FindInvoiceFields(ReadInvoiceHead(stream), useSupplier);
+    const bool readable = HasRequiredFields(fields);
+    if (!readable)
+        log(prefix + L"Dati non trovati, forse non \u00E8 un XML.");
+    // The file must be closed before it is moved.
+    file.reset();
+    yield();
+    if (!readable)
+        return TRenameOutcome::Failed;
+
+    const std::wstring builtPath =
+        BuildTargetName(sourcePath, fields, fileOps.MaxNameBytes(vyx::FolderPart(sourcePath)));
+    if (builtPath == sourcePath) {
+        log(prefix + L"File con nome gi\u00E0 cambiato.");
+        return TRenameOutcome::AlreadyRenamed;
     }
 
-    if (!ok)
-        return TRenameOutcome::Failed;
-    if (os::FileExists(targetPath))
-        targetPath = MakeFreeFileName(targetPath, 3);
-    vyx::DebugTrace(std::to_wstring(n) + L" " + std::wstring(sourcePath) + L"   ->   " + targetPath);
-    std::error_code ec;
-    if (!os::MoveFileNoReplace(sourcePath, targetPath, ec)) {
-        Log(prefix + L"Cambio nome non riuscito.");
-        return TRenameOutcome::Failed;
+    const std::wstring tracePrefix = std::to_wstring(n) + L" ";
+    std::wstring tried;
+    for (int attempt = 1; attempt <= kMoveTries; ++attempt) {
+        const std::wstring targetPath = FreeTarget(builtPath, fileOps);
+        if (attempt > 1) {
+            // The search gives the same name when what holds it is no file (a folder): nothing more to try.
+            if (targetPath == tried)
+                break;
+            vyx::DebugTrace(tracePrefix + tried + L" taken meanwhile, searching again");
+        }
+        vyx::DebugTrace(tracePrefix + std::wstring(sourcePath) + L"   ->   " + targetPath);
+        std::error_code ec;
+        if (fileOps.MoveNoReplace(sourcePath, targetPath, ec)) {
+            log(prefix + L" ->  \"" + vyx::NamePart(targetPath) + L"\"");
+            return TRenameOutcome::Renamed;
+        }
+        if (ec != std::errc::file_exists)
+            break;
+        tried = targetPath;
     }
-    Log(prefix + L" ->  \"" + vyx::NamePart(targetPath) + L"\"");
-    return TRenameOutcome::Renamed;
+    log(prefix + L"Cambio nome non riuscito.");
+    return TRenameOutcome::Failed;
 }
 
 } // namespace rivanome

@@ -7,6 +7,8 @@
 namespace rivanome
 {
 
+class TFileOps;
+
 using TLogLine = std::function<void(std::wstring_view line)>;
 using TYieldToUi = std::function<void()>;
 
@@ -18,12 +20,11 @@ enum class TRenameOutcome
 };
 
 // Renames the n-th file of a run after its invoice values and logs exactly one line about it; a taken
-// target gets a free "_NNN" suffix, and nothing is ever replaced. True only when the file was moved.
+// target gets a free "_NNN" suffix, and nothing is ever replaced. A target taken between the search and the
+// move starts a new search (a few times, each traced). Every file operation goes through fileOps.
 // A read error of the invoice is thrown (TStreamReadError) and ends the run.
-bool RenameOneFile(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& Log, const TYieldToUi& Yield);
-// The same, telling a file already renamed apart from a failure.
-TRenameOutcome RenameOneFileOutcome(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& Log,
-                                    const TYieldToUi& Yield);
+TRenameOutcome RenameOneFile(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& log,
+                             const TYieldToUi& yield, TFileOps& fileOps);
 
 } // namespace rivanome
 

@@ -4,6 +4,8 @@
 #include "VyxFunct/PathMacros.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Os.h"
+#include "renaming/FileOps.h"
+#include "renaming/RenameOneFile.h"
 
 #include <exception>
 #include <string>
@@ -72,6 +74,12 @@ std::vector<std::wstring> ListInputFiles(TRunEvents& events, std::wstring path)
 
 TRunSummary RenameRun(TRunEvents& events)
 {
+    TOsFileOps fileOps;
+    return RenameRun(events, fileOps);
+}
+
+TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps)
+{
     TRunSummary summary;
     events.RunStarted();
     const TRunFinishedGuard finished(events, summary);
@@ -99,7 +107,7 @@ TRunSummary RenameRun(TRunEvents& events)
             return summary;
         }
         ++n;
-        const TRenameOutcome outcome = RenameOneFileOutcome(n, file, events.Supplier(), log, yield);
+        const TRenameOutcome outcome = RenameOneFile(n, file, events.Supplier(), log, yield, fileOps);
         switch (outcome) {
         case TRenameOutcome::Renamed:
             ++summary.Renamed;

@@ -9,6 +9,8 @@
 namespace rivanome
 {
 
+class TFileOps;
+
 // What a run did, for front ends that report a status (the CLI's exit code).
 struct TRunSummary
 {
@@ -54,6 +56,8 @@ public:
 // An error that escapes a step (a read error of an invoice) ends the run at once, with no summary line:
 // RunFinished reports it as Aborted and the error is then thrown on to the caller (std::runtime_error).
 TRunSummary RenameRun(TRunEvents& events);
+// The same with the per-file operations given (a test's faults, a preview); the one above uses the OS layer.
+TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps);
 
 } // namespace rivanome
 

@@ -11,9 +11,37 @@ namespace
 constexpr std::size_t kMaxNameLength = 200;
 constexpr std::wstring_view kUnwelcomeChars = L"?*&$\u00A3\"%|";
 
+std::size_t NameBytes(std::wstring_view text)
+{
+    return os::WideToUtf8(text).size();
+}
+
+bool IsHighSurrogate(wchar_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(wchar_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Drops characters from the end until the name takes at most maxBytes; never splits a surrogate pair
+// (UTF-16), and a wide character is a whole one elsewhere, so no multi-byte sequence is cut.
+void CutToBytes(std::wstring& name, std::size_t maxBytes)
+{
+    std::size_t bytes = NameBytes(name);
+    while (!name.empty() && bytes > maxBytes) {
+        const std::size_t keep = name.size() - 1;
+        const bool pair = keep > 0 && IsHighSurrogate(name[keep - 1]) && IsLowSurrogate(name[keep]);
+        bytes -= NameBytes(std::wstring_view(name).substr(pair ? keep - 1 : keep));
+        name.resize(pair ? keep - 1 : keep);
+    }
+}
+
 } // namespace
 
-std::wstring BuildTargetName(std::wstring_view sourcePath, const InvoiceFields& fields)
+std::wstring BuildTargetName(std::wstring_view sourcePath, const InvoiceFields& fields, std::size_t maxNameBytes)
 {
     std::wstring name = fields.TipoDocumento + L" " + fields.Data + L"  " + fields.Numero + L"  " + fields.IdCodice +
                         L" " + fields.Denominazione;
@@ -22,9 +50,16 @@ std::wstring BuildTargetName(std::wstring_view sourcePath, const InvoiceFields& 
         name.resize(kMaxNameLength);
     // Cleaning only the new name and extension: cleaning the folder too would send the file to another
     // folder (an "&" or "$" in a folder name is common, e.g. an administrative share "d$").
-    std::wstring nameAndExtension = name + vyx::ExtensionPart(sourcePath);
-    nameAndExtension = vyx::DeleteControlChars(vyx::DeleteChars(nameAndExtension, kUnwelcomeChars));
-    return vyx::FolderPart(sourcePath) + nameAndExtension;
+    const auto clean = [](std::wstring_view text) {
+        return vyx::DeleteControlChars(vyx::DeleteChars(text, kUnwelcomeChars));
+    };
+    name = clean(name);
+    const std::wstring extension = clean(vyx::ExtensionPart(sourcePath));
+    if (maxNameBytes != 0) {
+        const std::size_t fixedBytes = NameBytes(extension) + kFreeNameSuffixRoom;
+        CutToBytes(name, maxNameBytes > fixedBytes ? maxNameBytes - fixedBytes : 0);
+    }
+    return vyx::FolderPart(sourcePath) + name + extension;
 }
 
 std::wstring MakeFreeFileName(std::wstring_view path, std::uint8_t digits, const TExistsTest& exists)
@@ -38,27 +73,15 @@ std::wstring MakeFreeFileName(std::wstring_view path, std::uint8_t digits, const
             base.resize(base.size() - suffixLength);
     }
     const auto candidate = [&](std::uint64_t n) { return base + L"_" + vyx::UpperHex(n, digits) + ext; };
-    const auto taken = [&](std::uint64_t n) {
-        const std::wstring name = candidate(n);
-        return exists ? exists(name) : os::FileExists(name);
-    };
+    const auto taken = [&](std::uint64_t n) { return exists(candidate(n)); };
 
+    // Jump ahead by ten while taken, then walk back to the highest taken number below that gap.
     std::uint64_t n = 1;
-    bool growing = true;
-    bool done = false;
-    while (!done) {
-        const bool found = taken(n);
-        if (growing && found)
-            n += 10;
-        if (growing && !found)
-            growing = false;
-        if (!growing && found)
-            done = true;
-        if (!growing && !found)
-            --n;
-        if (n == 0)
-            done = true;
-    }
+    while (taken(n))
+        n += 10;
+    do {
+        --n;
+    } while (n != 0 && !taken(n));
     return candidate(n + 1);
 }
 

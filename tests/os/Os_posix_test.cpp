@@ -86,6 +86,55 @@ TEST_F(OsPosix, NamesThatAreNotUtf8CanBeOpenedAndMoved)
     EXPECT_EQ(::stat((WideToUtf8(Dir()) + "nuovo\xE9.xml").c_str(), &st), 0);
 }
 
+TEST_F(OsPosix, ExclusiveOpenHoldsTheFileWhileItReads)
+{
+    const std::wstring path = WriteFile(L"a.xml", "0123456789");
+    TReadStream stream;
+    bool readable = false;
+    ASSERT_TRUE(stream.OpenExclusive(path, readable));
+    EXPECT_TRUE(readable);
+    EXPECT_FALSE(CanOpenForWrite(path)) << "no other writer while the head is read";
+    EXPECT_FALSE(CanOpenForRead(path));
+    char buffer[16] = {};
+    std::error_code ec;
+    EXPECT_EQ(stream.ReadAt(2, buffer, sizeof buffer, ec), 8);
+    EXPECT_EQ(std::string(buffer, 8), "23456789");
+    stream.Close();
+    EXPECT_TRUE(CanOpenForWrite(path));
+
+    // Refused where the write probe is refused, and never opened when it is no regular file.
+    const std::wstring readOnly = WriteFile(L"ro.xml", "x");
+    SetReadOnly(readOnly, true);
+    const std::wstring fifo = PathOf(L"pipe.xml");
+    ASSERT_EQ(::mkfifo(WideToUtf8(fifo).c_str(), 0644), 0);
+    for (const std::wstring& refused : {readOnly, fifo, PathOf(L"missing.xml"), std::wstring()}) {
+        EXPECT_FALSE(stream.OpenExclusive(refused, readable));
+        EXPECT_FALSE(stream.IsOpen());
+    }
+}
+
+TEST_F(OsPosix, FailedMoveOverTheReservationRemovesOnlyTheReservation)
+{
+    // A move to another file system fails after the target name was reserved.
+    const std::string shm = "/dev/shm";
+    struct stat here = {};
+    struct stat there = {};
+    if (::stat(WideToUtf8(Dir()).c_str(), &here) != 0 || ::stat(shm.c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev)
+        GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    const std::string source = shm + "/rivanome_reservation_" + std::to_string(::getpid()) + ".xml";
+    const int fd = ::open(source.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "abc", 3), 3);
+    ::close(fd);
+    std::error_code ec;
+    EXPECT_FALSE(MoveFileByReservation(Utf8ToWide(source), PathOf(L"target.xml"), ec));
+    EXPECT_EQ(ec, std::errc::cross_device_link);
+    EXPECT_EQ(ListNames(), L"");
+    EXPECT_EQ(test::ReadBytes(Utf8ToWide(source)), "abc");
+    ::unlink(source.c_str());
+}
+
 TEST(OsPosixPaths, DelimiterIsSlash)
 {
     EXPECT_EQ(PathDelimiters(), L"/");

@@ -76,25 +76,34 @@ TEST_F(OsFiles, ExistenceAndProbes)
     }
 }
 
-TEST_F(OsFiles, MoveNeverReplaces)
+TEST_F(OsFiles, MoveNeverReplacesEitherWay)
 {
-    const std::wstring a = WriteFile(L"a.xml", "A");
-    const std::wstring b = WriteFile(L"b.xml", "B");
-    std::error_code ec;
+    using TMove = bool (*)(std::wstring_view, std::wstring_view, std::error_code&);
+    const std::pair<std::wstring, TMove> ways[] = {{L"flag", MoveFileNoReplace},
+                                                   {L"reservation", MoveFileByReservation}};
+    const std::wstring d(1, PathDelimiter());
+    for (const auto& [folder, move] : ways) {
+        SCOPED_TRACE(WideToUtf8(folder));
+        const std::wstring a = WriteFile(folder + d + L"a.xml", "A");
+        const std::wstring b = WriteFile(folder + d + L"b.xml", "B");
+        const std::wstring in = PathOf(folder + d);
+        std::error_code ec;
 
-    EXPECT_FALSE(MoveFileNoReplace(a, b, ec));
-    EXPECT_TRUE(ec);
-    EXPECT_EQ(ReadBytes(a), "A");
-    EXPECT_EQ(ReadBytes(b), "B");
+        EXPECT_FALSE(move(a, b, ec));
+        EXPECT_EQ(ec, std::errc::file_exists);
+        EXPECT_EQ(ReadBytes(a), "A");
+        EXPECT_EQ(ReadBytes(b), "B");
 
-    EXPECT_TRUE(MoveFileNoReplace(a, PathOf(L"c.xml"), ec)) << ec.message();
-    EXPECT_FALSE(ec);
-    EXPECT_FALSE(FileExists(a));
-    EXPECT_EQ(ReadBytes(PathOf(L"c.xml")), "A");
+        EXPECT_TRUE(move(a, in + L"c.xml", ec)) << ec.message();
+        EXPECT_FALSE(ec);
+        EXPECT_FALSE(FileExists(a));
+        EXPECT_EQ(ReadBytes(in + L"c.xml"), "A");
 
-    EXPECT_FALSE(MoveFileNoReplace(PathOf(L"gone.xml"), PathOf(L"d.xml"), ec));
-    EXPECT_FALSE(MoveFileNoReplace(PathOf(L"c.xml"), PathOf(L"nofolder/d.xml"), ec));
-    EXPECT_EQ(ListNames(), L"b.xml|c.xml");
+        // Failures leave no reservation behind.
+        EXPECT_FALSE(move(in + L"gone.xml", in + L"d.xml", ec));
+        EXPECT_FALSE(move(in + L"c.xml", in + L"nofolder" + d + L"d.xml", ec));
+        EXPECT_EQ(ListNames(folder), L"b.xml|c.xml");
+    }
 }
 
 TEST_F(OsFiles, ReadStreamReadsAtOffsets)

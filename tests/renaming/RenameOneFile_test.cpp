@@ -1,8 +1,14 @@
 #include "TempDirTest.h"
 #include "TraceCapture.h"
 #include "os/Os.h"
+#include "renaming/FileOps.h"
+#include "renaming/InvoiceReader.h"
 #include "renaming/RenameOneFile.h"
+#include "renaming/TargetName.h"
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,24 +28,120 @@ std::string Invoice(const std::string& numero, const std::string& supplier = "AC
            numero + "</Numero></DatiGeneraliDocumento></FatturaElettronica>";
 }
 
+// The OS operations with faults injected where a test asks for them.
+class TFaultyFileOps final : public TFileOps
+{
+public:
+    // Each read returns at most this many bytes (0: as many as asked).
+    std::size_t ReadChunk = 0;
+    std::error_code ReadError;
+    bool WriteOnly = false; // the probe passes, but its handle cannot read
+    std::error_code OpenError;
+    std::error_code MoveError;
+    // Runs just before each move, with the target: another process taking the name, say.
+    std::function<void(std::wstring_view target)> BeforeMove;
+
+    bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override
+    {
+        std::unique_ptr<TOpenFile> file;
+        if (!fOs.ProbeForWrite(path, file))
+            return false;
+        if (!WriteOnly)
+            readable = Wrap(std::move(file));
+        return true;
+    }
+    std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) override
+    {
+        if (OpenError) {
+            ec = OpenError;
+            return nullptr;
+        }
+        auto file = fOs.OpenForRead(path, ec);
+        return file ? Wrap(std::move(file)) : nullptr;
+    }
+    bool FileExists(std::wstring_view path) override { return fOs.FileExists(path); }
+    bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec) override
+    {
+        if (BeforeMove)
+            BeforeMove(to);
+        if (MoveError) {
+            ec = MoveError;
+            return false;
+        }
+        return fOs.MoveNoReplace(from, to, ec);
+    }
+    std::size_t MaxNameBytes(std::wstring_view folder) override { return fOs.MaxNameBytes(folder); }
+
+private:
+    class TFaultyFile final : public TOpenFile
+    {
+    public:
+        TFaultyFile(std::unique_ptr<TOpenFile> inner, const TFaultyFileOps& faults)
+            : fInner(std::move(inner)), fFaults(faults)
+        {
+        }
+        std::ptrdiff_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::error_code& ec) override
+        {
+            if (fFaults.ReadError) {
+                ec = fFaults.ReadError;
+                return -1;
+            }
+            const std::size_t asked = fFaults.ReadChunk == 0 ? size : std::min(size, fFaults.ReadChunk);
+            return fInner->ReadAt(offset, buffer, asked, ec);
+        }
+
+    private:
+        std::unique_ptr<TOpenFile> fInner;
+        const TFaultyFileOps& fFaults;
+    };
+
+    std::unique_ptr<TOpenFile> Wrap(std::unique_ptr<TOpenFile> file) const
+    {
+        return std::make_unique<TFaultyFile>(std::move(file), *this);
+    }
+
+    TOsFileOps fOs;
+};
+
 class RenameOneFileTest : public test::TempDirTest
 {
 protected:
-    bool Rename(int n, const std::wstring& path, bool supplier = true)
+    TRenameOutcome Rename(int n, const std::wstring& path, bool supplier = true)
     {
         return RenameOneFile(
-            n, path, supplier, [this](std::wstring_view line) { Log.emplace_back(line); }, [this] { ++Yields; });
+            n, path, supplier, [this](std::wstring_view line) { Log.emplace_back(line); }, [this] { ++Yields; }, Ops);
+    }
+    // Contents of every file in the folder, by name: "every file still there exactly once" checks.
+    std::map<std::wstring, std::string> Contents() const
+    {
+        std::map<std::wstring, std::string> out;
+        for (const auto& entry : std::filesystem::directory_iterator(test::FsPath(Dir())))
+            out[os::Utf8ToWide(entry.path().filename().string())] =
+                test::ReadBytes(os::Utf8ToWide(entry.path().string()));
+        return out;
+    }
+    static std::vector<std::string> Sorted(const std::map<std::wstring, std::string>& contents)
+    {
+        std::vector<std::string> out;
+        for (const auto& [name, bytes] : contents)
+            out.push_back(bytes);
+        std::sort(out.begin(), out.end());
+        return out;
     }
 
+    TFaultyFileOps Ops;
     std::vector<std::wstring> Log;
     int Yields = 0;
     test::TTraceCapture Trace;
 };
 
+constexpr auto kRenamed = TRenameOutcome::Renamed;
+constexpr auto kFailed = TRenameOutcome::Failed;
+
 TEST_F(RenameOneFileTest, RenamesAfterSupplierOrCustomerAndTraces)
 {
     const std::wstring a = WriteFile(L"a.xml", Invoice("12"));
-    EXPECT_TRUE(Rename(1, a));
+    EXPECT_EQ(Rename(1, a), kRenamed);
     const std::wstring target = L"TD01 2019-08-22  12  01234567890 ACME SRL.xml";
     EXPECT_EQ(Log, std::vector<std::wstring>{L"1) \"a.xml\"  ->  \"" + target + L"\""});
     EXPECT_EQ(Trace.Lines, std::vector<std::wstring>{L"1 " + a + L"   ->   " + PathOf(target)});
@@ -47,7 +149,7 @@ TEST_F(RenameOneFileTest, RenamesAfterSupplierOrCustomerAndTraces)
     EXPECT_EQ(test::ReadBytes(PathOf(target)), Invoice("12"));
 
     const std::wstring b = WriteFile(L"b.xml.p7m", Invoice("13"));
-    EXPECT_TRUE(Rename(2, b, false));
+    EXPECT_EQ(Rename(2, b, false), kRenamed);
     EXPECT_EQ(Log.back(), L"2) \"b.xml.p7m\"  ->  \"TD01 2019-08-22  13  09876543210 BETA.p7m\"");
 }
 
@@ -59,11 +161,11 @@ TEST_F(RenameOneFileTest, EachFailureIsOneLineAndTouchesNothing)
     const std::wstring done = WriteFile(L"TD01 2019-08-22  5  01234567890 ACME SRL.xml", Invoice("5"));
     const std::wstring before = ListNames();
 
-    EXPECT_FALSE(Rename(1, readOnly));
-    EXPECT_FALSE(Rename(2, text));
-    EXPECT_FALSE(Rename(3, done));
-    EXPECT_FALSE(Rename(4, PathOf(L"missing.xml")));
-    EXPECT_FALSE(Rename(5, L""));
+    EXPECT_EQ(Rename(1, readOnly), kFailed);
+    EXPECT_EQ(Rename(2, text), kFailed);
+    EXPECT_EQ(Rename(3, done), TRenameOutcome::AlreadyRenamed);
+    EXPECT_EQ(Rename(4, PathOf(L"missing.xml")), kFailed);
+    EXPECT_EQ(Rename(5, L""), kFailed);
     EXPECT_EQ(Log, (std::vector<std::wstring>{
                        L"1) \"ro.xml\" Non modificabile.",
                        L"2) \"note.txt\" Dati non trovati, forse non \u00E8 un XML.",
@@ -81,14 +183,14 @@ TEST_F(RenameOneFileTest, TakenNamesGetTheNextFreeSuffixAcrossRuns)
     const std::wstring first = WriteFile(L"a.xml", Invoice("7"));
     const std::wstring second = WriteFile(L"b.xml", Invoice("7"));
     const std::wstring plain = L"TD01 2019-08-22  7  01234567890 ACME SRL";
-    EXPECT_TRUE(Rename(1, first));
-    EXPECT_TRUE(Rename(2, second));
+    EXPECT_EQ(Rename(1, first), kRenamed);
+    EXPECT_EQ(Rename(2, second), kRenamed);
     EXPECT_EQ(Log.back(), L"2) \"b.xml\"  ->  \"" + plain + L"_001.xml\"");
 
     // A later run: the copy's own target is taken, so it moves on to _002, and back to _001 after.
-    EXPECT_TRUE(Rename(1, PathOf(plain + L"_001.xml")));
+    EXPECT_EQ(Rename(1, PathOf(plain + L"_001.xml")), kRenamed);
     EXPECT_EQ(Log.back(), L"1) \"" + plain + L"_001.xml\"  ->  \"" + plain + L"_002.xml\"");
-    EXPECT_TRUE(Rename(1, PathOf(plain + L"_002.xml")));
+    EXPECT_EQ(Rename(1, PathOf(plain + L"_002.xml")), kRenamed);
     EXPECT_EQ(Log.back(), L"1) \"" + plain + L"_002.xml\"  ->  \"" + plain + L"_001.xml\"");
     EXPECT_EQ(ListNames(), plain + L".xml|" + plain + L"_001.xml");
 }
@@ -98,7 +200,7 @@ TEST_F(RenameOneFileTest, FailedMoveIsReportedAndKeepsTheFile)
     // A folder with the target's name is no file, so it is not counted as taken; the move must still fail.
     const std::wstring a = WriteFile(L"a.xml", Invoice("8"));
     MakeDir(L"TD01 2019-08-22  8  01234567890 ACME SRL.xml");
-    EXPECT_FALSE(Rename(1, a));
+    EXPECT_EQ(Rename(1, a), kFailed);
     EXPECT_EQ(Log, std::vector<std::wstring>{L"1) \"a.xml\" Cambio nome non riuscito."});
     EXPECT_EQ(Trace.Lines.size(), 1u);
     EXPECT_EQ(test::ReadBytes(a), Invoice("8"));
@@ -108,8 +210,118 @@ TEST_F(RenameOneFileTest, FolderWithUnwelcomeCharactersStaysTheFolder)
 {
     const std::wstring a =
         WriteFile(L"d$ & co" + std::wstring(1, os::PathDelimiter()) + L"a.xml", Invoice("9", "A &amp; B"));
-    EXPECT_TRUE(Rename(1, a));
+    EXPECT_EQ(Rename(1, a), kRenamed);
     EXPECT_EQ(ListNames(L"d$ & co"), L"TD01 2019-08-22  9  01234567890 A   B.xml");
+}
+
+TEST_F(RenameOneFileTest, FaultsFailOneFileAndLoseNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(TFaultyFileOps&)> inject;
+        std::wstring line; // after the prefix
+        std::size_t traces;
+    };
+    const std::wstring target = L"TD01 2019-08-22  3  01234567890 ACME SRL.xml";
+    const Case cases[] = {
+        {"short reads are read on", [](TFaultyFileOps& ops) { ops.ReadChunk = 7; }, L" ->  \"" + target + L"\"", 1},
+        {"writable but not readable",
+         [](TFaultyFileOps& ops) {
+             ops.WriteOnly = true;
+             ops.OpenError = std::make_error_code(std::errc::permission_denied);
+         },
+         os::ErrorText(std::make_error_code(std::errc::permission_denied)), 0},
+        {"disk full on the move",
+         [](TFaultyFileOps& ops) { ops.MoveError = std::make_error_code(std::errc::no_space_on_device); },
+         L"Cambio nome non riuscito.", 1},
+        {"target on another device",
+         [](TFaultyFileOps& ops) { ops.MoveError = std::make_error_code(std::errc::cross_device_link); },
+         L"Cambio nome non riuscito.", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(test::FsPath(Dir()));
+        std::filesystem::create_directories(test::FsPath(Dir()));
+        Ops = TFaultyFileOps();
+        Log.clear();
+        Trace.Lines.clear();
+        const std::wstring a = WriteFile(L"a.xml", Invoice("3"));
+        const auto before = Sorted(Contents());
+        c.inject(Ops);
+        Rename(1, a);
+        EXPECT_EQ(Log, std::vector<std::wstring>{L"1) \"a.xml\" " + c.line});
+        EXPECT_EQ(Trace.Lines.size(), c.traces);
+        EXPECT_EQ(Sorted(Contents()), before);
+    }
+}
+
+TEST_F(RenameOneFileTest, ReadErrorEndsTheRunAndKeepsTheFile)
+{
+    const std::wstring a = WriteFile(L"a.xml", Invoice("4"));
+    Ops.ReadError = std::make_error_code(std::errc::io_error);
+    EXPECT_THROW(Rename(1, a), TStreamReadError);
+    EXPECT_TRUE(Log.empty());
+    EXPECT_EQ(test::ReadBytes(a), Invoice("4"));
+    Ops.ReadError.clear();
+    EXPECT_EQ(Rename(1, a), kRenamed) << "the file was closed after the failed read";
+}
+
+TEST_F(RenameOneFileTest, NameTakenMeanwhileSearchesAgain)
+{
+    const std::wstring plain = L"TD01 2019-08-22  6  01234567890 ACME SRL";
+    const std::wstring a = WriteFile(L"a.xml", Invoice("6"));
+    // Another run takes each name we chose, just before our move, twice.
+    int taken = 0;
+    Ops.BeforeMove = [&](std::wstring_view to) {
+        if (taken < 2)
+            WriteFile(std::wstring(to.substr(Dir().size())), "other " + std::to_string(taken++));
+    };
+    EXPECT_EQ(Rename(1, a), kRenamed);
+    EXPECT_EQ(Log, std::vector<std::wstring>{L"1) \"a.xml\"  ->  \"" + plain + L"_002.xml\""});
+    EXPECT_EQ(Trace.Lines, (std::vector<std::wstring>{
+                               L"1 " + a + L"   ->   " + PathOf(plain + L".xml"),
+                               L"1 " + PathOf(plain + L".xml") + L" taken meanwhile, searching again",
+                               L"1 " + a + L"   ->   " + PathOf(plain + L"_001.xml"),
+                               L"1 " + PathOf(plain + L"_001.xml") + L" taken meanwhile, searching again",
+                               L"1 " + a + L"   ->   " + PathOf(plain + L"_002.xml"),
+                           }));
+    EXPECT_EQ(Contents(), (std::map<std::wstring, std::string>{{plain + L".xml", "other 0"},
+                                                               {plain + L"_001.xml", "other 1"},
+                                                               {plain + L"_002.xml", Invoice("6")}}));
+
+    // A name taken before every move gives up after a bounded number of searches.
+    const std::wstring b = WriteFile(L"b.xml", Invoice("6"));
+    Log.clear();
+    Trace.Lines.clear();
+    Ops.BeforeMove = [&](std::wstring_view to) { WriteFile(std::wstring(to.substr(Dir().size())), "racer"); };
+    EXPECT_EQ(Rename(2, b), kFailed);
+    EXPECT_EQ(Log, std::vector<std::wstring>{L"2) \"b.xml\" Cambio nome non riuscito."});
+    EXPECT_EQ(Trace.Lines.size(), 16u * 2 - 1);
+    EXPECT_EQ(test::ReadBytes(b), Invoice("6"));
+}
+
+TEST_F(RenameOneFileTest, LongNamesFitTheFileSystemAndCountAsRenamedNextTime)
+{
+    // Cyrillic letters: two or more bytes each once the name is on disk, 300 of them.
+    std::string company;
+    for (int i = 0; i < 300; ++i)
+        company += "\xD0\x96";
+    const std::wstring a = WriteFile(L"a.xml", Invoice("7", company));
+    EXPECT_EQ(Rename(1, a), kRenamed);
+    const auto contents = Contents();
+    ASSERT_EQ(contents.size(), 1u);
+    const std::wstring name = contents.begin()->first;
+    EXPECT_LE(os::WideToUtf8(name).size() + kFreeNameSuffixRoom, os::MaxNameBytes(Dir()));
+    EXPECT_TRUE(os::IsValidUtf8(os::WideToUtf8(name)));
+    EXPECT_EQ(Rename(2, PathOf(name)), TRenameOutcome::AlreadyRenamed);
+    EXPECT_EQ(Log.back(), L"2) \"" + name + L"\" File con nome gi\u00E0 cambiato.");
+
+    // A second copy gets its suffix within the limit too.
+    const std::wstring b = WriteFile(L"b.xml", Invoice("7", company));
+    EXPECT_EQ(Rename(3, b), kRenamed);
+    for (const auto& [each, bytes] : Contents())
+        EXPECT_LE(os::WideToUtf8(each).size(), os::MaxNameBytes(Dir()));
 }
 
 } // namespace

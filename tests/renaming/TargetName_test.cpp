@@ -63,6 +63,34 @@ TEST(BuildTargetName, NameIsCutAt200BeforeTheExtension)
     EXPECT_EQ(target, in + (L"TD01 2019-08-22  1  0 " + std::wstring(178, L'x')) + L".p7m");
 }
 
+TEST(BuildTargetName, NameIsCutToTheFileSystemsBytesAtACharacterBoundary)
+{
+    const std::wstring prefix = L"TD01 2019-08-22  1  0 "; // 22 bytes
+    struct Case
+    {
+        const char* what;
+        std::wstring company;
+        std::size_t maxNameBytes;
+        std::wstring name; // expected, without folder and extension
+    };
+    const Case cases[] = {
+        {"no limit", std::wstring(100, L'\u0416'), 0, prefix + std::wstring(100, L'\u0416')},
+        {"fits as it is", L"ACME", 255, prefix + L"ACME"},
+        // 255 - ".xml" - suffix room = 247 bytes: 22 + 112 letters of two bytes
+        {"two-byte letters", std::wstring(150, L'\u0416'), 255, prefix + std::wstring(112, L'\u0416')},
+        // 22 + 75 * 3 = 247
+        {"three-byte letters", std::wstring(150, L'\u20AC'), 255, prefix + std::wstring(75, L'\u20AC')},
+        // 22 + 74 * 3 = 244, one more would be 248
+        {"no partial character", L"a" + std::wstring(150, L'\u20AC'), 255, prefix + L"a" + std::wstring(74, L'\u20AC')},
+        {"room for nothing but the extension", L"X", 8, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(BuildTargetName(in + L"a.xml", {L"TD01", L"2019-08-22", L"1", L"0", c.company}, c.maxNameBytes),
+                  in + c.name + L".xml");
+    }
+}
+
 TEST(MakeFreeFileName, JumpsByTenThenWalksBackToTheFirstGap)
 {
     const auto numbered = [](std::wstring base, std::vector<std::wstring> suffixes) {

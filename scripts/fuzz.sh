@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang under AddressSanitizer and UndefinedBehaviorSanitizer and runs each
+# for a bounded time (RIVANOME_FUZZ_SECONDS, default 20) from the seed corpus in fuzz/corpus. Any crash,
+# leak, sanitizer report or timeout fails the run; the failing input is kept in build/fuzz/artifacts.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+seconds=${RIVANOME_FUZZ_SECONDS:-20}
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+artifacts=$root/build/fuzz/artifacts
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+for target in FuzzInvoiceHead FuzzIniFile FuzzPathMacros FuzzWildMatch FuzzUtf8; do
+    seeds=("fuzz/corpus/$target")
+    # The real invoices of the tests are seeds too (read only: new inputs go to the work folder).
+    [[ $target == FuzzInvoiceHead ]] && seeds+=(tests/data)
+    mkdir -p "$work/$target"
+    log=$work/$target.log
+    if "build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$artifacts/$target-" "$work/$target" "${seeds[@]}" >"$log" 2>&1; then
+        runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+        echo "$target: $runs executions in ${seconds} s, no crash"
+    else
+        echo "$target: FAILED"
+        tail -40 "$log"
+        status=1
+    fi
+done
+exit $status
