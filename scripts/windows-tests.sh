@@ -59,7 +59,8 @@ fail() {
 
 for suite in "${suites[@]}"; do
     echo "== $suite.exe (Wine)"
-    if ! wine "$build/tests/$suite.exe" --gtest_brief=1; then
+    # A suite takes seconds; a hung one must not stall the whole leg.
+    if ! timeout 300 wine "$build/tests/$suite.exe" --gtest_brief=1; then
         fail "$suite.exe"
     fi
 done
