@@ -2,6 +2,8 @@
 #define RIVANOME_BENCH_BENCHINVOICES_H
 
 // Invoice folders, rivanome-cli runs and timing helpers shared by the benchmarks.
+#include "support/Invoices.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,27 +21,16 @@ namespace rivanome::bench
 
 namespace fs = std::filesystem;
 
-inline std::string Invoice(int n, bool supplierFirst)
+// Invoice n as the benchmarks use it: real-sized, the number "n/A".
+inline std::string Invoice(int n)
 {
-    const std::string party = supplierFirst ? "<CedentePrestatore><DatiAnagrafici><IdFiscaleIVA><IdPaese>IT</IdPaese>"
-                                              "<IdCodice>01234567890</IdCodice></IdFiscaleIVA><Anagrafica>"
-                                              "<Denominazione>ACME S.R.L.</Denominazione></Anagrafica>"
-                                              "</DatiAnagrafici></CedentePrestatore>"
-                                            : "";
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><p:FatturaElettronica versione=\"FPR12\">"
-           "<FatturaElettronicaHeader>" +
-           party + std::string(1500, ' ') +
-           "</FatturaElettronicaHeader><FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento>"
-           "<TipoDocumento>TD01</TipoDocumento><Divisa>EUR</Divisa><Data>2024-03-15</Data><Numero>" +
-           std::to_string(n) + "/A</Numero></DatiGeneraliDocumento></DatiGenerali>" + std::string(6000, 'x') +
-           "</FatturaElettronicaBody></p:FatturaElettronica>";
-}
-
-inline std::string Envelope(const std::string& xml)
-{
-    std::string head = "\x30\x80\x06\x09\x2A\x86\x48\x86\xF7\x0D\x01\x07\x02\xA0\x80\x30\x80\x02\x01\x01";
-    head.append(300, '\0');
-    return head + xml + std::string(2000, '\0');
+    test::TInvoice invoice;
+    invoice.Data = "2024-03-15";
+    invoice.Numero = std::to_string(n) + "/A";
+    invoice.SupplierName = "ACME S.R.L.";
+    invoice.HeaderPadding = 1500;
+    invoice.BodyPadding = 6000;
+    return test::InvoiceXml(invoice);
 }
 
 inline void WriteBytes(const fs::path& path, const std::string& bytes)
@@ -63,11 +54,11 @@ inline void BuildFolder(const fs::path& folder, int count, const fs::path& sampl
         }
     }
     for (int n = made; n < count; ++n) {
-        const std::string xml = Invoice(n, true);
+        const std::string xml = Invoice(n);
         char name[64];
         if (n % 3 == 0) {
             std::snprintf(name, sizeof name, "IT01234567890_%06d.xml.p7m", n);
-            WriteBytes(folder / name, Envelope(xml));
+            WriteBytes(folder / name, test::SignedEnvelope(xml));
         } else {
             std::snprintf(name, sizeof name, "IT01234567890_%06d.xml", n);
             WriteBytes(folder / name, xml);

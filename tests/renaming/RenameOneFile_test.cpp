@@ -1,3 +1,4 @@
+#include "Invoices.h"
 #include "TempDirTest.h"
 #include "TraceCapture.h"
 #include "os/Os.h"
@@ -19,13 +20,10 @@ namespace
 
 std::string Invoice(const std::string& numero, const std::string& supplier = "ACME S.R.L.")
 {
-    return "<?xml version=\"1.0\"?><FatturaElettronica><CedentePrestatore><IdCodice>01234567890</IdCodice>"
-           "<Denominazione>" +
-           supplier +
-           "</Denominazione></CedentePrestatore><CessionarioCommittente>"
-           "<IdCodice>09876543210</IdCodice><Denominazione>BETA</Denominazione></CessionarioCommittente>"
-           "<DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento><Data>2019-08-22</Data><Numero>" +
-           numero + "</Numero></DatiGeneraliDocumento></FatturaElettronica>";
+    test::TInvoice invoice;
+    invoice.Numero = numero;
+    invoice.SupplierName = supplier;
+    return test::InvoiceXml(invoice);
 }
 
 // The OS operations with faults injected where a test asks for them.
