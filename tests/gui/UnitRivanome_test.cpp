@@ -348,7 +348,6 @@ TEST_F(GuiTest, DefaultSettingsPath_BesideTheProgramElseInTheUsersConfigFolder)
     EXPECT_EQ(DefaultSettingsPath(notWritable), PathOf(L"casa/.config/Rivanome.ini")) << "~/.config without XDG";
 }
 
-
 TEST_F(GuiTest, Settings_RoundTripThroughTheRealWindow)
 {
     WriteFile(L"in/a.xml", "x");
