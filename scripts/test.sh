@@ -2,7 +2,8 @@
 # Installs what is missing, checks the formatting, builds everything under AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test (the window under a real window manager among them); runs
 # clang-tidy over our sources; then each fuzz target for a bounded time; then the Debian package, built,
-# checked, installed, exercised and removed; then the Windows leg: the cross-built core and CLI under Wine.
+# checked, installed, exercised and removed; then the Windows leg under Wine: the cross-built suites, CLI and
+# window, and the zip and installer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

@@ -20,6 +20,8 @@ std::wstring Utf8ToWide(std::string_view bytes);
 std::string WideToUtf8(std::wstring_view text);
 // True when the bytes are well-formed UTF-8 (what Utf8ToWide decodes without escaping a byte).
 bool IsValidUtf8(std::string_view bytes);
+// Appends one Unicode code point: a surrogate pair where wchar_t has 16 bits.
+void AppendCodePoint(std::wstring& out, char32_t cp);
 
 // Upper-cases one character / a whole text with the user's locale; the length never changes.
 wchar_t UpperChar(wchar_t c);
