@@ -126,18 +126,19 @@ int main(int argc, char** argv)
     std::vector<int> sizes;
     int repeat = 3;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--cli") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--cli") == 0 && i + 1 < argc) {
             cli = argv[++i];
-        else if (std::strcmp(argv[i], "--baseline") == 0 && i + 1 < argc)
+        } else if (std::strcmp(argv[i], "--baseline") == 0 && i + 1 < argc) {
             baseline = argv[++i];
-        else if (std::strcmp(argv[i], "--kinds") == 0 && i + 1 < argc)
+        } else if (std::strcmp(argv[i], "--kinds") == 0 && i + 1 < argc) {
             kindFiles = std::max(0, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc)
+        } else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
             data = argv[++i];
-        else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
+        } else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++i]));
-        else
+        } else {
             sizes.push_back(std::atoi(argv[i]));
+        }
     }
     if (sizes.empty())
         sizes = {2000, 20000};

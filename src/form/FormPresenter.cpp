@@ -251,16 +251,10 @@ void TFormPresenter::ApplicationEventsIdle()
         fView.SetSubFolderBoxVisible(wild);
     }
     // The naming boxes stay exclusive; the one holding the focus decides, else the customer box.
-    switch (fView.FocusedControl()) {
-    case TControl::kCbModifica01:
+    if (fView.FocusedControl() == TControl::kCbModifica01) {
         fView.SetChecked(TControl::kCbModifica02, !fView.Checked(TControl::kCbModifica01));
-        break;
-    case TControl::kCbModifica02:
+    } else {
         fView.SetChecked(TControl::kCbModifica01, !fView.Checked(TControl::kCbModifica02));
-        break;
-    default:
-        fView.SetChecked(TControl::kCbModifica01, !fView.Checked(TControl::kCbModifica02));
-        break;
     }
 }
 
@@ -275,10 +269,11 @@ void TFormPresenter::actEseguiExecute()
     std::wstring errorText;
     bool failed = false;
     try {
-        if (fRunFunction)
+        if (fRunFunction) {
             fRunFunction(events);
-        else
+        } else {
             (void)RenameRun(events);
+        }
     } catch (const std::exception& error) {
         failed = true;
         errorText = os::Utf8ToWide(error.what());

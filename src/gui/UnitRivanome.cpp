@@ -423,10 +423,11 @@ void TFormRivanome::showEvent(QShowEvent* event)
 
 void TFormRivanome::closeEvent(QCloseEvent* event)
 {
-    if (fPresenter->CloseQuery())
+    if (fPresenter->CloseQuery()) {
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 bool TFormRivanome::eventFilter(QObject* watched, QEvent* event)

@@ -118,14 +118,15 @@ std::wstring DecodeHeadText(std::string_view bytes)
     std::wstring text;
     if (bytes.starts_with("\xEF\xBB\xBF"))
         return DecodeUtf8OrCp1252(bytes.substr(3));
-    if (bytes.starts_with("\xFF\xFE"))
+    if (bytes.starts_with("\xFF\xFE")) {
         text = DecodeUtf16(bytes.substr(2), false);
-    else if (bytes.starts_with("\xFE\xFF"))
+    } else if (bytes.starts_with("\xFE\xFF")) {
         text = DecodeUtf16(bytes.substr(2), true);
-    else if (IsCp1252Name(DeclaredEncoding(bytes)))
+    } else if (IsCp1252Name(DeclaredEncoding(bytes))) {
         text = vyx::Cp1252ToWide(bytes);
-    else
+    } else {
         return DecodeUtf8OrCp1252(bytes);
+    }
     std::replace(text.begin(), text.end(), L'\0', L' ');
     return text;
 }
@@ -155,12 +156,13 @@ bool ParseReference(std::wstring_view text, std::size_t at, char32_t& cp, std::s
     char32_t value = 0;
     for (const wchar_t c : digits) {
         int digit = -1;
-        if (c >= L'0' && c <= L'9')
+        if (c >= L'0' && c <= L'9') {
             digit = c - L'0';
-        else if (hex && c >= L'a' && c <= L'f')
+        } else if (hex && c >= L'a' && c <= L'f') {
             digit = c - L'a' + 10;
-        else if (hex && c >= L'A' && c <= L'F')
+        } else if (hex && c >= L'A' && c <= L'F') {
             digit = c - L'A' + 10;
+        }
         if (digit < 0)
             return false;
         value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);

@@ -79,10 +79,11 @@ public:
     }
     ~TSavedEnvVar()
     {
-        if (fWasSet)
+        if (fWasSet) {
             test::SetEnvVar(fName, fValue);
-        else
+        } else {
             test::UnsetEnvVar(fName);
+        }
     }
     TSavedEnvVar(const TSavedEnvVar&) = delete;
     TSavedEnvVar& operator=(const TSavedEnvVar&) = delete;

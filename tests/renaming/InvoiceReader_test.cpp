@@ -72,6 +72,7 @@ std::string Utf16(std::wstring_view text, bool bigEndian)
         bytes += static_cast<char>(bigEndian ? unit & 0xFF : unit >> 8);
     };
     for (const wchar_t c : text) {
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): c is a wchar_t, which the check takes for a char
         const auto cp = static_cast<unsigned int>(c);
         if (cp > 0xFFFF) { // a 32-bit wchar_t: write the surrogate pair
             put(0xD800 + ((cp - 0x10000) >> 10));

@@ -54,7 +54,7 @@ private:
 
 // The real run on the window's input, meeting an error it cannot handle when it reads the options for the
 // second file.
-inline std::function<void(TRunEvents&)> FailingRun(std::string error)
+inline std::function<void(TRunEvents&)> FailingRun(const std::string& error)
 {
     return [error](TRunEvents& window) {
         TSteppingInEvents events(window);
