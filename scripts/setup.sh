@@ -13,7 +13,8 @@ if [[ "${RIVANOME_TESTS:-1}" != 0 ]]; then
     packages+=(clang libclang-rt-14-dev)
 fi
 if [[ "${RIVANOME_WINDOWS:-1}" != 0 ]]; then
-    packages+=(g++-mingw-w64-x86-64-posix wine64 wine)
+    # The Windows leg: cross compiler, Wine, a virtual screen and key presses for the window, the installer.
+    packages+=(g++-mingw-w64-x86-64-posix wine64 wine xvfb xdotool nsis)
 fi
 
 missing=()

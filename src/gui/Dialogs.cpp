@@ -1,7 +1,5 @@
 #include "gui/Dialogs.h"
 
-#include "VyxFunct/VyxFunzioniBase.h"
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QLibraryInfo>
@@ -42,19 +40,13 @@ bool LoadItalianDialogTexts()
     return QCoreApplication::installTranslator(translator);
 }
 
-QString ErrorBoxText(const QString& text)
+void ShowErrorBox(QWidget* parent, const QString& caption, const QString& text)
 {
-    return QString::fromStdWString(vyx::WithFullStop(text.toStdWString()));
-}
-
-void ShowErrorBox(QWidget* parent, const QString& text)
-{
-    const QString caption = QApplication::applicationDisplayName();
     if (ErrorBoxHook()) {
-        ErrorBoxHook()(caption, ErrorBoxText(text));
+        ErrorBoxHook()(caption, text);
         return;
     }
-    QMessageBox::critical(parent, caption, ErrorBoxText(text), QMessageBox::Ok);
+    QMessageBox::critical(parent, caption, text, QMessageBox::Ok);
 }
 
 void SetErrorBoxHook(TErrorBoxHook hook)

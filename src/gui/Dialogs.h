@@ -15,10 +15,8 @@ namespace rivanome::gui
 // the user's locale: the program speaks Italian. False when the translation is not installed.
 bool LoadItalianDialogTexts();
 
-// The text the error box shows: the error text with a full stop added unless it ends in one.
-QString ErrorBoxText(const QString& text);
-// The standard error box: error icon, OK, the application title as caption.
-void ShowErrorBox(QWidget* parent, const QString& text);
+// The standard error box: error icon, OK.
+void ShowErrorBox(QWidget* parent, const QString& caption, const QString& text);
 // While set, error boxes go to the hook instead of the screen; an empty hook restores the box.
 using TErrorBoxHook = std::function<void(const QString& caption, const QString& text)>;
 void SetErrorBoxHook(TErrorBoxHook hook);

@@ -1,7 +1,6 @@
 #include "gui/FileNameEdit.h"
 
-#include "VyxFunct/VyxFunzioniBase.h"
-#include "gui/Dialogs.h"
+#include "form/FormPresenter.h"
 #include "os/Os.h"
 
 #include <QAction>
@@ -16,7 +15,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QUrl>
 
@@ -28,12 +26,6 @@ namespace rivanome::gui
 namespace
 {
 
-QString FirstLine(const QString& text)
-{
-    const qsizetype end = text.indexOf(QRegularExpression(u"[\r\n]"_s));
-    return end < 0 ? text : text.left(end);
-}
-
 // The first dropped item as a local path, or empty text when the drop carries no local file.
 QString DroppedPath(const QMimeData* data)
 {
@@ -44,30 +36,6 @@ QString DroppedPath(const QMimeData* data)
 }
 
 } // namespace
-
-TBrowseStart BrowseStartFor(const QString& text)
-{
-    TBrowseStart start;
-    if (text.isEmpty())
-        return start;
-    // "/" is forbidden in a name only where it is not the path delimiter.
-    QString forbidden = u"<>\"?*|"_s;
-    if (os::PathDelimiters().find(L'/') == std::wstring_view::npos)
-        forbidden += u'/';
-    for (const QChar c : text)
-        if (forbidden.contains(c))
-            return start;
-    const std::wstring path = text.toStdWString();
-    const QString name = QString::fromStdWString(vyx::NamePart(path));
-    if (name.contains(u'\\'))
-        return start;
-    start.valid = true;
-    start.name = name;
-    const std::wstring folder = vyx::FolderPart(path);
-    if (!folder.empty() && os::DirExists(folder))
-        start.folder = QString::fromStdWString(folder);
-    return start;
-}
 
 TFileNameEdit::TFileNameEdit(QWidget* parent) : QLineEdit(parent)
 {
@@ -82,44 +50,24 @@ TFileNameEdit::TFileNameEdit(QWidget* parent) : QLineEdit(parent)
 
     fBrowse = addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     fBrowse->setObjectName(u"actBrowse"_s);
-    connect(fBrowse, &QAction::triggered, this, &TFileNameEdit::Browse);
-}
-
-void TFileNameEdit::Browse()
-{
-    TOpenFileRequest request;
-    request.title = fDialogTitle;
-    request.filter = u"All files (*.*)"_s;
-    request.folder = fLastFolder;
-    request.name = fLastName;
-    const TBrowseStart start = BrowseStartFor(text());
-    if (start.valid) {
-        if (!start.folder.isEmpty())
-            request.folder = start.folder;
-        request.name = start.name;
-    }
-    const QString chosen = ExecOpenFileDialog(this, request);
-    if (chosen.isEmpty())
-        return;
-    const QString path = QDir::toNativeSeparators(chosen);
-    const QFileInfo info(chosen);
-    fLastFolder = QDir::toNativeSeparators(info.absolutePath());
-    fLastName = info.fileName();
-    setText(path);
-    setFocus();
+    connect(fBrowse, &QAction::triggered, this, [this] {
+        if (OnBrowse)
+            OnBrowse();
+    });
 }
 
 void TFileNameEdit::PasteFirstLine()
 {
     if (isReadOnly())
         return;
-    insert(FirstLine(QGuiApplication::clipboard()->text()));
+    insert(QString::fromStdWString(form::FirstLine(QGuiApplication::clipboard()->text().toStdWString())));
 }
 
 void TFileNameEdit::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier) {
-        Browse();
+        if (OnBrowse)
+            OnBrowse();
         return;
     }
     if (event->matches(QKeySequence::Paste)) {
@@ -170,7 +118,8 @@ void TFileNameEdit::dropEvent(QDropEvent* event)
         QLineEdit::dropEvent(event);
         return;
     }
-    setText(path);
+    if (OnDrop)
+        OnDrop(path);
     event->acceptProposedAction();
 }
 

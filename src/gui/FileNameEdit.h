@@ -4,24 +4,15 @@
 #include <QLineEdit>
 #include <QString>
 
+#include <functional>
+
 class QAction;
 
 namespace rivanome::gui
 {
 
-// Where the browse dialog starts for a given input text. valid is false for an empty text or a mask:
-// then the dialog keeps the folder and name of its previous use. folder is empty when the text's
-// folder does not exist.
-struct TBrowseStart
-{
-    bool valid = false;
-    QString folder;
-    QString name;
-};
-TBrowseStart BrowseStartFor(const QString& text);
-
 // A file-name edit: suggestions of existing paths while typing, paste cut at the first line break,
-// files dropped from the desktop, and a browse button (or Alt+Down) opening the open-file dialog.
+// files dropped from the desktop (OnDrop), and a browse button or Alt+Down (OnBrowse).
 class TFileNameEdit : public QLineEdit
 {
     Q_OBJECT
@@ -29,10 +20,11 @@ class TFileNameEdit : public QLineEdit
 public:
     explicit TFileNameEdit(QWidget* parent = nullptr);
 
-    void SetDialogTitle(const QString& title) { fDialogTitle = title; }
     QAction* BrowseAction() const { return fBrowse; }
-    // Opens the dialog; on confirmation the text becomes the chosen full path and the focus returns here.
-    void Browse();
+    // Asked for the open-file dialog.
+    std::function<void()> OnBrowse;
+    // A local file dropped on the edit: its full path, in the platform's form.
+    std::function<void(const QString& path)> OnDrop;
     // Inserts the clipboard's text up to its first line break.
     void PasteFirstLine();
 
@@ -45,9 +37,6 @@ protected:
 
 private:
     QAction* fBrowse = nullptr;
-    QString fDialogTitle;
-    QString fLastFolder;
-    QString fLastName;
 };
 
 } // namespace rivanome::gui

@@ -1,13 +1,10 @@
 #include "gui/UnitRivanome.h"
 
-#include "VyxFunct/FormStorage.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "gui/ApplicationEvents.h"
 #include "gui/Dialogs.h"
 #include "gui/FileNameEdit.h"
 #include "gui/FormPlacement.h"
-#include "os/Os.h"
-#include "renaming/RenameRun.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,14 +26,10 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <exception>
 #include <utility>
 
 using namespace Qt::StringLiterals;
 
-#ifndef RIVANOME_WEBSITE
-#define RIVANOME_WEBSITE "https://www.lumetra.it"
-#endif
 // The folder the program is installed into; empty where the build installs nothing.
 #ifndef RIVANOME_INSTALL_BINDIR
 #define RIVANOME_INSTALL_BINDIR ""
@@ -50,9 +43,6 @@ namespace
 
 constexpr int kDesignedWidth = 613;
 constexpr int kDesignedHeight = 358;
-// A run hands control to the event loop at most this often: repainting after every file made a run of
-// thousands of files about ten times slower than the CLI, while this still repaints and answers input smoothly.
-constexpr qint64 kYieldIntervalMs = 15;
 
 QString ToQString(std::wstring_view text)
 {
@@ -115,98 +105,6 @@ std::wstring DefaultSettingsPath()
     return vyx::IncludeTrailingDelimiter(QDir::toNativeSeparators(config).toStdWString()) + L"Rivanome.ini";
 }
 
-// The window as the rename run sees it: what each event of the run means for the window's controls.
-class TFormRivanome::TRunUi final : public TRunEvents
-{
-public:
-    explicit TRunUi(TFormRivanome& form) : fForm(form) {}
-
-    std::wstring InputText() override { return fForm.edtFileName->text().toStdWString(); }
-    bool SubFolders() override { return fForm.cbCercaSottoCartelle->isChecked(); }
-    bool Supplier() override { return fForm.cbModifica01->isChecked(); }
-    bool StopRequested() override { return fForm.fStopRequested; }
-
-    void RunStarted() override
-    {
-        fForm.fPendingLog.clear();
-        fForm.MemoLog->clear();
-        fForm.actChiudi->setEnabled(false);
-        // Repainted at once, so the cleared pane and the disabled "Chiudi" show before the first file.
-        fForm.RepaintNow();
-    }
-    void Log(std::wstring_view line) override { fForm.fPendingLog.push_back(ToQString(line)); }
-    void InputRejected() override { fForm.edtFileName->setFocus(); }
-    void FileDone(int, std::wstring_view, TRenameOutcome) override {}
-    void Yield() override { fForm.YieldToEvents(); }
-    void RunFinished(const TRunSummary&) override
-    {
-        fForm.FlushLog();
-        fForm.actChiudi->setEnabled(true);
-    }
-
-private:
-    TFormRivanome& fForm;
-};
-
-// The window as the settings store sees it.
-class TFormRivanome::TStoredFormGlue final : public vyx::TStoredForm
-{
-public:
-    explicit TStoredFormGlue(TFormRivanome& form) : fForm(form) {}
-
-    vyx::TWindowPlacement Placement() override { return gui::GetFormPlacement(fForm); }
-    void ApplyPlacement(const vyx::TWindowPlacement& placement) override { gui::SetFormPlacement(fForm, placement); }
-    void DisableDesignedPlacement() override { fForm.fDesignedCentre = false; }
-    void ResetMaximizedPosition() override { gui::ResetMaximizedPosition(fForm); }
-    int PixelsPerInch() override
-    {
-        const QScreen* screen = ScreenOf(fForm);
-        return screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
-    }
-    int DesktopWidth() override { return VirtualDesktop().width(); }
-    int DesktopHeight() override { return VirtualDesktop().height(); }
-    bool PointOnMonitor(int x, int y) override { return QGuiApplication::screenAt(QPoint(x, y)) != nullptr; }
-    void ShowError(std::wstring_view text) override
-    {
-        // Shown once the window is on screen, not from inside its show event.
-        QMetaObject::invokeMethod(
-            &fForm, [form = &fForm, message = ToQString(text)] { gui::ShowErrorBox(form, message); },
-            Qt::QueuedConnection);
-    }
-
-    bool HasControl(std::wstring_view name) override { return Find(name) != nullptr; }
-    std::wstring ControlText(std::wstring_view name) override
-    {
-        auto* edit = qobject_cast<QLineEdit*>(Find(name));
-        return edit != nullptr ? edit->text().toStdWString() : std::wstring();
-    }
-    void SetControlText(std::wstring_view name, std::wstring_view text) override
-    {
-        if (auto* edit = qobject_cast<QLineEdit*>(Find(name)))
-            edit->setText(ToQString(text));
-    }
-    bool ControlChecked(std::wstring_view name) override
-    {
-        auto* box = qobject_cast<QCheckBox*>(Find(name));
-        return box != nullptr && box->isChecked();
-    }
-    void SetControlChecked(std::wstring_view name, bool checked) override
-    {
-        if (auto* box = qobject_cast<QCheckBox*>(Find(name)))
-            box->setChecked(checked);
-    }
-
-private:
-    QWidget* Find(std::wstring_view name) { return fForm.findChild<QWidget*>(ToQString(name)); }
-    QRect VirtualDesktop()
-    {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        return screen != nullptr ? screen->virtualGeometry() : QRect();
-    }
-
-    TFormRivanome& fForm;
-};
-
 TFormRivanome::TFormRivanome(std::wstring settingsPath, QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"FormRivanome"_s);
@@ -215,30 +113,18 @@ TFormRivanome::TFormRivanome(std::wstring settingsPath, QWidget* parent) : QWidg
 
     ApplicationEvents = new gui::TApplicationEvents(this);
     ApplicationEvents->setObjectName(u"ApplicationEvents"_s);
-    ApplicationEvents->OnIdle = [this] { ApplicationEventsIdle(); };
+    ApplicationEvents->OnIdle = [this] { fPresenter->ApplicationEventsIdle(); };
 
-    // The settings are read before FormCreate, as the stored values are applied at first show.
     if (settingsPath.empty())
         settingsPath = DefaultSettingsPath();
-    AppIniFileStorage = std::make_unique<vyx::TAppIniFileStorage>(std::move(settingsPath));
-    fStoredForm = std::make_unique<TStoredFormGlue>(*this);
-    FormStorage = std::make_unique<vyx::TFormStorage>(
-        *AppIniFileStorage, *fStoredForm, objectName().toStdWString(),
-        std::vector<vyx::TStoredProperty>{{L"edtFileName", vyx::TPropertyKind::kText},
-                                          {L"cbCercaSottoCartelle", vyx::TPropertyKind::kChecked},
-                                          {L"cbModifica01", vyx::TPropertyKind::kChecked},
-                                          {L"cbModifica02", vyx::TPropertyKind::kChecked}});
-
-    FormCreate();
+    fPresenter = std::make_unique<form::TFormPresenter>(*this, std::move(settingsPath));
 }
 
 TFormRivanome::~TFormRivanome()
 {
-    // Saved while the controls still exist; the storage writes the file as it goes.
-    if (FormStorage)
-        FormStorage->FormDestroy();
-    FormStorage.reset();
-    AppIniFileStorage.reset();
+    // Saved while the controls still exist; the presenter writes the file as it goes.
+    fPresenter->FormDestroy();
+    fPresenter.reset();
 }
 
 void TFormRivanome::BuildControls()
@@ -253,7 +139,7 @@ void TFormRivanome::BuildControls()
     bold.setBold(true);
     Label2->setFont(bold);
 
-    lblSitoWeb = MakeLabel(this, u"lblSitoWeb"_s, QString::fromUtf8(RIVANOME_WEBSITE));
+    lblSitoWeb = MakeLabel(this, u"lblSitoWeb"_s, ToQString(form::TFormPresenter::WebSite()));
     lblSitoWeb->setCursor(Qt::PointingHandCursor);
     lblSitoWeb->setAlignment(Qt::AlignRight | Qt::AlignTop);
     lblSitoWeb->installEventFilter(this);
@@ -266,8 +152,9 @@ void TFormRivanome::BuildControls()
 
     edtFileName = new gui::TFileNameEdit(this);
     edtFileName->setObjectName(u"edtFileName"_s);
-    edtFileName->SetDialogTitle(u"Scelta file..."_s);
-    connect(edtFileName, &QLineEdit::textChanged, this, [this] { edtFileNameChange(); });
+    edtFileName->OnBrowse = [this] { fPresenter->Browse(); };
+    edtFileName->OnDrop = [this](const QString& path) { fPresenter->DropFiles({path.toStdWString()}); };
+    connect(edtFileName, &QLineEdit::textChanged, this, [this] { fPresenter->edtFileNameChange(); });
 
     cbCercaSottoCartelle = MakeCheckBox(this, u"cbCercaSottoCartelle"_s, u"Cerca anche nelle sotto cartelle"_s);
     // Hiding the box must not move the controls below it.
@@ -288,14 +175,14 @@ void TFormRivanome::BuildControls()
     actEsegui->setToolTip(u"Esegui l'elaborazione"_s);
     actEsegui->setStatusTip(actEsegui->toolTip());
     actEsegui->setShortcut(Qt::Key_F7);
-    connect(actEsegui, &QAction::triggered, this, [this] { actEseguiExecute(); });
+    connect(actEsegui, &QAction::triggered, this, [this] { fPresenter->actEseguiExecute(); });
     addAction(actEsegui);
     actChiudi = new QAction(style()->standardIcon(QStyle::SP_DialogCloseButton), u"Chiudi"_s, ActionList1);
     actChiudi->setObjectName(u"actChiudi"_s);
     actChiudi->setToolTip(u"Chiude il programma"_s);
     actChiudi->setStatusTip(actChiudi->toolTip());
     actChiudi->setShortcut(Qt::Key_F10);
-    connect(actChiudi, &QAction::triggered, this, [this] { actChiudiExecute(); });
+    connect(actChiudi, &QAction::triggered, this, [this] { fPresenter->actChiudiExecute(); });
     addAction(actChiudi);
 
     btnEsegui = MakeActionButton(this, u"btnEsegui"_s, actEsegui);
@@ -359,136 +246,190 @@ void TFormRivanome::BuildControls()
     resize(minimumSize());
 }
 
-void TFormRivanome::FormCreate()
+QCheckBox* TFormRivanome::Box(form::TControl box) const
+{
+    switch (box) {
+    case form::TControl::kCbCercaSottoCartelle:
+        return cbCercaSottoCartelle;
+    case form::TControl::kCbModifica01:
+        return cbModifica01;
+    case form::TControl::kCbModifica02:
+        return cbModifica02;
+    default:
+        return nullptr;
+    }
+}
+
+std::wstring TFormRivanome::InputText()
+{
+    return edtFileName->text().toStdWString();
+}
+
+void TFormRivanome::SetInputText(std::wstring_view text)
+{
+    // textChanged reaches edtFileNameChange.
+    edtFileName->setText(ToQString(text));
+}
+
+void TFormRivanome::FocusInput()
+{
+    edtFileName->setFocus();
+}
+
+form::TControl TFormRivanome::FocusedControl()
+{
+    const QWidget* focused = focusWidget();
+    if (focused == edtFileName)
+        return form::TControl::kEdtFileName;
+    if (focused == cbCercaSottoCartelle)
+        return form::TControl::kCbCercaSottoCartelle;
+    if (focused == cbModifica01)
+        return form::TControl::kCbModifica01;
+    if (focused == cbModifica02)
+        return form::TControl::kCbModifica02;
+    return form::TControl::kOther;
+}
+
+bool TFormRivanome::Checked(form::TControl box)
+{
+    const QCheckBox* control = Box(box);
+    return control != nullptr && control->isChecked();
+}
+
+void TFormRivanome::SetChecked(form::TControl box, bool checked)
+{
+    if (QCheckBox* control = Box(box))
+        control->setChecked(checked);
+}
+
+void TFormRivanome::SetSubFolderBoxVisible(bool visible)
+{
+    cbCercaSottoCartelle->setVisible(visible);
+}
+
+void TFormRivanome::SetCloseEnabled(bool enabled)
+{
+    actChiudi->setEnabled(enabled);
+}
+
+void TFormRivanome::ClearLog()
 {
     MemoLog->clear();
-    NomeFile_Cambiato = true;
 }
 
-void TFormRivanome::edtFileNameChange()
+void TFormRivanome::AppendLog(const std::vector<std::wstring>& lines)
 {
-    NomeFile_Cambiato = true;
+    QStringList text;
+    text.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::wstring& line : lines)
+        text.push_back(ToQString(line));
+    // One append for all the lines: the pane lays out and scrolls once.
+    MemoLog->appendPlainText(text.join(u'\n'));
 }
 
-void TFormRivanome::ApplicationEventsIdle()
+void TFormRivanome::ProcessPendingEvents()
 {
-    if (NomeFile_Cambiato) {
-        NomeFile_Cambiato = false;
-        const std::wstring text = edtFileName->text().toStdWString();
-        const bool wild =
-            text.find_first_of(L"*?") != std::wstring::npos || (vyx::Trim(text).size() > 2 && os::DirExists(text));
-        cbCercaSottoCartelle->setVisible(wild);
-    }
-    const QWidget* focused = focusWidget();
-    if (focused == cbModifica01)
-        cbModifica02->setChecked(!cbModifica01->isChecked());
-    else if (focused == cbModifica02)
-        cbModifica01->setChecked(!cbModifica02->isChecked());
-    else
-        cbModifica01->setChecked(!cbModifica02->isChecked());
+    QCoreApplication::processEvents();
 }
 
-void TFormRivanome::actEseguiExecute()
-{
-    // A second "Esegui" while the run yields to the event loop is ignored.
-    if (fRunning)
-        return;
-    fRunning = true;
-    fStopRequested = false;
-    TRunUi ui(*this);
-    bool failed = false;
-    QString errorText;
-    try {
-        if (fRunFunction)
-            fRunFunction(ui);
-        else
-            (void)RenameRun(ui);
-    } catch (const std::exception& error) {
-        failed = true;
-        errorText = QString::fromUtf8(error.what());
-    }
-    fRunning = false;
-    if (failed)
-        gui::ShowErrorBox(this, errorText);
-    if (fCloseAfterRun) {
-        fCloseAfterRun = false;
-        close();
-    }
-}
-
-void TFormRivanome::SetRunFunction(TRunFunction run)
-{
-    fRunFunction = std::move(run);
-}
-
-void TFormRivanome::actChiudiExecute()
+void TFormRivanome::CloseWindow()
 {
     close();
 }
 
-void TFormRivanome::lblSitoWebClick()
+void TFormRivanome::ShowErrorBox(std::wstring_view caption, std::wstring_view text)
 {
-    QDesktopServices::openUrl(QUrl::fromUserInput(lblSitoWeb->text()));
+    gui::ShowErrorBox(this, ToQString(caption), ToQString(text));
 }
 
-void TFormRivanome::YieldToEvents()
+std::wstring TFormRivanome::ChooseFile(const form::TOpenFileRequest& request)
 {
-    if (fYieldClock.isValid() && fYieldClock.elapsed() < kYieldIntervalMs)
+    gui::TOpenFileRequest dialog;
+    dialog.title = ToQString(request.title);
+    dialog.filter = ToQString(request.filterName);
+    dialog.folder = ToQString(request.folder);
+    dialog.name = ToQString(request.name);
+    const QString chosen = gui::ExecOpenFileDialog(this, dialog);
+    return chosen.isEmpty() ? std::wstring() : QDir::toNativeSeparators(chosen).toStdWString();
+}
+
+void TFormRivanome::OpenAddress(std::wstring_view address)
+{
+    QDesktopServices::openUrl(QUrl::fromUserInput(ToQString(address)));
+}
+
+vyx::TWindowPlacement TFormRivanome::Placement()
+{
+    return gui::GetFormPlacement(*this);
+}
+
+void TFormRivanome::ApplyPlacement(const vyx::TWindowPlacement& placement)
+{
+    gui::SetFormPlacement(*this, placement);
+}
+
+void TFormRivanome::ResetMaximizedPosition()
+{
+    gui::ResetMaximizedPosition(*this);
+}
+
+void TFormRivanome::CentreOnScreen()
+{
+    const QScreen* target = ScreenOf(*this);
+    if (target == nullptr)
         return;
-    RepaintNow();
+    QRect frame = frameGeometry();
+    frame.moveCenter(target->availableGeometry().center());
+    move(frame.topLeft());
 }
 
-void TFormRivanome::RepaintNow()
+int TFormRivanome::PixelsPerInch()
 {
-    FlushLog();
-    QCoreApplication::processEvents();
-    fYieldClock.start();
+    const QScreen* screen = ScreenOf(*this);
+    return screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
 }
 
-void TFormRivanome::FlushLog()
+int TFormRivanome::DesktopWidth()
 {
-    if (fPendingLog.isEmpty())
-        return;
-    // One append for all the lines since the last repaint: the pane lays out and scrolls once.
-    MemoLog->appendPlainText(fPendingLog.join(u'\n'));
-    fPendingLog.clear();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->virtualGeometry().width() : 0;
+}
+
+int TFormRivanome::DesktopHeight()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->virtualGeometry().height() : 0;
+}
+
+bool TFormRivanome::PointOnMonitor(int x, int y)
+{
+    return QGuiApplication::screenAt(QPoint(x, y)) != nullptr;
 }
 
 void TFormRivanome::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous()) {
-        FormStorage->FormShow();
-        if (!fShownOnce && fDesignedCentre) {
-            const QScreen* target = ScreenOf(*this);
-            if (target != nullptr) {
-                QRect frame = frameGeometry();
-                frame.moveCenter(target->availableGeometry().center());
-                move(frame.topLeft());
-            }
-        }
-        fShownOnce = true;
+        fPresenter->FormShow();
+        // An error of the restore is shown once the window is on screen, not from inside its show event.
+        QMetaObject::invokeMethod(
+            this, [this] { fPresenter->FormShown(); }, Qt::QueuedConnection);
     }
     QWidget::showEvent(event);
 }
 
 void TFormRivanome::closeEvent(QCloseEvent* event)
 {
-    if (fRunning) {
-        // Closing during a run stops it after the file in hand; the window closes when it has ended.
-        fStopRequested = true;
-        fCloseAfterRun = true;
+    if (fPresenter->CloseQuery())
+        event->accept();
+    else
         event->ignore();
-        return;
-    }
-    FormStorage->FormCloseQuery();
-    event->accept();
 }
 
 bool TFormRivanome::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == lblSitoWeb && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        lblSitoWebClick();
+        fPresenter->lblSitoWebClick();
         return true;
     }
     return QWidget::eventFilter(watched, event);

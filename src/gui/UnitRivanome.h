@@ -1,11 +1,10 @@
 #ifndef RIVANOME_GUI_UNITRIVANOME_H
 #define RIVANOME_GUI_UNITRIVANOME_H
 
-#include <QElapsedTimer>
-#include <QStringList>
+#include "form/FormPresenter.h"
+
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,14 +16,6 @@ class QPushButton;
 
 namespace rivanome
 {
-
-class TRunEvents;
-
-namespace vyx
-{
-class TAppIniFileStorage;
-class TFormStorage;
-} // namespace vyx
 
 namespace gui
 {
@@ -39,9 +30,10 @@ inline constexpr char16_t kApplicationTitle[] = u"Rivanome by Lumetra";
 // the executable runs from the folder it is installed into or from a folder the user cannot write.
 std::wstring DefaultSettingsPath();
 
-// The program's one window: input, options, "Esegui" (F7) and "Chiudi" (F10), the log pane. Its size,
-// place, input and options are kept in the settings file at settingsPath (empty: DefaultSettingsPath).
-class TFormRivanome : public QWidget
+// The program's one window in Qt widgets: input, options, "Esegui" (F7) and "Chiudi" (F10), the log pane.
+// A view over the form presenter, which decides what the window does; its size, place, input and options
+// are kept in the settings file at settingsPath (empty: DefaultSettingsPath).
+class TFormRivanome : public QWidget, public form::TFormView
 {
     Q_OBJECT
 
@@ -67,25 +59,36 @@ public:
     QAction* actEsegui = nullptr;
     QAction* actChiudi = nullptr;
     gui::TApplicationEvents* ApplicationEvents = nullptr;
-    std::unique_ptr<vyx::TAppIniFileStorage> AppIniFileStorage;
-    std::unique_ptr<vyx::TFormStorage> FormStorage;
 
-    // True when the input text may have changed since the last idle check.
-    bool NomeFile_Cambiato = false;
+    form::TFormPresenter& Presenter() { return *fPresenter; }
+    bool Running() const { return fPresenter->Running(); }
+    // What "Esegui" runs (tests and benchmarks replace it); an empty function restores RenameRun.
+    void SetRunFunction(form::TFormPresenter::TRunFunction run) { fPresenter->SetRunFunction(std::move(run)); }
 
-    void FormCreate();
-    void edtFileNameChange();
-    void ApplicationEventsIdle();
-    void actEseguiExecute();
-    void actChiudiExecute();
-    void lblSitoWebClick();
-
-    bool Running() const { return fRunning; }
-
-    // What "Esegui" runs with the window's run events: RenameRun unless replaced (tests, benchmarks); an
-    // empty function restores RenameRun.
-    using TRunFunction = std::function<void(TRunEvents& events)>;
-    void SetRunFunction(TRunFunction run);
+    // form::TFormView
+    std::wstring InputText() override;
+    void SetInputText(std::wstring_view text) override;
+    void FocusInput() override;
+    form::TControl FocusedControl() override;
+    bool Checked(form::TControl box) override;
+    void SetChecked(form::TControl box, bool checked) override;
+    void SetSubFolderBoxVisible(bool visible) override;
+    void SetCloseEnabled(bool enabled) override;
+    void ClearLog() override;
+    void AppendLog(const std::vector<std::wstring>& lines) override;
+    void ProcessPendingEvents() override;
+    void CloseWindow() override;
+    void ShowErrorBox(std::wstring_view caption, std::wstring_view text) override;
+    std::wstring ChooseFile(const form::TOpenFileRequest& request) override;
+    void OpenAddress(std::wstring_view address) override;
+    vyx::TWindowPlacement Placement() override;
+    void ApplyPlacement(const vyx::TWindowPlacement& placement) override;
+    void ResetMaximizedPosition() override;
+    void CentreOnScreen() override;
+    int PixelsPerInch() override;
+    int DesktopWidth() override;
+    int DesktopHeight() override;
+    bool PointOnMonitor(int x, int y) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -93,27 +96,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class TRunUi;
-    class TStoredFormGlue;
-    friend class TRunUi;
-
     void BuildControls();
-    // Repaints and takes input, at most once per interval during a run.
-    void YieldToEvents();
-    void RepaintNow();
-    void FlushLog();
+    QCheckBox* Box(form::TControl box) const;
 
-    std::unique_ptr<TStoredFormGlue> fStoredForm;
-    TRunFunction fRunFunction;
-    // Lines a run logged since the window last processed its events; they reach MemoLog together.
-    QStringList fPendingLog;
-    bool fRunning = false;
-    bool fStopRequested = false;
-    bool fCloseAfterRun = false;
-    bool fShownOnce = false;
-    bool fDesignedCentre = true;
-    // Time since the run last repainted.
-    QElapsedTimer fYieldClock;
+    std::unique_ptr<form::TFormPresenter> fPresenter;
 };
 
 } // namespace rivanome

@@ -2,6 +2,7 @@
 #include "gui/FileNameEdit.h"
 #include "gui/UnitRivanome.h"
 #include "renaming/RenameRun.h"
+#include "support/SteppingInEvents.h"
 #include "support/TempDirTest.h"
 #include "support/TraceCapture.h"
 
@@ -29,7 +30,6 @@
 #include <QUrl>
 #include <QWindow>
 
-#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -65,59 +65,6 @@ public:
 public slots:
     void Open(const QUrl& url) { urls.push_back(url); }
 };
-
-// The window's run events with a user or a fault stepping in: forwards everything, and at the first yield
-// after a file calls onFirstFileYield first; the n-th read of the supplier option throws.
-class TSteppingInEvents final : public TRunEvents
-{
-public:
-    explicit TSteppingInEvents(TRunEvents& window) : fWindow(window) {}
-
-    std::wstring InputText() override { return fWindow.InputText(); }
-    bool SubFolders() override { return fWindow.SubFolders(); }
-    bool Supplier() override
-    {
-        if (++fSupplierReads == throwAtSupplierRead)
-            throw std::runtime_error(error);
-        return fWindow.Supplier();
-    }
-    bool StopRequested() override { return fWindow.StopRequested(); }
-    void RunStarted() override { fWindow.RunStarted(); }
-    void Log(std::wstring_view line) override { fWindow.Log(line); }
-    void InputRejected() override { fWindow.InputRejected(); }
-    void FileDone(int n, std::wstring_view path, TRenameOutcome outcome) override
-    {
-        fWindow.FileDone(n, path, outcome);
-    }
-    void Yield() override
-    {
-        if (onFirstFileYield) {
-            onFirstFileYield();
-            onFirstFileYield = nullptr;
-        }
-        fWindow.Yield();
-    }
-    void RunFinished(const TRunSummary& summary) override { fWindow.RunFinished(summary); }
-
-    int throwAtSupplierRead = 0;
-    std::string error;
-    std::function<void()> onFirstFileYield;
-
-private:
-    TRunEvents& fWindow;
-    int fSupplierReads = 0;
-};
-
-// The real run, meeting an error it cannot handle when it reads the options for the second file.
-TFormRivanome::TRunFunction FailingRun(std::string error)
-{
-    return [error](TRunEvents& window) {
-        TSteppingInEvents events(window);
-        events.throwAtSupplierRead = 2;
-        events.error = error;
-        (void)RenameRun(events);
-    };
-}
 
 class GuiTest : public test::TempDirTest
 {
@@ -185,9 +132,7 @@ TEST_F(GuiTest, Window_ShowsItsControlsAndCaptions)
                              "Label4", "cbModifica01", "cbModifica02", "btnEsegui", "btnChiudi", "MemoLog",
                              "ActionList1", "actEsegui", "actChiudi", "ApplicationEvents"})
         EXPECT_NE(form.findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(form.btnEsegui->text(), u"Esegui"_s);
-    EXPECT_EQ(form.Label1->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(form.cbModifica01->text().startsWith(u"<tipo documento>"_s));
+    EXPECT_EQ(form.btnEsegui->text(), u"Esegui"_s) << "the button shows its action";
     EXPECT_GE(form.width(), 613);
     EXPECT_GE(form.height(), 358);
     // Centred at first show without stored settings.
@@ -225,15 +170,6 @@ TEST_F(GuiTest, F7_CustomerBoxNamesAfterTheCustomer)
     EXPECT_TRUE(LogLines()[0].contains(u"BETA"_s)) << LogLines()[0].toStdString();
 }
 
-TEST_F(GuiTest, F7_EmptyInputAsksForAName)
-{
-    TFormRivanome& form = Start();
-    form.btnEsegui->setFocus();
-    QTest::keyClick(&form, Qt::Key_F7);
-    EXPECT_EQ(LogLines(), QStringList{u"Indicare un nome file o un gruppo di files o una cartella."_s});
-    EXPECT_EQ(form.focusWidget(), form.edtFileName);
-}
-
 TEST_F(GuiTest, Idle_SubfolderBoxFollowsTheInput)
 {
     WriteFile(L"in/a.xml", "x");
@@ -244,13 +180,9 @@ TEST_F(GuiTest, Idle_SubfolderBoxFollowsTheInput)
         bool shown;
     };
     const std::vector<Case> cases{
-        {"mask with an asterisk", Q(PathOf(L"in/*.xml")), true},
-        {"mask with a question mark", Q(PathOf(L"in/?.xml")), true},
+        {"mask", Q(PathOf(L"in/*.xml")), true},
         {"single file", Q(PathOf(L"in/a.xml")), false},
         {"existing folder", Q(PathOf(L"in")), true},
-        {"missing folder", Q(PathOf(L"manca")), false},
-        {"two-character folder", u".."_s, false},
-        {"one-character folder", u"/"_s, false},
     };
     TFormRivanome& form = Start();
     EXPECT_FALSE(form.cbCercaSottoCartelle->isVisible()) << "empty input after creation";
@@ -263,25 +195,6 @@ TEST_F(GuiTest, Idle_SubfolderBoxFollowsTheInput)
     const QPoint before = form.cbModifica01->pos();
     Type(Q(PathOf(L"in")));
     EXPECT_EQ(form.cbModifica01->pos(), before);
-}
-
-TEST_F(GuiTest, Idle_NamingBoxesStayExclusive)
-{
-    TFormRivanome& form = Start();
-    EXPECT_TRUE(form.cbModifica01->isChecked()) << "both unchecked at start: the customer box decides";
-    EXPECT_FALSE(form.cbModifica02->isChecked());
-    QTest::mouseClick(form.cbModifica02, Qt::LeftButton);
-    Idle();
-    EXPECT_TRUE(form.cbModifica02->isChecked());
-    EXPECT_FALSE(form.cbModifica01->isChecked());
-    QTest::mouseClick(form.cbModifica02, Qt::LeftButton);
-    Idle();
-    EXPECT_FALSE(form.cbModifica02->isChecked());
-    EXPECT_TRUE(form.cbModifica01->isChecked());
-    QTest::mouseClick(form.cbModifica01, Qt::LeftButton);
-    Idle();
-    EXPECT_FALSE(form.cbModifica01->isChecked());
-    EXPECT_TRUE(form.cbModifica02->isChecked());
 }
 
 TEST_F(GuiTest, F10_ClosesButNotDuringARun)
@@ -299,33 +212,14 @@ TEST_F(GuiTest, F10_ClosesButNotDuringARun)
     EXPECT_FALSE(form.isVisible());
 }
 
-TEST_F(GuiTest, CloseDuringARun_StopsBeforeTheNextFileThenCloses)
+TEST_F(GuiTest, Edit_PasteDropAndBrowseReachTheWindow)
 {
-    WriteFile(L"in/a.xml", Invoice());
-    WriteFile(L"in/b.xml", Invoice());
-    WriteFile(L"in/c.xml", Invoice());
-    TFormRivanome& form = Start();
-    Type(Q(PathOf(L"in")));
-    form.SetRunFunction([&form](TRunEvents& window) {
-        TSteppingInEvents events(window);
-        // The user closes the window while the first file is handled; the repaint after it takes the close.
-        events.onFirstFileYield = [&form] {
-            QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent);
-            QTest::qSleep(30); // past the window's repaint interval, so this yield repaints
-        };
-        (void)RenameRun(events);
+    const std::wstring chosen = WriteFile(L"con spazio/scelto.xml", "x");
+    std::vector<gui::TOpenFileRequest> requests;
+    gui::SetOpenFileHook([&](const gui::TOpenFileRequest& request) {
+        requests.push_back(request);
+        return Q(chosen);
     });
-    QTest::keyClick(&form, Qt::Key_F7);
-    EXPECT_FALSE(form.isVisible());
-    const QStringList lines = LogLines();
-    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines[0].startsWith(u"1) \"a.xml\"  ->  \"TD01 2019-08-22"_s)) << lines[0].toStdString();
-    EXPECT_EQ(ListNames(L"in"), L"TD01 2019-08-22  12  01234567890 ACME.xml|b.xml|c.xml")
-        << "only the first file renamed; the files not reached stay as they were";
-}
-
-TEST_F(GuiTest, Edit_PasteKeepsTheFirstLineAndDropTakesTheFirstFile)
-{
     TFormRivanome& form = Start();
     QGuiApplication::clipboard()->setText(u"/fatture/uno.xml\r\n/fatture/due.xml"_s);
     form.edtFileName->clear();
@@ -335,7 +229,6 @@ TEST_F(GuiTest, Edit_PasteKeepsTheFirstLineAndDropTakesTheFirstFile)
 
     Idle();
     ASSERT_FALSE(form.cbCercaSottoCartelle->isVisible());
-
     const QString folder = Q(MakeDir(L"primo file"));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(folder), QUrl::fromLocalFile(u"/fatture/b.xml"_s)});
@@ -348,47 +241,20 @@ TEST_F(GuiTest, Edit_PasteKeepsTheFirstLineAndDropTakesTheFirstFile)
     // The drop is a change of the input like typing: the idle pass shows the subfolder box for a folder.
     Idle();
     EXPECT_TRUE(form.cbCercaSottoCartelle->isVisible());
-}
 
-TEST_F(GuiTest, Browse_StartsFromAValidTextElseFromThePreviousUse)
-{
-    const std::wstring chosen = WriteFile(L"con spazio/scelto.xml", "x");
-    std::vector<gui::TOpenFileRequest> requests;
-    gui::SetOpenFileHook([&](const gui::TOpenFileRequest& request) {
-        requests.push_back(request);
-        return Q(chosen);
-    });
-    TFormRivanome& form = Start();
-    Type(Q(PathOf(L"manca/nome.xml")));
-    QTest::keyClick(form.edtFileName, Qt::Key_Down, Qt::AltModifier);
-    Type(Q(PathOf(L"con spazio/*.xml")));
+    Type(Q(PathOf(L"con spazio/nome.xml")));
     form.btnEsegui->setFocus();
-    form.edtFileName->Browse();
-    ASSERT_EQ(requests.size(), 2u);
+    form.edtFileName->setFocus();
+    QTest::keyClick(form.edtFileName, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].title, u"Scelta file..."_s);
-    EXPECT_EQ(requests[0].filter, u"All files (*.*)"_s);
-    EXPECT_EQ(requests[0].folder, QString()) << "missing folder: the dialog's own";
+    EXPECT_EQ(requests[0].folder, Q(PathOf(L"con spazio/")));
     EXPECT_EQ(requests[0].name, u"nome.xml"_s);
-    EXPECT_EQ(requests[1].folder, Q(PathOf(L"con spazio")));
-    EXPECT_EQ(requests[1].name, u"scelto.xml"_s) << "a mask keeps the previous use";
     EXPECT_EQ(form.edtFileName->text(), Q(chosen));
-    EXPECT_EQ(form.focusWidget(), form.edtFileName) << form.focusWidget()->metaObject()->className();
-
-    struct Case
-    {
-        const char* what;
-        QString text;
-        bool valid;
-    };
-    const std::vector<Case> cases{{"empty", QString(), false},
-                                  {"mask", u"/a/*.xml"_s, false},
-                                  {"forbidden character", u"/a/b|c.xml"_s, false},
-                                  {"backslash in the name", u"/a/b\\c.xml"_s, false},
-                                  {"plain name", u"a.xml"_s, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(gui::BrowseStartFor(c.text).valid, c.valid);
-    }
+    form.btnEsegui->setFocus();
+    form.edtFileName->BrowseAction()->trigger();
+    EXPECT_EQ(requests.size(), 2u);
+    EXPECT_EQ(form.focusWidget(), form.edtFileName) << "the focus returns to the edit";
 }
 
 TEST_F(GuiTest, Browse_RealDialogSpeaksItalian)
@@ -413,7 +279,7 @@ TEST_F(GuiTest, Browse_RealDialogSpeaksItalian)
         dialog->reject();
     });
     poll.start(10);
-    form.edtFileName->Browse();
+    form.edtFileName->BrowseAction()->trigger();
     EXPECT_EQ(title.toStdString(), "Scelta file...");
     EXPECT_EQ(lookIn.toStdString(), "Cerca in:");
     EXPECT_EQ(buttons.join(u'|').toStdString(), "Apri|Annulla");
@@ -479,32 +345,6 @@ TEST_F(GuiTest, Settings_UnreadableIntegerShowsTheErrorBox)
     EXPECT_EQ(form.edtFileName->text(), QString());
 }
 
-TEST_F(GuiTest, Run_LoggedLinesShowWhenTheWindowRepaintsAndAtTheEnd)
-{
-    TFormRivanome& form = Start();
-    form.MemoLog->setPlainText(u"vecchia"_s);
-    QStringList seenAtStart;
-    bool closeEnabledAtStart = true;
-    QStringList seenAtYield;
-    form.SetRunFunction([&](TRunEvents& events) {
-        events.RunStarted();
-        seenAtStart = LogLines();
-        closeEnabledAtStart = form.btnChiudi->isEnabled();
-        events.Log(L"uno");
-        QTest::qSleep(30); // past the window's repaint interval
-        events.Yield();
-        seenAtYield = LogLines();
-        events.Log(L"due");
-        events.RunFinished(TRunSummary());
-    });
-    QTest::keyClick(&form, Qt::Key_F7);
-    EXPECT_EQ(seenAtStart, QStringList());
-    EXPECT_FALSE(closeEnabledAtStart);
-    EXPECT_EQ(seenAtYield, QStringList{u"uno"_s});
-    EXPECT_EQ(LogLines(), (QStringList{u"uno"_s, u"due"_s}));
-    EXPECT_TRUE(form.btnChiudi->isEnabled());
-}
-
 TEST_F(GuiTest, ErrorEscapingARun_ShowsTheStandardErrorBoxAndTheWindowGoesOn)
 {
     gui::SetErrorBoxHook({});
@@ -512,7 +352,7 @@ TEST_F(GuiTest, ErrorEscapingARun_ShowsTheStandardErrorBoxAndTheWindowGoesOn)
     WriteFile(L"in/b.xml", Invoice());
     TFormRivanome& form = Start();
     Type(Q(PathOf(L"in")));
-    form.SetRunFunction(FailingRun("Errore di lettura del file è"));
+    form.SetRunFunction(test::FailingRun("Errore di lettura del file è"));
     struct Box
     {
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -556,33 +396,6 @@ TEST_F(GuiTest, ErrorEscapingARun_ShowsTheStandardErrorBoxAndTheWindowGoesOn)
     EXPECT_EQ(LogLines(), QStringList{u"Indicare un nome file o un gruppo di files o una cartella."_s});
     QTest::keyClick(&form, Qt::Key_F10);
     EXPECT_FALSE(form.isVisible());
-}
-
-TEST_F(GuiTest, ErrorEscapingARun_FullStopAddedOnlyWhenMissing)
-{
-    struct Case
-    {
-        const char* what;
-        const char* error;
-        QString shown;
-    };
-    const std::vector<Case> cases{
-        {"no full stop", "Lettura non riuscita", u"Rivanome by Lumetra|Lettura non riuscita."_s},
-        {"full stop", "Lettura non riuscita.", u"Rivanome by Lumetra|Lettura non riuscita."_s},
-        {"other punctuation", "Lettura non riuscita!", u"Rivanome by Lumetra|Lettura non riuscita!."_s},
-    };
-    WriteFile(L"in/a.xml", Invoice());
-    WriteFile(L"in/b.xml", Invoice());
-    TFormRivanome& form = Start();
-    Type(Q(PathOf(L"in")));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fErrorBoxes.clear();
-        form.SetRunFunction(FailingRun(c.error));
-        QTest::keyClick(&form, Qt::Key_F7);
-        EXPECT_EQ(fErrorBoxes, QStringList{c.shown});
-        EXPECT_TRUE(form.actChiudi->isEnabled());
-    }
 }
 
 TEST_F(GuiTest, LinkLabel_ClickHandsTheAddressToTheDesktop)

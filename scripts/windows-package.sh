@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Makes the packages for Windows users from a Release cross-build: the portable zip
+# rivanome-<version>-win64.zip (both programs, README, licence notices) and the per-user installer
+# rivanome-<version>-win64-setup.exe (NSIS). Needs zip-capable cmake, makensis (Debian nsis) and mingw-w64.
+#
+# Usage: windows-package.sh BUILD_FOLDER OUTPUT_FOLDER; prints the two package paths.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
+
+version=$(sed -n 's/^project(Rivanome VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+name="rivanome-$version-win64"
+stage="$out/$name"
+rm -rf "$stage" "$out/$name.zip" "$out/$name-setup.exe"
+mkdir -p "$stage"
+
+cp "$build/src/gui_win32/rivanome.exe" "$build/src/cli/rivanome-cli.exe" "$stage/"
+x86_64-w64-mingw32-strip --strip-unneeded "$stage/rivanome.exe" "$stage/rivanome-cli.exe"
+cp "$root/README.md" "$stage/README.md"
+cp "$root/packaging/windows/NOTICES.txt" "$stage/NOTICES.txt"
+cp /usr/share/doc/mingw-w64-common/copyright "$stage/LICENSE-mingw-w64.txt"
+
+(cd "$out" && cmake -E tar cf "$name.zip" --format=zip "$name")
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DICON="$root/src/gui_win32/rivanome.ico" \
+    -DOUTFILE="$out/$name-setup.exe" "$root/packaging/windows/rivanome.nsi" >/dev/null
+
+echo "$out/$name.zip"
+echo "$out/$name-setup.exe"

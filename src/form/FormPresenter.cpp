@@ -1,0 +1,362 @@
+#include "form/FormPresenter.h"
+
+#include "VyxFunct/VyxFunzioniBase.h"
+#include "os/Os.h"
+#include "renaming/RenameRun.h"
+
+#include <exception>
+#include <utility>
+
+#ifndef RIVANOME_WEBSITE
+#define RIVANOME_WEBSITE "https://www.lumetra.it"
+#endif
+
+namespace rivanome::form
+{
+
+namespace
+{
+
+// A run hands control to the event loop at most this often: repainting after every file made a run of
+// thousands of files about ten times slower than the CLI, while this still repaints and answers input smoothly.
+constexpr auto kYieldInterval = std::chrono::milliseconds(15);
+
+constexpr std::wstring_view kFormName = L"FormRivanome";
+constexpr std::wstring_view kEdtFileName = L"edtFileName";
+constexpr std::wstring_view kCbCercaSottoCartelle = L"cbCercaSottoCartelle";
+constexpr std::wstring_view kCbModifica01 = L"cbModifica01";
+constexpr std::wstring_view kCbModifica02 = L"cbModifica02";
+
+TControl BoxNamed(std::wstring_view name)
+{
+    if (name == kCbCercaSottoCartelle)
+        return TControl::kCbCercaSottoCartelle;
+    if (name == kCbModifica01)
+        return TControl::kCbModifica01;
+    if (name == kCbModifica02)
+        return TControl::kCbModifica02;
+    return TControl::kOther;
+}
+
+bool HasWildcard(std::wstring_view text)
+{
+    return text.find_first_of(L"*?") != std::wstring_view::npos;
+}
+
+} // namespace
+
+std::wstring ErrorBoxText(std::wstring_view text)
+{
+    return vyx::WithFullStop(text);
+}
+
+std::wstring FirstLine(std::wstring_view text)
+{
+    return std::wstring(text.substr(0, text.find_first_of(L"\r\n")));
+}
+
+TBrowseStart BrowseStartFor(std::wstring_view text)
+{
+    TBrowseStart start;
+    if (text.empty())
+        return start;
+    // "/" is forbidden in a name only where it is not the path delimiter.
+    std::wstring forbidden = L"<>\"?*|";
+    if (os::PathDelimiters().find(L'/') == std::wstring_view::npos)
+        forbidden += L'/';
+    if (text.find_first_of(forbidden) != std::wstring_view::npos)
+        return start;
+    std::wstring name = vyx::NamePart(text);
+    if (name.find(L'\\') != std::wstring::npos)
+        return start;
+    start.valid = true;
+    start.name = std::move(name);
+    std::wstring folder = vyx::FolderPart(text);
+    if (!folder.empty() && os::DirExists(folder))
+        start.folder = std::move(folder);
+    return start;
+}
+
+std::vector<std::wstring> CompletionCandidates(std::wstring_view typed, std::size_t maxCount)
+{
+    std::vector<std::wstring> candidates;
+    const std::wstring folder = vyx::FolderPart(typed);
+    if (folder.empty() || HasWildcard(typed) || !os::DirExists(folder))
+        return candidates;
+    const std::wstring prefix = os::UpperCase(vyx::NamePart(typed));
+    os::TFindHandle find;
+    os::TFindEntry entry;
+    for (bool found = find.First(folder + L"*", os::kAttrDirectory, entry); found && candidates.size() < maxCount;
+         found = find.Next(entry)) {
+        if (entry.Name == L"." || entry.Name == L"..")
+            continue;
+        if (os::UpperCase(entry.Name).starts_with(prefix))
+            candidates.push_back(folder + entry.Name);
+    }
+    return candidates;
+}
+
+// The window as the rename run sees it: what each event of the run means for the window.
+class TFormPresenter::TRunEventsGlue final : public TRunEvents
+{
+public:
+    explicit TRunEventsGlue(TFormPresenter& form) : fForm(form) {}
+
+    std::wstring InputText() override { return fForm.fView.InputText(); }
+    bool SubFolders() override { return fForm.fView.Checked(TControl::kCbCercaSottoCartelle); }
+    bool Supplier() override { return fForm.fView.Checked(TControl::kCbModifica01); }
+    bool StopRequested() override { return fForm.fStopRequested; }
+
+    void RunStarted() override
+    {
+        fForm.fPendingLog.clear();
+        fForm.fView.ClearLog();
+        fForm.SetCloseEnabled(false);
+        // Repainted at once, so the cleared pane and the disabled "Chiudi" show before the first file.
+        fForm.RepaintNow();
+    }
+    void Log(std::wstring_view line) override { fForm.fPendingLog.emplace_back(line); }
+    void InputRejected() override { fForm.fView.FocusInput(); }
+    void FileDone(int, std::wstring_view, TRenameOutcome) override {}
+    void Yield() override { fForm.Yield(); }
+    void RunFinished(const TRunSummary&) override
+    {
+        fForm.FlushLog();
+        fForm.SetCloseEnabled(true);
+    }
+
+private:
+    TFormPresenter& fForm;
+};
+
+// The window as the settings store sees it.
+class TFormPresenter::TStoredFormGlue final : public vyx::TStoredForm
+{
+public:
+    explicit TStoredFormGlue(TFormPresenter& form) : fForm(form), fView(form.fView) {}
+
+    vyx::TWindowPlacement Placement() override { return fView.Placement(); }
+    void ApplyPlacement(const vyx::TWindowPlacement& placement) override { fView.ApplyPlacement(placement); }
+    void DisableDesignedPlacement() override { fForm.fDesignedCentre = false; }
+    void ResetMaximizedPosition() override { fView.ResetMaximizedPosition(); }
+    int PixelsPerInch() override { return fView.PixelsPerInch(); }
+    int DesktopWidth() override { return fView.DesktopWidth(); }
+    int DesktopHeight() override { return fView.DesktopHeight(); }
+    bool PointOnMonitor(int x, int y) override { return fView.PointOnMonitor(x, y); }
+    // Shown once the window is on screen (FormShown), not from inside its show.
+    void ShowError(std::wstring_view text) override { fForm.fPendingError = text; }
+
+    bool HasControl(std::wstring_view name) override
+    {
+        return name == kEdtFileName || BoxNamed(name) != TControl::kOther;
+    }
+    std::wstring ControlText(std::wstring_view name) override
+    {
+        return name == kEdtFileName ? fView.InputText() : std::wstring();
+    }
+    void SetControlText(std::wstring_view name, std::wstring_view text) override
+    {
+        if (name == kEdtFileName)
+            fView.SetInputText(text);
+    }
+    bool ControlChecked(std::wstring_view name) override
+    {
+        const TControl box = BoxNamed(name);
+        return box != TControl::kOther && fView.Checked(box);
+    }
+    void SetControlChecked(std::wstring_view name, bool checked) override
+    {
+        const TControl box = BoxNamed(name);
+        if (box != TControl::kOther)
+            fView.SetChecked(box, checked);
+    }
+
+private:
+    TFormPresenter& fForm;
+    TFormView& fView;
+};
+
+TFormPresenter::TFormPresenter(TFormView& view, std::wstring settingsPath)
+    : fView(view), fStoredForm(std::make_unique<TStoredFormGlue>(*this)), fYieldInterval(kYieldInterval)
+{
+    // The settings are read before FormCreate, as the stored values are applied at first show.
+    fAppIniFileStorage = std::make_unique<vyx::TAppIniFileStorage>(std::move(settingsPath));
+    fFormStorage = std::make_unique<vyx::TFormStorage>(
+        *fAppIniFileStorage, *fStoredForm, std::wstring(kFormName),
+        std::vector<vyx::TStoredProperty>{{std::wstring(kEdtFileName), vyx::TPropertyKind::kText},
+                                          {std::wstring(kCbCercaSottoCartelle), vyx::TPropertyKind::kChecked},
+                                          {std::wstring(kCbModifica01), vyx::TPropertyKind::kChecked},
+                                          {std::wstring(kCbModifica02), vyx::TPropertyKind::kChecked}});
+    FormCreate();
+}
+
+TFormPresenter::~TFormPresenter()
+{
+    fFormStorage.reset();
+    // The storage writes the whole file as it goes.
+    fAppIniFileStorage.reset();
+}
+
+std::wstring TFormPresenter::WebSite()
+{
+    return os::Utf8ToWide(RIVANOME_WEBSITE);
+}
+
+void TFormPresenter::FormCreate()
+{
+    fView.ClearLog();
+    NomeFile_Cambiato = true;
+}
+
+void TFormPresenter::FormShow()
+{
+    fFormStorage->FormShow();
+    if (!fShownOnce && fDesignedCentre)
+        fView.CentreOnScreen();
+    fShownOnce = true;
+}
+
+void TFormPresenter::FormShown()
+{
+    if (fPendingError.empty())
+        return;
+    ShowError(std::exchange(fPendingError, {}));
+}
+
+bool TFormPresenter::CloseQuery()
+{
+    if (fRunning) {
+        // Closing during a run stops it after the file in hand; the window closes when it has ended.
+        fStopRequested = true;
+        fCloseAfterRun = true;
+        return false;
+    }
+    fFormStorage->FormCloseQuery();
+    return true;
+}
+
+void TFormPresenter::FormDestroy()
+{
+    fFormStorage->FormDestroy();
+}
+
+void TFormPresenter::ApplicationEventsIdle()
+{
+    if (NomeFile_Cambiato) {
+        NomeFile_Cambiato = false;
+        const std::wstring text = fView.InputText();
+        const bool wild = HasWildcard(text) || (vyx::Trim(text).size() > 2 && os::DirExists(text));
+        fView.SetSubFolderBoxVisible(wild);
+    }
+    // The naming boxes stay exclusive; the one holding the focus decides, else the customer box.
+    switch (fView.FocusedControl()) {
+    case TControl::kCbModifica01:
+        fView.SetChecked(TControl::kCbModifica02, !fView.Checked(TControl::kCbModifica01));
+        break;
+    case TControl::kCbModifica02:
+        fView.SetChecked(TControl::kCbModifica01, !fView.Checked(TControl::kCbModifica02));
+        break;
+    default:
+        fView.SetChecked(TControl::kCbModifica01, !fView.Checked(TControl::kCbModifica02));
+        break;
+    }
+}
+
+void TFormPresenter::actEseguiExecute()
+{
+    // A second "Esegui" while the run yields to the event loop is ignored.
+    if (fRunning)
+        return;
+    fRunning = true;
+    fStopRequested = false;
+    TRunEventsGlue events(*this);
+    std::wstring errorText;
+    bool failed = false;
+    try {
+        if (fRunFunction)
+            fRunFunction(events);
+        else
+            (void)RenameRun(events);
+    } catch (const std::exception& error) {
+        failed = true;
+        errorText = os::Utf8ToWide(error.what());
+    }
+    fRunning = false;
+    // The run has finished (RunFinished comes on every way out), so "Chiudi" is enabled under the box.
+    if (failed)
+        ShowError(errorText);
+    if (fCloseAfterRun) {
+        fCloseAfterRun = false;
+        fView.CloseWindow();
+    }
+}
+
+void TFormPresenter::actChiudiExecute()
+{
+    if (fCloseEnabled)
+        fView.CloseWindow();
+}
+
+void TFormPresenter::lblSitoWebClick()
+{
+    fView.OpenAddress(WebSite());
+}
+
+void TFormPresenter::Browse()
+{
+    TOpenFileRequest request{kDialogTitle, L"All files (*.*)", L"*.*", fLastFolder, fLastName};
+    TBrowseStart start = BrowseStartFor(fView.InputText());
+    if (start.valid) {
+        if (!start.folder.empty())
+            request.folder = std::move(start.folder);
+        request.name = std::move(start.name);
+    }
+    const std::wstring chosen = fView.ChooseFile(request);
+    if (chosen.empty())
+        return;
+    fLastFolder = vyx::FolderPart(chosen);
+    fLastName = vyx::NamePart(chosen);
+    fView.SetInputText(chosen);
+    fView.FocusInput();
+}
+
+void TFormPresenter::DropFiles(const std::vector<std::wstring>& paths)
+{
+    if (!paths.empty() && !paths.front().empty())
+        fView.SetInputText(paths.front());
+}
+
+void TFormPresenter::Yield()
+{
+    if (std::chrono::steady_clock::now() - fLastYield < fYieldInterval)
+        return;
+    RepaintNow();
+}
+
+void TFormPresenter::RepaintNow()
+{
+    FlushLog();
+    fView.ProcessPendingEvents();
+    fLastYield = std::chrono::steady_clock::now();
+}
+
+void TFormPresenter::FlushLog()
+{
+    if (fPendingLog.empty())
+        return;
+    fView.AppendLog(fPendingLog);
+    fPendingLog.clear();
+}
+
+void TFormPresenter::SetCloseEnabled(bool enabled)
+{
+    fCloseEnabled = enabled;
+    fView.SetCloseEnabled(enabled);
+}
+
+void TFormPresenter::ShowError(std::wstring_view text)
+{
+    fView.ShowErrorBox(kApplicationTitle, ErrorBoxText(text));
+}
+
+} // namespace rivanome::form

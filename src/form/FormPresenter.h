@@ -1,0 +1,195 @@
+#ifndef RIVANOME_FORM_FORMPRESENTER_H
+#define RIVANOME_FORM_FORMPRESENTER_H
+
+#include "VyxFunct/FormStorage.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The main window without a toolkit: its state, idle rules, commands, error-box texts and settings
+// round trip. A view (Qt, Win32, a test fake) binds its controls to TFormPresenter and decides nothing.
+namespace rivanome
+{
+
+class TRunEvents;
+
+namespace form
+{
+
+// The application title: the window's caption and the error box's caption.
+inline constexpr wchar_t kApplicationTitle[] = L"Rivanome by Lumetra";
+inline constexpr wchar_t kDialogTitle[] = L"Scelta file...";
+
+// The controls the presenter asks about or acts on.
+enum class TControl
+{
+    kOther,
+    kEdtFileName,
+    kCbCercaSottoCartelle,
+    kCbModifica01,
+    kCbModifica02,
+};
+
+struct TOpenFileRequest
+{
+    std::wstring title;
+    std::wstring filterName; // "All files (*.*)"
+    std::wstring filterMask; // "*.*"
+    std::wstring folder;     // empty: the dialog's own choice
+    std::wstring name;       // preset file name, may be empty
+};
+
+// What the presenter needs of its window.
+class TFormView
+{
+public:
+    virtual ~TFormView() = default;
+
+    // The input edit. Setting its text must reach edtFileNameChange, as every change of the text does.
+    virtual std::wstring InputText() = 0;
+    virtual void SetInputText(std::wstring_view text) = 0;
+    virtual void FocusInput() = 0;
+    // TControl::kOther when the focus is on none of the controls above (or outside the window).
+    virtual TControl FocusedControl() = 0;
+    // The three check boxes (kCbCercaSottoCartelle, kCbModifica01, kCbModifica02).
+    virtual bool Checked(TControl box) = 0;
+    virtual void SetChecked(TControl box, bool checked) = 0;
+    // Shows or hides cbCercaSottoCartelle without moving the controls below it.
+    virtual void SetSubFolderBoxVisible(bool visible) = 0;
+    virtual void SetCloseEnabled(bool enabled) = 0;
+
+    // The log pane: cleared, or the given lines appended in one go.
+    virtual void ClearLog() = 0;
+    virtual void AppendLog(const std::vector<std::wstring>& lines) = 0;
+
+    // Lets the window process its pending events once (repaint, input).
+    virtual void ProcessPendingEvents() = 0;
+    // Closes the window through its ordinary close path (which asks CloseQuery).
+    virtual void CloseWindow() = 0;
+    // The standard error box: error icon, OK button.
+    virtual void ShowErrorBox(std::wstring_view caption, std::wstring_view text) = 0;
+    // The platform's open-file dialog for an existing file; the chosen full path, or empty text on cancel.
+    virtual std::wstring ChooseFile(const TOpenFileRequest& request) = 0;
+    // Hands the address to the platform shell to open with its default handler.
+    virtual void OpenAddress(std::wstring_view address) = 0;
+
+    // The window system's side of the settings (placement record, screens).
+    virtual vyx::TWindowPlacement Placement() = 0;
+    virtual void ApplyPlacement(const vyx::TWindowPlacement& placement) = 0;
+    virtual void ResetMaximizedPosition() = 0;
+    virtual void CentreOnScreen() = 0;
+    virtual int PixelsPerInch() = 0;
+    virtual int DesktopWidth() = 0;
+    virtual int DesktopHeight() = 0;
+    virtual bool PointOnMonitor(int x, int y) = 0;
+};
+
+// The error box's text: the error text with a full stop added unless it ends in one.
+std::wstring ErrorBoxText(std::wstring_view text);
+// Pasted text up to its first line break.
+std::wstring FirstLine(std::wstring_view text);
+
+// Where the browse dialog starts for an input text. valid is false for an empty text or one that is no
+// valid file name (a mask, a forbidden character, a backslash in its name part): the dialog then keeps its
+// previous folder and name. folder is empty when the text's folder does not exist.
+struct TBrowseStart
+{
+    bool valid = false;
+    std::wstring folder;
+    std::wstring name;
+};
+TBrowseStart BrowseStartFor(std::wstring_view text);
+
+// Suggestions for a typed path: the entries of its folder (when that folder exists) whose names start
+// with its name part, ignoring letter case, as full paths in the folder's order; folders included. At
+// most maxCount of them.
+std::vector<std::wstring> CompletionCandidates(std::wstring_view typed, std::size_t maxCount = 500);
+
+class TFormPresenter
+{
+public:
+    // Reads the settings file at settingsPath into memory, then runs FormCreate.
+    TFormPresenter(TFormView& view, std::wstring settingsPath);
+    // Writes the settings file (the save into memory happens in FormDestroy or at close).
+    ~TFormPresenter();
+    TFormPresenter(const TFormPresenter&) = delete;
+    TFormPresenter& operator=(const TFormPresenter&) = delete;
+
+    // The maker's address, shown by lblSitoWeb.
+    static std::wstring WebSite();
+
+    // Window life, called by the view.
+    void FormCreate();
+    // The window is about to be shown: the first time, restores it from the settings and centres it unless
+    // a stored place was applied.
+    void FormShow();
+    // The window is on screen: shows an error the restore met.
+    void FormShown();
+    // True when the window may close now; during a run it asks the run to stop and closes once it ends.
+    bool CloseQuery();
+    // The window is going away, its controls still there: saves unless a save already happened.
+    void FormDestroy();
+
+    // Handlers.
+    void edtFileNameChange() { NomeFile_Cambiato = true; }
+    void ApplicationEventsIdle();
+    void actEseguiExecute();
+    // Closes the window; nothing while "Chiudi" is disabled (during a run).
+    void actChiudiExecute();
+    void lblSitoWebClick();
+    // The browse button or Alt+Down: the open-file dialog; a confirmed choice becomes the input text.
+    void Browse();
+    // What a paste inserts into the input.
+    static std::wstring PastedText(std::wstring_view clipboard) { return FirstLine(clipboard); }
+    // Files dropped on the window: the input becomes the first one's full path.
+    void DropFiles(const std::vector<std::wstring>& paths);
+
+    bool Running() const { return fRunning; }
+    bool CloseEnabled() const { return fCloseEnabled; }
+    // True when the input may have changed since the last idle pass.
+    bool NomeFile_Cambiato = false;
+
+    // What "Esegui" runs: RenameRun unless replaced (tests); an empty function restores RenameRun.
+    using TRunFunction = std::function<void(TRunEvents& events)>;
+    void SetRunFunction(TRunFunction run) { fRunFunction = std::move(run); }
+    // The shortest time between two repaints at the run's yields; tests set zero.
+    void SetYieldInterval(std::chrono::milliseconds interval) { fYieldInterval = interval; }
+
+private:
+    class TRunEventsGlue;
+    class TStoredFormGlue;
+
+    void Yield();
+    void RepaintNow();
+    void FlushLog();
+    void SetCloseEnabled(bool enabled);
+    void ShowError(std::wstring_view text);
+
+    TFormView& fView;
+    std::unique_ptr<TStoredFormGlue> fStoredForm;
+    std::unique_ptr<vyx::TAppIniFileStorage> fAppIniFileStorage;
+    std::unique_ptr<vyx::TFormStorage> fFormStorage;
+    TRunFunction fRunFunction;
+    // Lines logged since the window last processed its events; they reach the pane together.
+    std::vector<std::wstring> fPendingLog;
+    std::wstring fPendingError;
+    std::wstring fLastFolder;
+    std::wstring fLastName;
+    bool fRunning = false;
+    bool fStopRequested = false;
+    bool fCloseAfterRun = false;
+    bool fCloseEnabled = true;
+    bool fShownOnce = false;
+    bool fDesignedCentre = true;
+    std::chrono::steady_clock::time_point fLastYield;
+    std::chrono::milliseconds fYieldInterval;
+};
+
+} // namespace form
+} // namespace rivanome
+
+#endif

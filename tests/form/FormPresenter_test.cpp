@@ -1,0 +1,438 @@
+#include "Invoices.h"
+#include "SteppingInEvents.h"
+#include "TempDirTest.h"
+#include "TraceCapture.h"
+#include "form/FormPresenter.h"
+#include "os/Os.h"
+#include "renaming/RenameRun.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace rivanome::form
+{
+namespace
+{
+
+std::string Invoice(const std::string& numero)
+{
+    test::TInvoice invoice;
+    invoice.Numero = numero;
+    return test::InvoiceXml(invoice);
+}
+
+// A window without a toolkit: it keeps what the presenter sets and records what it is asked to do.
+class TFakeView final : public TFormView
+{
+public:
+    TFormPresenter* presenter = nullptr;
+    std::wstring input;
+    std::map<TControl, bool> checked;
+    TControl focus = TControl::kOther;
+    bool subFolderBoxVisible = true;
+    bool closeEnabled = true;
+    bool closed = false;
+    std::vector<std::wstring> log;
+    std::vector<std::wstring> errorBoxes; // "caption|text"
+    std::function<void()> onErrorBox;
+    std::vector<TOpenFileRequest> requests;
+    std::wstring chosenFile;
+    std::vector<std::wstring> opened;
+    int pendingEventPasses = 0;
+    // Runs at every pass of pending events (the user acting while a run yields).
+    std::function<void()> onEvents;
+    vyx::TWindowPlacement placement{0, -1, -1, -1, -1, 100, 80, 721, 478};
+    std::vector<vyx::TWindowPlacement> applied;
+    int centred = 0;
+
+    std::wstring InputText() override { return input; }
+    void SetInputText(std::wstring_view text) override
+    {
+        input = text;
+        presenter->edtFileNameChange();
+    }
+    void FocusInput() override { focus = TControl::kEdtFileName; }
+    TControl FocusedControl() override { return focus; }
+    bool Checked(TControl box) override { return checked[box]; }
+    void SetChecked(TControl box, bool value) override { checked[box] = value; }
+    void SetSubFolderBoxVisible(bool visible) override { subFolderBoxVisible = visible; }
+    void SetCloseEnabled(bool enabled) override { closeEnabled = enabled; }
+    void ClearLog() override { log.clear(); }
+    void AppendLog(const std::vector<std::wstring>& lines) override
+    {
+        log.insert(log.end(), lines.begin(), lines.end());
+    }
+    void ProcessPendingEvents() override
+    {
+        ++pendingEventPasses;
+        if (onEvents)
+            onEvents();
+    }
+    void CloseWindow() override
+    {
+        if (presenter->CloseQuery())
+            closed = true;
+    }
+    void ShowErrorBox(std::wstring_view caption, std::wstring_view text) override
+    {
+        errorBoxes.push_back(std::wstring(caption) + L"|" + std::wstring(text));
+        if (onErrorBox)
+            onErrorBox();
+    }
+    std::wstring ChooseFile(const TOpenFileRequest& request) override
+    {
+        requests.push_back(request);
+        return chosenFile;
+    }
+    void OpenAddress(std::wstring_view address) override { opened.emplace_back(address); }
+    vyx::TWindowPlacement Placement() override { return placement; }
+    void ApplyPlacement(const vyx::TWindowPlacement& value) override
+    {
+        applied.push_back(value);
+        placement = value;
+    }
+    void ResetMaximizedPosition() override {}
+    void CentreOnScreen() override { ++centred; }
+    int PixelsPerInch() override { return 96; }
+    int DesktopWidth() override { return 1920; }
+    int DesktopHeight() override { return 1080; }
+    bool PointOnMonitor(int x, int y) override { return x >= 0 && y >= 0 && x < 1920 && y < 1080; }
+};
+
+class FormPresenterTest : public test::TempDirTest
+{
+protected:
+    TFormPresenter& Start()
+    {
+        fPresenter = std::make_unique<TFormPresenter>(fView, PathOf(L"Rivanome.ini"));
+        fView.presenter = fPresenter.get();
+        fPresenter->SetYieldInterval(std::chrono::milliseconds(0));
+        fPresenter->FormShow();
+        fPresenter->FormShown();
+        fPresenter->ApplicationEventsIdle();
+        return *fPresenter;
+    }
+    // Closes the window and ends the program: the settings file is written.
+    void Stop()
+    {
+        fPresenter->actChiudiExecute();
+        fPresenter->FormDestroy();
+        fPresenter.reset();
+    }
+    void Type(std::wstring_view text)
+    {
+        fView.SetInputText(text);
+        fPresenter->ApplicationEventsIdle();
+    }
+
+    TFakeView fView;
+    std::unique_ptr<TFormPresenter> fPresenter;
+    test::TTraceCapture fTraces;
+};
+
+TEST_F(FormPresenterTest, Idle_SubfolderBoxFollowsTheInput)
+{
+    WriteFile(L"in/a.xml", "x");
+    struct Case
+    {
+        const char* what;
+        std::wstring text;
+        bool shown;
+    };
+    const std::vector<Case> cases{
+        {"mask with an asterisk", PathOf(L"in") + L"*.xml", true},
+        {"mask with a question mark", PathOf(L"in") + L"?.xml", true},
+        {"single file", test::NativePath(PathOf(L"in/a.xml")), false},
+        {"existing folder", PathOf(L"in"), true},
+        {"missing folder", PathOf(L"manca"), false},
+        {"two-character folder", L"..", false},
+        {"blanks around a folder", L"  " + PathOf(L"in"), false},
+    };
+    Start();
+    EXPECT_FALSE(fView.subFolderBoxVisible) << "empty input after creation";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Type(c.text);
+        EXPECT_EQ(fView.subFolderBoxVisible, c.shown);
+    }
+    // Only a change of the text counts: the folder vanishing alone changes nothing until the next change.
+    Type(PathOf(L"in"));
+    fView.subFolderBoxVisible = false;
+    fPresenter->ApplicationEventsIdle();
+    EXPECT_FALSE(fView.subFolderBoxVisible);
+}
+
+TEST_F(FormPresenterTest, Idle_NamingBoxesStayExclusiveAndTheFocusedOneDecides)
+{
+    struct Case
+    {
+        const char* what;
+        TControl focus;
+        bool before01;
+        bool before02;
+        bool after01;
+        bool after02;
+    };
+    const Case cases[] = {
+        {"both unchecked, focus elsewhere: the customer box decides", TControl::kOther, false, false, true, false},
+        {"both checked, focus elsewhere", TControl::kEdtFileName, true, true, false, true},
+        {"customer box clicked on", TControl::kCbModifica02, true, true, false, true},
+        {"customer box clicked off", TControl::kCbModifica02, false, false, true, false},
+        {"supplier box clicked off", TControl::kCbModifica01, false, false, false, true},
+        {"supplier box clicked on", TControl::kCbModifica01, true, true, true, false},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fView.focus = c.focus;
+        fView.checked[TControl::kCbModifica01] = c.before01;
+        fView.checked[TControl::kCbModifica02] = c.before02;
+        fPresenter->ApplicationEventsIdle();
+        EXPECT_EQ(fView.checked[TControl::kCbModifica01], c.after01);
+        EXPECT_EQ(fView.checked[TControl::kCbModifica02], c.after02);
+    }
+}
+
+TEST_F(FormPresenterTest, Esegui_RunsTheInputAndShowsTheLogAtEachRepaint)
+{
+    WriteFile(L"in/a.xml", Invoice("12"));
+    WriteFile(L"in/b.txt", "nessuna fattura");
+    TFormPresenter& form = Start();
+    fView.log = {L"vecchia riga"};
+    std::vector<std::pair<bool, std::size_t>> atRepaint; // "Chiudi" enabled, lines shown
+    fView.onEvents = [&] { atRepaint.emplace_back(fView.closeEnabled, fView.log.size()); };
+    Type(PathOf(L"in"));
+    fView.focus = TControl::kCbModifica02;
+    fView.checked[TControl::kCbModifica02] = true;
+    fPresenter->ApplicationEventsIdle();
+    form.actEseguiExecute();
+
+    ASSERT_EQ(fView.log.size(), 3u);
+    EXPECT_EQ(fView.log[0], L"1) \"a.xml\"  ->  \"TD01 2019-08-22  12  09876543210 BETA.xml\"");
+    EXPECT_EQ(fView.log[1], L"2) \"b.txt\" Dati non trovati, forse non è un XML.");
+    EXPECT_EQ(fView.log[2], L"Modificati 1 files.");
+    ASSERT_GE(atRepaint.size(), 2u);
+    EXPECT_EQ(atRepaint[0], std::make_pair(false, std::size_t{0})) << "cleared pane, Chiudi disabled";
+    EXPECT_EQ(atRepaint[1], std::make_pair(false, std::size_t{0})) << "the file's line comes after its repaint";
+    EXPECT_TRUE(fView.closeEnabled);
+    EXPECT_TRUE(form.CloseEnabled());
+    EXPECT_FALSE(form.Running());
+}
+
+TEST_F(FormPresenterTest, Esegui_EmptyInputAsksForANameAndFocusesTheInput)
+{
+    TFormPresenter& form = Start();
+    Type(L"   ");
+    fView.focus = TControl::kCbModifica01;
+    form.actEseguiExecute();
+    EXPECT_EQ(fView.log, std::vector<std::wstring>{L"Indicare un nome file o un gruppo di files o una cartella."});
+    EXPECT_EQ(fView.focus, TControl::kEdtFileName);
+}
+
+TEST_F(FormPresenterTest, DuringARun_EseguiAndChiudiDoNothingAndClosingStopsBeforeTheNextFile)
+{
+    WriteFile(L"in/a.xml", Invoice("1"));
+    WriteFile(L"in/b.xml", Invoice("2"));
+    WriteFile(L"in/c.xml", Invoice("3"));
+    TFormPresenter& form = Start();
+    Type(PathOf(L"in"));
+    int pass = 0;
+    fView.onEvents = [&] {
+        ++pass;
+        form.actEseguiExecute(); // a second run is not started inside the first
+        form.actChiudiExecute(); // F10 is disabled
+        EXPECT_FALSE(fView.closed);
+        if (pass == 2) // the repaint inside the first file
+            fView.CloseWindow();
+        EXPECT_FALSE(fView.closed) << "the window stays while the run goes on";
+    };
+    form.actEseguiExecute();
+    EXPECT_TRUE(fView.closed) << "closed once the run ended";
+    EXPECT_EQ(ListNames(L"in"), L"TD01 2019-08-22  1  01234567890 ACME.xml|b.xml|c.xml");
+    EXPECT_EQ(fView.log, std::vector<std::wstring>{L"1) \"a.xml\"  ->  \"TD01 2019-08-22  1  01234567890 ACME.xml\""})
+        << "no summary line for a stopped run";
+}
+
+TEST_F(FormPresenterTest, ErrorEscapingARun_ShowsTheErrorBoxAndTheWindowGoesOn)
+{
+    struct Case
+    {
+        const char* what;
+        const char* error;
+        std::wstring shown;
+    };
+    const Case cases[] = {
+        {"no full stop", "Errore di lettura del file \xC3\xA8", L"Rivanome by Lumetra|Errore di lettura del file è."},
+        {"full stop", "Lettura non riuscita.", L"Rivanome by Lumetra|Lettura non riuscita."},
+        {"other punctuation", "Lettura non riuscita!", L"Rivanome by Lumetra|Lettura non riuscita!."},
+    };
+    TFormPresenter& form = Start();
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A folder per case: the first file of each run gets renamed.
+        const std::wstring folder = L"in" + std::to_wstring(++run);
+        WriteFile(test::NativePath(folder + L"/a.xml"), Invoice("1"));
+        WriteFile(test::NativePath(folder + L"/b.xml"), Invoice("2"));
+        Type(PathOf(folder));
+        fView.errorBoxes.clear();
+        form.SetRunFunction(test::FailingRun(c.error));
+        bool closeEnabledAtBox = false;
+        fView.onErrorBox = [&] { closeEnabledAtBox = fView.closeEnabled && !form.Running(); };
+        form.actEseguiExecute();
+        EXPECT_EQ(fView.errorBoxes, std::vector<std::wstring>{c.shown});
+        EXPECT_EQ(fView.log,
+                  std::vector<std::wstring>{L"1) \"a.xml\"  ->  \"TD01 2019-08-22  1  01234567890 ACME.xml\""})
+            << "the lines before the error, no summary line";
+        EXPECT_TRUE(closeEnabledAtBox) << "the run is over and Chiudi enabled when the box shows";
+    }
+    // The next run is the real one, and "Chiudi" closes.
+    form.SetRunFunction({});
+    Type(L"");
+    form.actEseguiExecute();
+    EXPECT_EQ(fView.log, std::vector<std::wstring>{L"Indicare un nome file o un gruppo di files o una cartella."});
+    form.actChiudiExecute();
+    EXPECT_TRUE(fView.closed);
+}
+
+TEST_F(FormPresenterTest, Browse_StartsFromAValidTextElseFromThePreviousUse)
+{
+    const std::wstring chosen = WriteFile(test::NativePath(L"con spazio/scelto.xml"), "x");
+    TFormPresenter& form = Start();
+    fView.chosenFile = chosen;
+    Type(PathOf(L"manca") + os::PathDelimiter() + L"nome.xml");
+    form.Browse();
+    EXPECT_EQ(fView.input, chosen) << "the chosen path, unquoted";
+    EXPECT_EQ(fView.focus, TControl::kEdtFileName);
+    Type(PathOf(L"con spazio") + os::PathDelimiter() + L"*.xml");
+    fView.chosenFile.clear();
+    form.Browse();
+    EXPECT_EQ(fView.input, PathOf(L"con spazio") + os::PathDelimiter() + L"*.xml") << "cancel changes nothing";
+
+    ASSERT_EQ(fView.requests.size(), 2u);
+    EXPECT_EQ(fView.requests[0].title, L"Scelta file...");
+    EXPECT_EQ(fView.requests[0].filterName, L"All files (*.*)");
+    EXPECT_EQ(fView.requests[0].filterMask, L"*.*");
+    EXPECT_EQ(fView.requests[0].folder, L"") << "missing folder: the dialog's own";
+    EXPECT_EQ(fView.requests[0].name, L"nome.xml");
+    EXPECT_EQ(fView.requests[1].folder, PathOf(L"con spazio") + os::PathDelimiter()) << "a mask keeps the last use";
+    EXPECT_EQ(fView.requests[1].name, L"scelto.xml");
+
+    struct Case
+    {
+        const char* what;
+        std::wstring text;
+        bool valid;
+    };
+    const std::vector<Case> cases{{"empty", L"", false},
+                                  {"mask", L"a*.xml", false},
+                                  {"forbidden character", L"b|c.xml", false},
+                                  {"double quote", L"\"b.xml\"", false},
+                                  {"backslash in the name", L"b\\c.xml", os::PathDelimiters() != L"/"},
+                                  {"plain name", L"a.xml", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(BrowseStartFor(c.text).valid, c.valid);
+    }
+}
+
+TEST_F(FormPresenterTest, PasteKeepsTheFirstLineAndDropTakesTheFirstFile)
+{
+    struct Case
+    {
+        std::wstring clipboard;
+        std::wstring pasted;
+    };
+    const Case cases[] = {{L"uno.xml\r\ndue.xml", L"uno.xml"},
+                          {L"uno.xml\ndue.xml", L"uno.xml"},
+                          {L"uno.xml\rdue.xml", L"uno.xml"},
+                          {L"\r\ndue.xml", L""},
+                          {L"solo una riga", L"solo una riga"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TFormPresenter::PastedText(c.clipboard), c.pasted);
+
+    TFormPresenter& form = Start();
+    form.DropFiles({L"primo file.xml", L"b.xml"});
+    EXPECT_EQ(fView.input, L"primo file.xml");
+    EXPECT_TRUE(form.NomeFile_Cambiato);
+    form.DropFiles({});
+    EXPECT_EQ(fView.input, L"primo file.xml");
+}
+
+TEST_F(FormPresenterTest, CompletionCandidates_ComeFromTheTypedFolder)
+{
+    WriteFile(L"Fatture/a.xml", "x");
+    WriteFile(L"fatture2.xml", "x");
+    WriteFile(L"altro.xml", "x");
+    const wchar_t d = os::PathDelimiter();
+    EXPECT_EQ(CompletionCandidates(Dir() + L"fat"),
+              (std::vector<std::wstring>{PathOf(L"Fatture"), PathOf(L"fatture2.xml")}));
+    EXPECT_EQ(CompletionCandidates(Dir()).size(), 3u) << "a folder alone lists all its entries";
+    EXPECT_EQ(CompletionCandidates(Dir(), 2).size(), 2u);
+    EXPECT_EQ(CompletionCandidates(PathOf(L"Fatture") + d),
+              std::vector<std::wstring>{PathOf(L"Fatture") + d + L"a.xml"});
+    EXPECT_TRUE(CompletionCandidates(PathOf(L"manca") + d + L"a").empty());
+    EXPECT_TRUE(CompletionCandidates(Dir() + L"*.xml").empty());
+    EXPECT_TRUE(CompletionCandidates(L"fat").empty()) << "no folder typed";
+}
+
+TEST_F(FormPresenterTest, Settings_RoundTrip)
+{
+    WriteFile(L"in/a.xml", "x");
+    Start();
+    EXPECT_EQ(fView.centred, 1) << "no settings file: centred";
+    Type(PathOf(L"in"));
+    fView.checked[TControl::kCbCercaSottoCartelle] = true;
+    fView.focus = TControl::kCbModifica02;
+    fView.checked[TControl::kCbModifica02] = true;
+    fPresenter->ApplicationEventsIdle();
+    fView.placement = {0, -1, -1, -1, -1, 40, 50, 700, 450};
+    Stop();
+    EXPECT_TRUE(fView.closed);
+    const std::string saved = test::ReadBytes(PathOf(L"Rivanome.ini"));
+    EXPECT_NE(saved.find("NormPos=40,50,700,450"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("cbModifica02_Checked=TRUE"), std::string::npos) << saved;
+
+    fView = TFakeView();
+    Start();
+    EXPECT_EQ(fView.input, PathOf(L"in"));
+    EXPECT_TRUE(fView.subFolderBoxVisible) << "the restored text counts as a change";
+    EXPECT_TRUE(fView.checked[TControl::kCbCercaSottoCartelle]);
+    EXPECT_TRUE(fView.checked[TControl::kCbModifica02]);
+    EXPECT_FALSE(fView.checked[TControl::kCbModifica01]);
+    ASSERT_EQ(fView.applied.size(), 1u);
+    EXPECT_EQ(fView.applied[0].left, 40);
+    EXPECT_EQ(fView.applied[0].bottom, 450);
+    EXPECT_EQ(fView.centred, 0) << "the stored place, not centred";
+    EXPECT_TRUE(fView.errorBoxes.empty());
+}
+
+TEST_F(FormPresenterTest, Settings_UnreadableIntegerShowsTheErrorBoxOnceTheWindowIsOnScreen)
+{
+    WriteFile(L"Rivanome.ini", "[FormRivanome]\r\nFlags=A\r\nedtFileName_Text=fatture\r\n");
+    fPresenter = std::make_unique<TFormPresenter>(fView, PathOf(L"Rivanome.ini"));
+    fView.presenter = fPresenter.get();
+    fPresenter->FormShow();
+    EXPECT_TRUE(fView.errorBoxes.empty()) << "not from inside the show";
+    EXPECT_EQ(fView.centred, 1);
+    fPresenter->FormShown();
+    EXPECT_EQ(fView.errorBoxes, std::vector<std::wstring>{L"Rivanome by Lumetra|''A'' is not a valid integer value."});
+    EXPECT_EQ(fView.input, L"");
+    fPresenter->FormShown();
+    EXPECT_EQ(fView.errorBoxes.size(), 1u);
+}
+
+TEST_F(FormPresenterTest, LinkLabel_HandsTheAddressToTheShell)
+{
+    Start().lblSitoWebClick();
+    ASSERT_EQ(fView.opened.size(), 1u);
+    EXPECT_EQ(fView.opened[0], TFormPresenter::WebSite());
+    EXPECT_TRUE(fView.opened[0].starts_with(L"http"));
+}
+
+} // namespace
+} // namespace rivanome::form

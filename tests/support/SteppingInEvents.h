@@ -1,0 +1,69 @@
+#ifndef RIVANOME_TESTS_SUPPORT_STEPPINGINEVENTS_H
+#define RIVANOME_TESTS_SUPPORT_STEPPINGINEVENTS_H
+
+#include "renaming/RenameRun.h"
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace rivanome::test
+{
+
+// A front end's run events with a user or a fault stepping in: forwards everything, and at the first yield
+// after a file calls onFirstFileYield first; the n-th read of the supplier option throws error.
+class TSteppingInEvents final : public TRunEvents
+{
+public:
+    explicit TSteppingInEvents(TRunEvents& window) : fWindow(window) {}
+
+    std::wstring InputText() override { return fWindow.InputText(); }
+    bool SubFolders() override { return fWindow.SubFolders(); }
+    bool Supplier() override
+    {
+        if (++fSupplierReads == throwAtSupplierRead)
+            throw std::runtime_error(error);
+        return fWindow.Supplier();
+    }
+    bool StopRequested() override { return fWindow.StopRequested(); }
+    void RunStarted() override { fWindow.RunStarted(); }
+    void Log(std::wstring_view line) override { fWindow.Log(line); }
+    void InputRejected() override { fWindow.InputRejected(); }
+    void FileDone(int n, std::wstring_view path, TRenameOutcome outcome) override
+    {
+        fWindow.FileDone(n, path, outcome);
+    }
+    void Yield() override
+    {
+        if (onFirstFileYield) {
+            onFirstFileYield();
+            onFirstFileYield = nullptr;
+        }
+        fWindow.Yield();
+    }
+    void RunFinished(const TRunSummary& summary) override { fWindow.RunFinished(summary); }
+
+    int throwAtSupplierRead = 0;
+    std::string error;
+    std::function<void()> onFirstFileYield;
+
+private:
+    TRunEvents& fWindow;
+    int fSupplierReads = 0;
+};
+
+// The real run on the window's input, meeting an error it cannot handle when it reads the options for the
+// second file.
+inline std::function<void(TRunEvents&)> FailingRun(std::string error)
+{
+    return [error](TRunEvents& window) {
+        TSteppingInEvents events(window);
+        events.throwAtSupplierRead = 2;
+        events.error = error;
+        (void)RenameRun(events);
+    };
+}
+
+} // namespace rivanome::test
+
+#endif
