@@ -268,6 +268,51 @@ std::wstring GetFirstFixedDriveRoot();
 [[nodiscard]] bool ReadProfileSection(std::wstring_view path, std::wstring_view section, std::size_t maxValueChars,
                                       std::vector<std::pair<std::wstring, std::wstring>>& entries);
 
+// ---- Journal of runs: its folder, file stamps, append-only files (undo) ----
+// (POSIX implementation in Os_posix_journal.cpp; JournalFolder beside the XDG folders in Os_posix_sys.cpp)
+
+// The folder of the run journals, not created: POSIX $XDG_STATE_HOME/rivanome or ~/.local/state/rivanome;
+// Windows %LOCALAPPDATA%\Rivanome. Empty text when it cannot be obtained.
+std::wstring JournalFolder();
+// Creates the folder and its missing parents. True when the folder exists afterwards.
+[[nodiscard]] bool CreateFolders(std::wstring_view folder, std::error_code& ec);
+// Removes a file (never a folder).
+[[nodiscard]] bool RemoveFile(std::wstring_view path, std::error_code& ec);
+
+// What tells a file changed: its size and last-write time (POSIX nanoseconds since 1970; Windows FILETIME
+// units). A move keeps both.
+struct TFileStamp
+{
+    std::uint64_t Size = 0;
+    std::int64_t ModTime = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+// False when the path names no regular file that can be examined.
+[[nodiscard]] bool GetFileStamp(std::wstring_view path, TFileStamp& stamp);
+
+// A file written only at its end, one whole record per Append.
+class TAppendFile
+{
+public:
+    TAppendFile() = default;
+    ~TAppendFile();
+    TAppendFile(const TAppendFile&) = delete;
+    TAppendFile& operator=(const TAppendFile&) = delete;
+    // Creates a new file; fails with std::errc::file_exists when the name is taken.
+    [[nodiscard]] bool Create(std::wstring_view path, std::error_code& ec);
+    // Opens an existing file to add to its end.
+    [[nodiscard]] bool OpenExisting(std::wstring_view path, std::error_code& ec);
+    [[nodiscard]] bool Append(std::string_view bytes, std::error_code& ec);
+    // Makes what was appended durable.
+    [[nodiscard]] bool Sync(std::error_code& ec);
+    void Close();
+    bool IsOpen() const { return fHandle != kNoHandle; }
+
+private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t fHandle = kNoHandle;
+};
+
 // The line break of text files this program creates ("\n" on POSIX, "\r\n" on Windows).
 std::wstring_view NativeLineBreak();
 

@@ -1,3 +1,4 @@
+#include "TempDirTest.h"
 #include "os/Os.h"
 
 #include <gtest/gtest.h>
@@ -6,5 +7,7 @@ int main(int argc, char** argv)
 {
     rivanome::os::InitLocale();
     ::testing::InitGoogleTest(&argc, argv);
+    // Runs write journals: never into the user's own state folder (tests that look at them set their own).
+    rivanome::test::SetEnvVar(L"XDG_STATE_HOME", rivanome::os::Utf8ToWide(::testing::TempDir()) + L"rivanome-tests-state");
     return RUN_ALL_TESTS();
 }
