@@ -1,10 +1,13 @@
-// Whole rename runs through rivanome-cli against the floor of the system calls a rename needs.
+// Whole rename runs through rivanome-cli against the floor of the system calls a rename needs, and the cost
+// of the run's journal (undo) against the same run with its journal turned off.
 //
 //   bench_run [--cli PATH] [--data DIR] [--repeat N] [SIZES...]      (default: 3 repeats, sizes 2000 20000)
 //
 // Each size gets a fresh folder of invoices (generated plain XML and p7m-like envelopes, plus the real
 // samples of tests/data), built twice: once renamed by rivanome-cli, once by the floor loop (write probe,
-// one open and read of 10240 bytes, existence test, move without replace). Build with the release preset.
+// one open and read of 10240 bytes, existence test, move without replace). The CLI runs once with its journal
+// off (a state folder that cannot be made: the journal is traced once and skipped) and once with it on.
+// Build with the release preset.
 #include "BenchInvoices.h"
 
 #include <algorithm>
@@ -94,27 +97,35 @@ int main(int argc, char** argv)
         sizes = {2000, 20000};
 
     const fs::path root = fs::temp_directory_path() / ("rivanome_bench_run_" + std::to_string(::getpid()));
-    std::printf("%8s %9s %9s %9s %7s %7s %11s %13s\n", "files", "floor s", "floor+io", "cli s", "ratio", "ratio+io",
-                "cli us/file", "cli peak KiB");
+    const std::string stateOn = (root / "state").string();
+    std::printf("%8s %9s %9s %9s %7s %7s %11s %13s %9s %8s\n", "files", "floor s", "floor+io", "cli s", "ratio",
+                "ratio+io", "cli us/file", "cli peak KiB", "journal s", "journal");
     // Medians of alternating floor and CLI runs, so a busy machine slows both alike.
     for (const int size : sizes) {
         std::vector<double> floors;
         std::vector<double> floorsIo;
         std::vector<double> runs;
+        std::vector<double> journaled;
         long rss = 0;
         for (int r = 0; r < repeat; ++r) {
             BuildFolder(root / "floor", size, data);
             floors.push_back(FloorRun(root / "floor", false));
             BuildFolder(root / "floor", size, data);
             floorsIo.push_back(FloorRun(root / "floor", true));
+            ::setenv("XDG_STATE_HOME", "/dev/null/no-journal", 1);
             BuildFolder(root / "cli", size, data);
             runs.push_back(CliRun(cli, root / "cli", rss));
+            ::setenv("XDG_STATE_HOME", stateOn.c_str(), 1);
+            BuildFolder(root / "cli", size, data);
+            long journalRss = 0;
+            journaled.push_back(CliRun(cli, root / "cli", journalRss));
         }
         const double floor = Median(floors);
         const double floorIo = Median(floorsIo);
         const double run = Median(runs);
-        std::printf("%8d %9.3f %9.3f %9.3f %7.2f %7.2f %11.1f %13ld\n", size, floor, floorIo, run, run / floor,
-                    run / floorIo, run * 1e6 / size, rss);
+        const double withJournal = Median(journaled);
+        std::printf("%8d %9.3f %9.3f %9.3f %7.2f %7.2f %11.1f %13ld %9.3f %8.3f\n", size, floor, floorIo, run,
+                    run / floor, run / floorIo, run * 1e6 / size, rss, withJournal, withJournal / run);
         std::fflush(stdout);
     }
     fs::remove_all(root);
