@@ -184,8 +184,7 @@ void TFormRivanome::BuildControls()
     actAnteprima->setShortcut(Qt::Key_F6);
     connect(actAnteprima, &QAction::triggered, this, [this] { fPresenter->actAnteprimaExecute(); });
     addAction(actAnteprima);
-    actAnnulla = new QAction(style()->standardIcon(QStyle::SP_ArrowBack), u"Annulla ultima esecuzione"_s,
-                             ActionList1);
+    actAnnulla = new QAction(style()->standardIcon(QStyle::SP_ArrowBack), u"Annulla ultima esecuzione"_s, ActionList1);
     actAnnulla->setObjectName(u"actAnnulla"_s);
     actAnnulla->setToolTip(u"Riporta ai nomi originali i file dell'ultima esecuzione"_s);
     actAnnulla->setStatusTip(actAnnulla->toolTip());

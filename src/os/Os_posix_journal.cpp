@@ -76,9 +76,8 @@ bool TAppendFile::Create(std::wstring_view path, std::error_code& ec)
 {
     Close();
     ec.clear();
-    const int fd = RetryOnEintr([&] {
-        return ::open(WideToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
-    });
+    const int fd = RetryOnEintr(
+        [&] { return ::open(WideToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600); });
     if (fd < 0) {
         ec = LastError();
         return false;
@@ -92,8 +91,8 @@ bool TAppendFile::OpenExisting(std::wstring_view path, std::error_code& ec)
     Close();
     ec.clear();
     struct stat st = {};
-    const int fd = RetryOnEintr(
-        [&] { return ::open(WideToUtf8(path).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK); });
+    const int fd =
+        RetryOnEintr([&] { return ::open(WideToUtf8(path).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK); });
     if (fd < 0) {
         ec = LastError();
         return false;

@@ -262,8 +262,7 @@ bool TJournalFileOps::Open()
         return false;
     }
     const std::wstring header = std::wstring(kMagic) + L"\t" + EscapeJournalField(fHeader.Started) + L"\t" +
-                                EscapeJournalField(fHeader.Input) + L"\t" + EscapeJournalField(fHeader.Options) +
-                                L"\n";
+                                EscapeJournalField(fHeader.Input) + L"\t" + EscapeJournalField(fHeader.Options) + L"\n";
     if (!fFile.Append(os::WideToUtf8(header), ec)) {
         Fail(L"cannot be written", ec);
         return false;

@@ -117,7 +117,9 @@ TEST_F(RunCliTest, BadUsageExplainsAndShowsTheHelp)
         {"two inputs",
          {L"a.xml", L"b.xml"},
          L"rivanome-cli: un solo INPUT (racchiudere tra virgolette le maschere e i nomi con spazi)\n"},
-        {"undo with run options", {L"--undo", L"--dry-run"}, L"rivanome-cli: --undo non si combina con altre opzioni\n"},
+        {"undo with run options",
+         {L"--undo", L"--dry-run"},
+         L"rivanome-cli: --undo non si combina con altre opzioni\n"},
         {"undo of two journals", {L"--undo", L"a", L"b"}, L"rivanome-cli: --undo prende al pi\u00F9 un REGISTRO\n"},
     };
     for (const Case& c : cases) {
@@ -159,7 +161,8 @@ TEST_F(RunCliTest, DryRunThenRunThenUndoInStepsWithTheirStatus)
     EXPECT_EQ(RunCli({L"--undo"}, fConsole), kExitStopped);
     EXPECT_EQ(Out().size(), 2u);
     EXPECT_EQ(Run({L"--undo"}), kExitOk);
-    EXPECT_EQ(Out(), (std::vector<std::wstring>{L"1) \"" + kSupplierName + L"\"  ->  \"a.xml\"", L"Annullati 1 files."}));
+    EXPECT_EQ(Out(),
+              (std::vector<std::wstring>{L"1) \"" + kSupplierName + L"\"  ->  \"a.xml\"", L"Annullati 1 files."}));
     EXPECT_EQ(ListNames(L"in"), names);
     EXPECT_EQ(Run({L"--undo"}), kExitNotAllRenamed);
     EXPECT_EQ(Out(), std::vector<std::wstring>{L"Nessuna esecuzione da annullare."});

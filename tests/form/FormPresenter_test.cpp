@@ -309,8 +309,8 @@ TEST_F(FormPresenterTest, AnteprimaThenAnnulla_PreviewTouchesNothingUndoAsksFirs
     fView.onEvents = nullptr;
     fView.closed = false;
     form.actAnnullaExecute();
-    EXPECT_EQ(fView.log, (std::vector<std::wstring>{
-                             L"1) \"TD01 2019-08-22  1  01234567890 ACME.xml\"  ->  \"a.xml\"", L"Annullati 1 files."}));
+    EXPECT_EQ(fView.log, (std::vector<std::wstring>{L"1) \"TD01 2019-08-22  1  01234567890 ACME.xml\"  ->  \"a.xml\"",
+                                                    L"Annullati 1 files."}));
     EXPECT_EQ(ListNames(L"in"), L"a.xml|b.xml");
     EXPECT_TRUE(fView.closeEnabled);
     test::UnsetEnvVar(L"XDG_STATE_HOME");

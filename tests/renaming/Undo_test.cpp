@@ -166,8 +166,8 @@ TEST_F(JournalTest, PreviewGivesTheLinesOfTheFollowingRunAndTouchesNothing)
         std::vector<std::wstring> run = Run(false, Files(c.input), c.sub);
         if (!run.empty() && run.back().starts_with(L"Modificati ")) {
             ASSERT_FALSE(preview.empty());
-            EXPECT_EQ(preview.back(), L"Anteprima: " + run.back().substr(11, run.back().size() - 11 - 7) +
-                                          L" files da rinominare.");
+            EXPECT_EQ(preview.back(),
+                      L"Anteprima: " + run.back().substr(11, run.back().size() - 11 - 7) + L" files da rinominare.");
             preview.pop_back();
             run.pop_back();
         }
@@ -181,15 +181,14 @@ TEST_F(JournalTest, PreviewGivesTheLinesOfTheFollowingRunAndTouchesNothing)
 TEST_F(JournalTest, PreviewHandsOutSuffixesAndFreedNames)
 {
     MakeCollisionFolder();
-    EXPECT_EQ(Run(true, Files()),
-              (std::vector<std::wstring>{
-                  L"1) \"a.xml\"  ->  \"" + Renamed(L"12", L"_001") + L"\"",
-                  L"2) \"b.txt\" Dati non trovati, forse non \u00E8 un XML.",
-                  L"3) \"" + Renamed(L"12") + L"\" File con nome gi\u00E0 cambiato.",
-                  L"4) \"" + Renamed(L"13") + L"\"  ->  \"" + Renamed(L"12", L"_002") + L"\"",
-                  L"5) \"z13.xml\"  ->  \"" + Renamed(L"13") + L"\"",
-                  L"Anteprima: 3 files da rinominare.",
-              }));
+    EXPECT_EQ(Run(true, Files()), (std::vector<std::wstring>{
+                                      L"1) \"a.xml\"  ->  \"" + Renamed(L"12", L"_001") + L"\"",
+                                      L"2) \"b.txt\" Dati non trovati, forse non \u00E8 un XML.",
+                                      L"3) \"" + Renamed(L"12") + L"\" File con nome gi\u00E0 cambiato.",
+                                      L"4) \"" + Renamed(L"13") + L"\"  ->  \"" + Renamed(L"12", L"_002") + L"\"",
+                                      L"5) \"z13.xml\"  ->  \"" + Renamed(L"13") + L"\"",
+                                      L"Anteprima: 3 files da rinominare.",
+                                  }));
 }
 
 TEST_F(JournalTest, RunJournalsEveryRenameWithItsStamp)
@@ -332,14 +331,14 @@ TEST_F(JournalTest, StoppedUndoResumesWithTheRest)
     first.StopAfter = 1;
     const TUndoSummary stopped = UndoRun(L"", first);
     EXPECT_TRUE(stopped.Stopped);
-    EXPECT_EQ(first.Lines, (std::vector<std::wstring>{L"1) \"" + Renamed(L"3") + L"\"  ->  \"c.xml\"",
-                                                      L"Annullati 1 files."}));
+    EXPECT_EQ(first.Lines,
+              (std::vector<std::wstring>{L"1) \"" + Renamed(L"3") + L"\"  ->  \"c.xml\"", L"Annullati 1 files."}));
 
     TUndoLog rest;
     EXPECT_EQ(UndoRun(L"", rest).Undone, 2);
-    EXPECT_EQ(rest.Lines, (std::vector<std::wstring>{L"1) \"" + Renamed(L"2") + L"\"  ->  \"b.xml\"",
-                                                     L"2) \"" + Renamed(L"1") + L"\"  ->  \"a.xml\"",
-                                                     L"Annullati 2 files."}));
+    EXPECT_EQ(rest.Lines,
+              (std::vector<std::wstring>{L"1) \"" + Renamed(L"2") + L"\"  ->  \"b.xml\"",
+                                         L"2) \"" + Renamed(L"1") + L"\"  ->  \"a.xml\"", L"Annullati 2 files."}));
     EXPECT_EQ(Snapshot(Files()), before);
 }
 
