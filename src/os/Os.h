@@ -272,7 +272,8 @@ std::wstring GetFirstFixedDriveRoot();
 // (POSIX implementation in Os_posix_journal.cpp; JournalFolder beside the XDG folders in Os_posix_sys.cpp)
 
 // The folder of the run journals, not created: POSIX $XDG_STATE_HOME/rivanome or ~/.local/state/rivanome;
-// Windows %LOCALAPPDATA%\Rivanome. Empty text when it cannot be obtained.
+// Windows %LOCALAPPDATA%\Rivanome (the variable, else the shell's local application data folder). Empty text
+// when it cannot be obtained.
 std::wstring JournalFolder();
 // Creates the folder and its missing parents. True when the folder exists afterwards.
 [[nodiscard]] bool CreateFolders(std::wstring_view folder, std::error_code& ec);

@@ -33,7 +33,10 @@ bool IsDelimiter(wchar_t c)
 
 std::wstring JournalFolder()
 {
-    const std::wstring local = GetSpecialFolderPath(CSIDL_LOCAL_APPDATA);
+    // %LOCALAPPDATA% as the variable says (what users and tests can point elsewhere), else the shell's folder.
+    std::wstring local;
+    if (!FindEnvVar(L"LOCALAPPDATA", local) || local.empty())
+        local = GetSpecialFolderPath(CSIDL_LOCAL_APPDATA);
     return local.empty() ? std::wstring() : local + L"\\Rivanome";
 }
 

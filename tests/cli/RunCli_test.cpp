@@ -134,6 +134,7 @@ TEST_F(RunCliTest, BadUsageExplainsAndShowsTheHelp)
 TEST_F(RunCliTest, DryRunThenRunThenUndoInStepsWithTheirStatus)
 {
     test::SetEnvVar(L"XDG_STATE_HOME", PathOf(L"state"));
+    test::SetEnvVar(L"LOCALAPPDATA", PathOf(L"state"));
     test::TInvoice invoice;
     WriteFile(L"in/a.xml", test::InvoiceXml(invoice));
     WriteFile(L"in/b.xml", test::InvoiceXml(invoice));
@@ -168,6 +169,7 @@ TEST_F(RunCliTest, DryRunThenRunThenUndoInStepsWithTheirStatus)
     EXPECT_EQ(Out(), std::vector<std::wstring>{L"Nessuna esecuzione da annullare."});
     EXPECT_EQ(Run({L"--undo", PathOf(L"in/c.txt")}), kExitNotAllRenamed);
     test::UnsetEnvVar(L"XDG_STATE_HOME");
+    test::UnsetEnvVar(L"LOCALAPPDATA");
 }
 
 TEST_F(RunCliTest, HelpAndVersion)

@@ -267,6 +267,7 @@ TEST_F(FormPresenterTest, DuringARun_EseguiAndChiudiDoNothingAndClosingStopsBefo
 TEST_F(FormPresenterTest, AnteprimaThenAnnulla_PreviewTouchesNothingUndoAsksFirstAndStops)
 {
     test::SetEnvVar(L"XDG_STATE_HOME", PathOf(L"state"));
+    test::SetEnvVar(L"LOCALAPPDATA", PathOf(L"state"));
     WriteFile(L"in/a.xml", Invoice("1"));
     WriteFile(L"in/b.xml", Invoice("2"));
     TFormPresenter& form = Start();
@@ -314,6 +315,7 @@ TEST_F(FormPresenterTest, AnteprimaThenAnnulla_PreviewTouchesNothingUndoAsksFirs
     EXPECT_EQ(ListNames(L"in"), L"a.xml|b.xml");
     EXPECT_TRUE(fView.closeEnabled);
     test::UnsetEnvVar(L"XDG_STATE_HOME");
+    test::UnsetEnvVar(L"LOCALAPPDATA");
 }
 
 TEST_F(FormPresenterTest, ErrorEscapingARun_ShowsTheErrorBoxAndTheWindowGoesOn)

@@ -81,11 +81,13 @@ protected:
         TempDirTest::SetUp();
         fState = vyx::IncludeTrailingDelimiter(MakeDir(L"state"));
         test::SetEnvVar(L"XDG_STATE_HOME", fState);
+        test::SetEnvVar(L"LOCALAPPDATA", fState);
         fFiles = vyx::IncludeTrailingDelimiter(MakeDir(L"files"));
     }
     void TearDown() override
     {
         test::UnsetEnvVar(L"XDG_STATE_HOME");
+        test::UnsetEnvVar(L"LOCALAPPDATA");
         TempDirTest::TearDown();
     }
 
