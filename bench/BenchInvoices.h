@@ -2,6 +2,9 @@
 #define RIVANOME_BENCH_BENCHINVOICES_H
 
 // Invoice folders, rivanome-cli runs and timing helpers shared by the benchmarks.
+#include "SignedEnvelope.h"
+#include "support/Invoices.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,27 +22,29 @@ namespace rivanome::bench
 
 namespace fs = std::filesystem;
 
-inline std::string Invoice(int n, bool supplierFirst)
+// Invoice n as the benchmarks use it: real-sized (about 7.7 KB, more with a longer body), the number "n/A".
+inline std::string Invoice(int n, std::size_t bodyBytes = 6000)
 {
-    const std::string party = supplierFirst ? "<CedentePrestatore><DatiAnagrafici><IdFiscaleIVA><IdPaese>IT</IdPaese>"
-                                              "<IdCodice>01234567890</IdCodice></IdFiscaleIVA><Anagrafica>"
-                                              "<Denominazione>ACME S.R.L.</Denominazione></Anagrafica>"
-                                              "</DatiAnagrafici></CedentePrestatore>"
-                                            : "";
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><p:FatturaElettronica versione=\"FPR12\">"
-           "<FatturaElettronicaHeader>" +
-           party + std::string(1500, ' ') +
-           "</FatturaElettronicaHeader><FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento>"
-           "<TipoDocumento>TD01</TipoDocumento><Divisa>EUR</Divisa><Data>2024-03-15</Data><Numero>" +
-           std::to_string(n) + "/A</Numero></DatiGeneraliDocumento></DatiGenerali>" + std::string(6000, 'x') +
-           "</FatturaElettronicaBody></p:FatturaElettronica>";
+    test::TInvoice invoice;
+    invoice.Data = "2024-03-15";
+    invoice.Numero = std::to_string(n) + "/A";
+    invoice.SupplierName = "ACME S.R.L.";
+    invoice.HeaderPadding = 1500;
+    invoice.BodyPadding = bodyBytes;
+    return test::InvoiceXml(invoice);
 }
 
+// A signed envelope as signers write it: BER with indefinite lengths, the invoice in 1000-byte pieces,
+// then certificate and signature stand-ins.
 inline std::string Envelope(const std::string& xml)
 {
-    std::string head = "\x30\x80\x06\x09\x2A\x86\x48\x86\xF7\x0D\x01\x07\x02\xA0\x80\x30\x80\x02\x01\x01";
-    head.append(300, '\0');
-    return head + xml + std::string(2000, '\0');
+    return test::SignedData(test::Octets(xml, 1000), true, test::kSignedDataOid, 4000);
+}
+
+// The same envelope as base64 text with CRLF line breaks every 76 characters.
+inline std::string Base64Envelope(const std::string& xml)
+{
+    return test::Base64(Envelope(xml), 76);
 }
 
 inline void WriteBytes(const fs::path& path, const std::string& bytes)
@@ -63,7 +68,7 @@ inline void BuildFolder(const fs::path& folder, int count, const fs::path& sampl
         }
     }
     for (int n = made; n < count; ++n) {
-        const std::string xml = Invoice(n, true);
+        const std::string xml = Invoice(n);
         char name[64];
         if (n % 3 == 0) {
             std::snprintf(name, sizeof name, "IT01234567890_%06d.xml.p7m", n);
@@ -73,6 +78,32 @@ inline void BuildFolder(const fs::path& folder, int count, const fs::path& sampl
             WriteBytes(folder / name, xml);
         }
     }
+    // Written back now, so the timed run does not share the disk with the write-back.
+    ::sync();
+}
+
+enum class TInvoiceKind
+{
+    Xml,
+    SignedP7m,
+    Base64P7m,
+};
+
+// Fills folder with count invoices of one kind, each with a body long enough that the head is only a part.
+inline void BuildUniformFolder(const fs::path& folder, int count, TInvoiceKind kind)
+{
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (int n = 0; n < count; ++n) {
+        const std::string xml = Invoice(n, 20000);
+        char name[64];
+        std::snprintf(name, sizeof name,
+                      kind == TInvoiceKind::Xml ? "IT01234567890_%06d.xml" : "IT01234567890_%06d.xml.p7m", n);
+        WriteBytes(folder / name, kind == TInvoiceKind::Xml         ? xml
+                                  : kind == TInvoiceKind::SignedP7m ? Envelope(xml)
+                                                                    : Base64Envelope(xml));
+    }
+    ::sync();
 }
 
 // rivanome-cli of the build folder the running benchmark belongs to.

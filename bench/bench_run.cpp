@@ -1,12 +1,17 @@
 // Whole rename runs through rivanome-cli against the floor of the system calls a rename needs, and the cost
 // of the run's journal (undo) against the same run with its journal turned off.
 //
-//   bench_run [--cli PATH] [--data DIR] [--repeat N] [SIZES...]      (default: 3 repeats, sizes 2000 20000)
+//   bench_run [--cli PATH] [--baseline PATH] [--data DIR] [--repeat N] [--kinds N] [SIZES...]
+//                                   (default: 3 repeats, sizes 2000 20000, kinds over 2000 files)
 //
-// Each size gets a fresh folder of invoices (generated plain XML and p7m-like envelopes, plus the real
+// Each size gets a fresh folder of invoices (generated plain XML and signed envelopes, plus the real
 // samples of tests/data), built twice: once renamed by rivanome-cli, once by the floor loop (write probe,
 // one open and read of 10240 bytes, existence test, move without replace). The CLI runs once with its journal
-// off (a state folder that cannot be made: the journal is traced once and skipped) and once with it on.
+// off (a state folder that cannot be made: the journal is traced once and skipped) and once with it on (the "journal" column: the ratio).
+// one open and read of 10240 bytes, existence test, move without replace). With --baseline, an earlier
+// rivanome-cli renames a third copy in the same rounds, and the table gives the ratio of the two.
+// Then one folder per kind of file (plain XML, binary .p7m, base64 .p7m; 28 KB invoices, so the head is a
+// part of each) gives the processor time per file and, against plain XML, the cost of opening one envelope.
 // Build with the release preset.
 #include "BenchInvoices.h"
 
@@ -17,6 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -77,15 +83,58 @@ double FloorRun(const fs::path& folder, bool reportLines)
 
 } // namespace
 
+// Processor time per file (user + system, less disturbed by a busy machine than the clock) for each kind
+// of folder, the kinds and the two CLIs alternating within every round; medians over the rounds.
+void RunKinds(const std::string& cli, const std::string& baseline, const fs::path& root, int count, int repeat)
+{
+    const struct
+    {
+        const char* name;
+        TInvoiceKind kind;
+    } kinds[] = {{"xml", TInvoiceKind::Xml}, {"p7m", TInvoiceKind::SignedP7m}, {"p7m b64", TInvoiceKind::Base64P7m}};
+    constexpr std::size_t kKinds = std::size(kinds);
+    std::vector<double> cpu[kKinds];
+    std::vector<double> baseCpu[kKinds];
+    for (int r = 0; r < repeat; ++r) {
+        for (std::size_t k = 0; k < kKinds; ++k) {
+            long rss = 0;
+            double seconds = 0;
+            BuildUniformFolder(root / "kind", count, kinds[k].kind);
+            CliRun(cli, root / "kind", rss, &seconds);
+            cpu[k].push_back(seconds * 1e6 / count);
+            if (!baseline.empty()) {
+                BuildUniformFolder(root / "kind", count, kinds[k].kind);
+                CliRun(baseline, root / "kind", rss, &seconds);
+                baseCpu[k].push_back(seconds * 1e6 / count);
+            }
+        }
+    }
+    std::printf("\nprocessor time per file, us (%d files of each kind, median of %d rounds)\n", count, repeat);
+    std::printf("%8s %9s %12s %9s %12s %8s\n", "kind", "cli", "cli - xml", "base", "base - xml", "vs base");
+    for (std::size_t k = 0; k < kKinds; ++k) {
+        const double mine = Median(cpu[k]);
+        const double base = baseline.empty() ? 0 : Median(baseCpu[k]);
+        const double baseXml = baseline.empty() ? 0 : Median(baseCpu[0]);
+        std::printf("%8s %9.1f %12.1f %9.1f %12.1f %8.3f\n", kinds[k].name, mine, mine - Median(cpu[0]), base,
+                    base - baseXml, base > 0 ? mine / base : 0.0);
+    }
+}
+
 int main(int argc, char** argv)
 {
     std::string cli = DefaultCli();
+    std::string baseline;
+    int kindFiles = 2000;
     fs::path data = fs::path(RIVANOME_SOURCE_DIR) / "tests/data";
     std::vector<int> sizes;
     int repeat = 3;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--cli") == 0 && i + 1 < argc)
             cli = argv[++i];
+        else if (std::strcmp(argv[i], "--baseline") == 0 && i + 1 < argc)
+            baseline = argv[++i];
+        else if (std::strcmp(argv[i], "--kinds") == 0 && i + 1 < argc)
+            kindFiles = std::max(0, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc)
             data = argv[++i];
         else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
@@ -98,14 +147,18 @@ int main(int argc, char** argv)
 
     const fs::path root = fs::temp_directory_path() / ("rivanome_bench_run_" + std::to_string(::getpid()));
     const std::string stateOn = (root / "state").string();
-    std::printf("%8s %9s %9s %9s %7s %7s %11s %13s %9s %8s\n", "files", "floor s", "floor+io", "cli s", "ratio",
-                "ratio+io", "cli us/file", "cli peak KiB", "journal s", "journal");
+    std::printf("%8s %9s %9s %9s %7s %7s %11s %13s %9s %8s %12s %9s %8s\n", "files", "floor s", "floor+io", "cli s",
+                "ratio", "ratio+io", "cli us/file", "cli peak KiB", "base s", "vs base", "cpu vs base", "journal s",
+                "journal");
     // Medians of alternating floor and CLI runs, so a busy machine slows both alike.
     for (const int size : sizes) {
         std::vector<double> floors;
         std::vector<double> floorsIo;
         std::vector<double> runs;
         std::vector<double> journaled;
+        std::vector<double> baseRuns;
+        std::vector<double> cpuRuns;
+        std::vector<double> baseCpuRuns;
         long rss = 0;
         for (int r = 0; r < repeat; ++r) {
             BuildFolder(root / "floor", size, data);
@@ -114,20 +167,34 @@ int main(int argc, char** argv)
             floorsIo.push_back(FloorRun(root / "floor", true));
             ::setenv("XDG_STATE_HOME", "/dev/null/no-journal", 1);
             BuildFolder(root / "cli", size, data);
-            runs.push_back(CliRun(cli, root / "cli", rss));
+            double cpu = 0;
+            runs.push_back(CliRun(cli, root / "cli", rss, &cpu));
+            cpuRuns.push_back(cpu);
+            if (!baseline.empty()) {
+                long baseRss = 0;
+                BuildFolder(root / "cli", size, data);
+                baseRuns.push_back(CliRun(baseline, root / "cli", baseRss, &cpu));
+                baseCpuRuns.push_back(cpu);
+            }
             ::setenv("XDG_STATE_HOME", stateOn.c_str(), 1);
             BuildFolder(root / "cli", size, data);
             long journalRss = 0;
             journaled.push_back(CliRun(cli, root / "cli", journalRss));
+            ::setenv("XDG_STATE_HOME", "/dev/null/no-journal", 1);
         }
         const double floor = Median(floors);
         const double floorIo = Median(floorsIo);
         const double run = Median(runs);
         const double withJournal = Median(journaled);
-        std::printf("%8d %9.3f %9.3f %9.3f %7.2f %7.2f %11.1f %13ld %9.3f %8.3f\n", size, floor, floorIo, run,
-                    run / floor, run / floorIo, run * 1e6 / size, rss, withJournal, withJournal / run);
+        const double base = baseline.empty() ? 0 : Median(baseRuns);
+        const double baseCpu = baseline.empty() ? 0 : Median(baseCpuRuns);
+        std::printf("%8d %9.3f %9.3f %9.3f %7.2f %7.2f %11.1f %13ld %9.3f %8.3f %12.3f %9.3f %8.3f\n", size, floor,
+                    floorIo, run, run / floor, run / floorIo, run * 1e6 / size, rss, base, base > 0 ? run / base : 0.0,
+                    baseCpu > 0 ? Median(cpuRuns) / baseCpu : 0.0, withJournal, withJournal / run);
         std::fflush(stdout);
     }
+    if (kindFiles > 0)
+        RunKinds(cli, baseline, root, kindFiles, repeat);
     fs::remove_all(root);
     return 0;
 }

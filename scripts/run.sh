@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the optimised program and starts it: with arguments the command-line
 # twin runs with them; without, the window opens (or, with no display, the command line's help is shown).
+# Works from any folder: the build happens in the project folder, the program runs where it was called,
+# so a relative INPUT means what the caller sees.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 RIVANOME_WINDOWS=0 RIVANOME_TESTS=0 bash "$root/scripts/setup.sh" >&2
-cmake --preset release -S "$root" >/dev/null
-cmake --build --preset release >&2
+(
+    cd "$root"
+    cmake --preset release >/dev/null
+    cmake --build --preset release >&2
+)
 bin="$root/build/release"
 if (($# > 0)); then
     exec "$bin/src/cli/rivanome-cli" "$@"

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the window and the tests need; quick when all are there.
+# Installs the Debian packages the build, the window, the tests and the checks of the test command need
+# (git lists the files clang-format checks; googletest's sources are built for the Windows leg); quick
+# when all are there.
 set -euo pipefail
 
 packages=(
-    g++ cmake ninja-build pkgconf
-    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    g++ cmake ninja-build pkgconf git
+    libgtest-dev googletest
     qt6-base-dev qt6-translations-l10n
+    clang-format
 )
 # The desktop tests: a real X display with a window manager, and the package checks.
 if [[ "${RIVANOME_TESTS:-1}" != 0 ]]; then

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test (the window under a real window manager among them); then each fuzz target for a bounded time;
-# then the Debian package, built, checked, installed, exercised and removed; then the Windows leg: the
-# cross-built core and CLI under Wine.
+# Installs what is missing, checks the formatting, builds everything under AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs every test (the window under a real window manager among them); then
+# each fuzz target for a bounded time; then the Debian package, built, checked, installed, exercised and
+# removed; then the Windows leg under Wine: the cross-built suites, CLI and window, and the zip and installer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
+echo "== clang-format"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 cmake --workflow --preset asan
 bash scripts/package-tests.sh
 bash scripts/fuzz.sh

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The Windows leg of the test run: cross-builds the libraries, rivanome-cli.exe, the window rivanome.exe
-# and the test suites with mingw-w64 (Debug), and the two programs as users get them (Release); runs the
-# suites under Wine, a few whole CLI runs on generated invoices, one whole-window check on a virtual screen,
-# then makes the zip and the installer and tries them: a silent per-user install, the installed programs,
-# the uninstall. Exits non-zero on any failure. Needs the Debian packages g++-mingw-w64-x86-64-posix,
-# wine64, wine, xvfb, xdotool and nsis (scripts/setup.sh).
+# and the test suites with mingw-w64 as developers do (Debug, warnings as errors), and the two programs as
+# users get them (Release, warnings not errors); runs the suites under Wine, a few whole CLI runs on
+# generated invoices, one whole-window check on a virtual screen, then makes the zip and the installer from
+# the Release build and tries them: a silent per-user install, the installed programs, the uninstall. Exits
+# non-zero on any failure. Needs the Debian packages g++-mingw-w64-x86-64-posix, wine64, wine, xvfb, xdotool
+# and nsis (scripts/setup.sh).
 #
-# Environment: RIVANOME_MINGW_BUILD (build folder, default build/mingw; Release beside it with -release),
-# RIVANOME_JOBS (default 2), RIVANOME_TEST_DISPLAY (X display number for the window; default: a free one),
-# RIVANOME_SCREENSHOT (a .png path: the window after its run is saved there).
+# Environment: RIVANOME_MINGW_BUILD (build folder, default build/mingw; the Release build goes beside it
+# with "-release" added), RIVANOME_JOBS (default 2), RIVANOME_TEST_DISPLAY (X display number for the window;
+# default: a free one), RIVANOME_SCREENSHOT (a .png path: the window after its run is saved there).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -32,14 +33,13 @@ export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 
 cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
     -DCMAKE_BUILD_TYPE=Debug -DRIVANOME_BUILD_BENCH=OFF >/dev/null
 suites=(os_tests vyxfunct_tests renaming_tests cli_tests form_tests)
 cmake --build "$build" -j"$jobs" --target "${suites[@]}" rivanome-cli rivanome rivanome_window_probe
-# What users get: optimised, and a compiler's false positive is a warning, not a failed build.
-cmake -S "$root" -B "$release" -G Ninja --compile-no-warning-as-error \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DRIVANOME_BUILD_TESTS=OFF -DRIVANOME_BUILD_BENCH=OFF >/dev/null
+cmake -S "$root" -B "$release" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DRIVANOME_BUILD_BENCH=OFF -DRIVANOME_BUILD_TESTS=OFF >/dev/null
 cmake --build "$release" -j"$jobs" --target rivanome-cli rivanome
 built=$SECONDS
 
@@ -59,17 +59,19 @@ fail() {
 
 for suite in "${suites[@]}"; do
     echo "== $suite.exe (Wine)"
-    if ! wine "$build/tests/$suite.exe" --gtest_brief=1; then
+    # A suite takes seconds; a hung one must not stall the whole leg.
+    if ! timeout 300 wine "$build/tests/$suite.exe" --gtest_brief=1; then
         fail "$suite.exe"
     fi
 done
 
 # ---- Whole CLI runs on generated invoices ----
-cli="$build/src/cli/rivanome-cli.exe"
+cli="$release/src/cli/rivanome-cli.exe"
 smoke="$build/cli-smoke"
 rm -rf "$smoke"
 mkdir -p "$smoke/cartella è/sotto"
 
+# shellcheck source=SCRIPTDIR/../tests/support/invoice.sh
 source "$root/tests/support/invoice.sh"
 
 top="$smoke/cartella è"
@@ -118,7 +120,7 @@ echo "== rivanome-cli.exe: customer names, input through an environment macro"
 export RIVANOME_SMOKE
 RIVANOME_SMOKE=$(winpath "$smoke")
 run 0 --customer '%RIVANOME_SMOKE%\cliente.xml'
-expect_file "$smoke/TD01 2024-05-02  99  09876543210 Cliente   Figli.xml"
+expect_file "$smoke/TD01 2024-05-02  99  09876543210 Cliente  Figli.xml"
 
 echo "== rivanome-cli.exe: launcher server folder from the configuration file beside the executable"
 # Read with the profile functions; its value holds an environment reference for the platform's expansion.
@@ -310,8 +312,9 @@ wineserver -w || true
 
 size() { du -k "$1" | cut -f1; }
 echo "windows-tests: build $((built - started)) s, Wine runs $((SECONDS - built)) s"
-echo "windows-tests: sizes (KB): rivanome.exe $(size "$release/src/gui_win32/rivanome.exe")," \
-    "rivanome-cli.exe $(size "$release/src/cli/rivanome-cli.exe"), $(basename "$zip") $(size "$zip")," \
+shipped="$(dirname "$zip")/$version_dir"
+echo "windows-tests: sizes as shipped (KB): rivanome.exe $(size "$shipped/rivanome.exe")," \
+    "rivanome-cli.exe $(size "$shipped/rivanome-cli.exe"), $(basename "$zip") $(size "$zip")," \
     "$(basename "$setup") $(size "$setup")"
 if [ ${#failures[@]} -gt 0 ]; then
     echo "windows-tests: ${#failures[@]} failure(s):" >&2

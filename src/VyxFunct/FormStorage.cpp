@@ -49,28 +49,12 @@ void SplitPath(std::wstring_view path, std::wstring_view& section, std::wstring_
     key = path.substr(at + 1);
 }
 
-bool EndsWithBlankLine(std::wstring_view text)
-{
-    return text.ends_with(L"\n\n") || text.ends_with(L"\r\n\r\n") || text.ends_with(L"\r\r");
-}
-
-// A file that exists and carries the read-only attribute.
-bool IsReadOnlyFile(std::wstring_view path)
-{
-    if (!os::FileExists(path))
-        return false;
-    os::TFindHandle find;
-    os::TFindEntry entry;
-    const int everything = os::kAttrHidden | os::kAttrSystem;
-    return find.First(path, everything, entry, os::kFindWithTimes) && (entry.Attr & os::kAttrReadOnly) != 0;
-}
-
 int ClampToInt(std::int64_t value)
 {
     return value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
-std::wstring PositionText(int a, int b, int c, int d)
+std::wstring FourIntegersText(int a, int b, int c, int d)
 {
     return std::to_wstring(a) + L"," + std::to_wstring(b) + L"," + std::to_wstring(c) + L"," + std::to_wstring(d);
 }
@@ -166,16 +150,18 @@ int SettingsWordInt(std::wstring_view text, int n, int fallback)
 TAppIniFileStorage::TAppIniFileStorage(std::wstring filePath)
     : fFilePath(std::move(filePath)), fIni(std::make_unique<TIniFile>())
 {
-    fReadOnly = IsReadOnlyFile(fFilePath);
-    // The settings give their values back whole: the input text is not bound to the profile functions' buffer.
+    fReadOnly = os::FileIsReadOnly(fFilePath);
+    // The settings give their values back whole and as they stand: the input text is bound neither to the
+    // profile functions' buffer nor to their quote rule.
     fIni->SetMaxValueChars(std::wstring::npos);
+    fIni->SetQuotedValues(false);
+    fIni->SetLineBreak(L"\r\n");
     std::error_code ec;
     // A missing or unreadable file leaves an empty content; the store goes on with that.
-    fExisted = fIni->LoadFromFile(fFilePath, ec);
-    fOwnLineBreak = !FirstLineBreak(fIni->Text()).empty();
+    const bool read = fIni->LoadFromFile(fFilePath, ec);
     // A file that is there but could not be read (locked, no rights, a folder, a FIFO, too large) is
     // never replaced by what little we hold in memory.
-    fWritable = fExisted || (!os::FileExists(fFilePath) && !os::DirExists(fFilePath));
+    fWritable = read || (!os::FileExists(fFilePath) && !os::DirExists(fFilePath));
 }
 
 TAppIniFileStorage::~TAppIniFileStorage()
@@ -242,25 +228,8 @@ bool TAppIniFileStorage::Flush()
         return true;
     if (!fWritable)
         return false;
-    std::wstring text = fIni->Text();
-    if (!fOwnLineBreak) {
-        // A new settings file (or one without any line end yet) gets CR LF line ends whatever the platform.
-        const std::wstring_view native = os::NativeLineBreak();
-        if (native != L"\r\n")
-            text = ReplaceAllIgnoreCase(text, native, L"\r\n");
-    }
-    // Every section is followed by an empty line, also when the file read had no line end after its last line.
-    if (!text.empty()) {
-        std::wstring lineBreak(FirstLineBreak(text));
-        if (lineBreak.empty())
-            lineBreak = L"\r\n";
-        if (text.back() != L'\n' && text.back() != L'\r')
-            text += lineBreak;
-        if (!EndsWithBlankLine(text))
-            text += lineBreak;
-    }
     TIniFile out = *fIni;
-    out.SetText(text);
+    out.SeparateSections();
     std::error_code ec;
     return out.SaveToFile(fFilePath, ec);
 }
@@ -271,14 +240,17 @@ TFormStorage::TFormStorage(TAppIniFileStorage& storage, TStoredForm& form, std::
                            const std::vector<TStoredProperty>& properties)
     : fStorage(storage), fForm(form), fSection(std::move(formName))
 {
-    for (const TStoredProperty& property : properties)
-        if (form.HasControl(property.object))
+    for (const TStoredProperty& property : properties) {
+        if (form.HasControl(property.Object))
             fProperties.push_back(property);
+        else
+            DebugTrace(L"FormStorage: la finestra non ha il controllo " + property.Object + L", non salvato");
+    }
 }
 
 std::wstring TFormStorage::PropertyKey(const TStoredProperty& property)
 {
-    return property.object + (property.kind == TPropertyKind::kText ? L"_Text" : L"_Checked");
+    return property.Object + (property.Kind == TPropertyKind::kText ? L"_Text" : L"_Checked");
 }
 
 std::wstring TFormStorage::Path(std::wstring_view key) const
@@ -318,41 +290,49 @@ void TFormStorage::FormDestroy()
 void TFormStorage::Restore()
 {
     fSaved = false;
-    // An unreadable integer stops the restore with the error box.
-    auto readInteger = [this](std::wstring_view key, int defaultValue, int& value) {
-        std::wstring error;
-        if (fStorage.ReadInteger(Path(key), defaultValue, value, error))
-            return true;
-        fForm.ShowError(error);
-        return false;
-    };
     int version = 0;
-    if (!readInteger(kFormVersion, 0, version))
+    if (!ReadInteger(kFormVersion, 0, version))
         return;
-    if (version < kFormVersionValue) {
-        // Nothing is restored at this start, but the restore counts as done and still ends as usual.
-        fRestored = true;
-        fForm.ResetMaximizedPosition();
-        return;
+    // An older version restores nothing at this start, but the restore counts as done and ends as usual.
+    if (version >= kFormVersionValue) {
+        if (!RestorePlacement())
+            return;
+        RestoreProperties();
     }
+    fRestored = true;
+    fForm.ResetMaximizedPosition();
+}
 
+bool TFormStorage::ReadInteger(std::wstring_view key, int defaultValue, int& value)
+{
+    std::wstring error;
+    if (fStorage.ReadInteger(Path(key), defaultValue, value, error))
+        return true;
+    fForm.ShowError(error);
+    return false;
+}
+
+std::wstring TFormStorage::PositionText(std::wstring_view key)
+{
+    const std::wstring suffixed = Path(DesktopKey(key));
+    if (fStorage.ValueExists(suffixed))
+        return fStorage.ReadString(suffixed, L"");
+    return fStorage.ReadString(Path(key), L"");
+}
+
+bool TFormStorage::RestorePlacement()
+{
     TWindowPlacement placement = fForm.Placement();
-    if (!readInteger(kFlags, placement.flags, placement.flags))
-        return;
-    auto positionText = [this](std::wstring_view key) {
-        const std::wstring suffixed = Path(DesktopKey(key));
-        if (fStorage.ValueExists(suffixed))
-            return fStorage.ReadString(suffixed, L"");
-        return fStorage.ReadString(Path(key), L"");
-    };
-    const std::wstring minMax = positionText(kMinMaxPos);
+    if (!ReadInteger(kFlags, placement.flags, placement.flags))
+        return false;
+    const std::wstring minMax = PositionText(kMinMaxPos);
     if (!minMax.empty()) {
         placement.minX = SettingsWordInt(minMax, 1, 0);
         placement.minY = SettingsWordInt(minMax, 2, 0);
         placement.maxX = SettingsWordInt(minMax, 3, 0);
         placement.maxY = SettingsWordInt(minMax, 4, 0);
     }
-    const std::wstring norm = positionText(kNormPos);
+    const std::wstring norm = PositionText(kNormPos);
     if (!norm.empty()) {
         const int currentWidth = ClampToInt(std::int64_t{placement.right} - placement.left);
         const int currentHeight = ClampToInt(std::int64_t{placement.bottom} - placement.top);
@@ -364,8 +344,8 @@ void TFormStorage::Restore()
     }
     const int screenPpi = fForm.PixelsPerInch();
     int storedPpi = screenPpi;
-    if (!readInteger(kPixelsPerInch, screenPpi, storedPpi))
-        return;
+    if (!ReadInteger(kPixelsPerInch, screenPpi, storedPpi))
+        return false;
     const bool found = !minMax.empty() || !norm.empty();
     const bool accepted = found && storedPpi == screenPpi && placement.right > placement.left &&
                           PointOnMonitor(placement.left, placement.top) &&
@@ -374,22 +354,24 @@ void TFormStorage::Restore()
         fForm.DisableDesignedPlacement();
         fForm.ApplyPlacement(placement);
     }
-    fRestored = true;
+    return true;
+}
 
+void TFormStorage::RestoreProperties()
+{
     for (const TStoredProperty& property : fProperties) {
         const std::wstring path = Path(PropertyKey(property));
         if (!fStorage.ValueExists(path))
             continue;
         const std::wstring value = fStorage.ReadString(path, L"");
-        if (property.kind == TPropertyKind::kText) {
-            fForm.SetControlText(property.object, value);
+        if (property.Kind == TPropertyKind::kText) {
+            fForm.SetControlText(property.Object, value);
             continue;
         }
         bool checked = false;
         if (ParseSettingsBool(value, checked))
-            fForm.SetControlChecked(property.object, checked);
+            fForm.SetControlChecked(property.Object, checked);
     }
-    fForm.ResetMaximizedPosition();
 }
 
 void TFormStorage::Save()
@@ -399,18 +381,18 @@ void TFormStorage::Save()
         const TWindowPlacement placement = fForm.Placement();
         fStorage.WriteInteger(Path(kFlags), placement.flags);
         fStorage.WriteInteger(Path(kPixelsPerInch), fForm.PixelsPerInch());
-        const std::wstring minMax = PositionText(placement.minX, placement.minY, placement.maxX, placement.maxY);
+        const std::wstring minMax = FourIntegersText(placement.minX, placement.minY, placement.maxX, placement.maxY);
         fStorage.WriteString(Path(DesktopKey(kMinMaxPos)), minMax);
         fStorage.WriteString(Path(kMinMaxPos), minMax);
-        const std::wstring norm = PositionText(placement.left, placement.top, placement.right, placement.bottom);
+        const std::wstring norm = FourIntegersText(placement.left, placement.top, placement.right, placement.bottom);
         fStorage.WriteString(Path(DesktopKey(kNormPos)), norm);
         fStorage.WriteString(Path(kNormPos), norm);
         for (const TStoredProperty& property : fProperties) {
             const std::wstring path = Path(PropertyKey(property));
-            if (property.kind == TPropertyKind::kText)
-                fStorage.WriteString(path, fForm.ControlText(property.object));
+            if (property.Kind == TPropertyKind::kText)
+                fStorage.WriteString(path, fForm.ControlText(property.Object));
             else
-                fStorage.WriteBool(path, fForm.ControlChecked(property.object));
+                fStorage.WriteBool(path, fForm.ControlChecked(property.Object));
         }
     }
     fSaved = true;

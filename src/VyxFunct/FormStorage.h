@@ -66,7 +66,8 @@ class TIniFile;
 
 // AppIniFileStorage: the settings file held in memory. Reads the whole file on construction (empty
 // content when it is missing or unreadable) and notes its read-only state; Flush writes it back whole,
-// in the encoding it was read in. Values are addressed by "Section\Key".
+// in the encoding it was read in, with CR LF line ends and an empty line after every section. Values are
+// addressed by "Section\Key" and stored as they are: quotes around a value are part of it.
 class TAppIniFileStorage
 {
 public:
@@ -77,7 +78,7 @@ public:
     TAppIniFileStorage& operator=(const TAppIniFileStorage&) = delete;
 
     bool ValueExists(std::wstring_view path) const;
-    // The value without surrounding blanks; defaultValue when the key is missing.
+    // The value without surrounding blanks (quotes stay); defaultValue when the key is missing.
     std::wstring ReadString(std::wstring_view path, std::wstring_view defaultValue) const;
     // Missing key: defaultValue and true. A value that is not an integer: false, and error holds
     // "''<value>'' is not a valid integer value".
@@ -95,9 +96,7 @@ public:
 private:
     std::wstring fFilePath;
     bool fReadOnly = false;
-    bool fExisted = false;
     bool fWritable = true;
-    bool fOwnLineBreak = false;
     std::unique_ptr<TIniFile> fIni;
 };
 
@@ -109,15 +108,15 @@ enum class TPropertyKind
 
 struct TStoredProperty
 {
-    std::wstring object;
-    TPropertyKind kind;
+    std::wstring Object;
+    TPropertyKind Kind;
 };
 
 // FormStorage: restores the window at its first show and saves it into the storage at close.
 class TFormStorage
 {
 public:
-    // Entries whose object the window does not have are dropped here.
+    // Entries whose object the window does not have are dropped here, with a trace line each.
     TFormStorage(TAppIniFileStorage& storage, TStoredForm& form, std::wstring formName,
                  const std::vector<TStoredProperty>& properties);
     TFormStorage(const TFormStorage&) = delete;
@@ -138,7 +137,15 @@ public:
 
 private:
     void Restore();
+    // False when an integer setting could not be read (the error box has shown it).
+    [[nodiscard]] bool RestorePlacement();
+    void RestoreProperties();
     void Save();
+    // Reads an integer setting, defaultValue when missing; shows the conversion error and returns false
+    // when the stored text is not an integer.
+    [[nodiscard]] bool ReadInteger(std::wstring_view key, int defaultValue, int& value);
+    // The text of the key's variant for the current desktop size when there is one, else of the key itself.
+    std::wstring PositionText(std::wstring_view key);
     std::wstring Path(std::wstring_view key) const;
     std::wstring DesktopKey(std::wstring_view key);
     bool PointOnMonitor(std::int64_t x, std::int64_t y);

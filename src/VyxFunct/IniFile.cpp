@@ -23,24 +23,24 @@ bool HasEnclosingQuotes(std::wstring_view value)
     return value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front();
 }
 
-std::wstring ProfileValue(std::wstring_view raw, std::size_t maxChars)
+std::wstring ProfileValue(std::wstring_view raw, std::size_t maxChars, bool quoted)
 {
     std::wstring_view value = raw;
-    if (HasEnclosingQuotes(value))
+    if (quoted && HasEnclosingQuotes(value))
         value = value.substr(1, value.size() - 2);
     return std::wstring(value.substr(0, maxChars));
 }
 
-// The written form of a value that reads back as written: quotes keep blanks at either end and a value
-// that is itself enclosed in quotes.
-std::wstring StoredValue(std::wstring_view value)
+// The written form of a value: one line, and with the quote rule one that reads back as written (quotes
+// keep blanks at either end and a value that is itself enclosed in quotes).
+std::wstring StoredValue(std::wstring_view value, bool quoted)
 {
     std::wstring out(value);
     for (wchar_t& c : out) {
         if (c == L'\r' || c == L'\n')
             c = L' ';
     }
-    if (out != Trim(out) || HasEnclosingQuotes(out))
+    if (quoted && (out != Trim(out) || HasEnclosingQuotes(out)))
         out = L"\"" + out + L"\"";
     return out;
 }
@@ -61,7 +61,7 @@ TIniFile::TLine TIniFile::ParseLine(std::wstring_view line)
     if (text.front() == L'[') {
         const std::size_t close = text.rfind(L']');
         if (close != npos && close > 0) {
-            parsed.Kind = TLine::TKind::Section;
+            parsed.Kind = TLine::TKind::kSection;
             parsed.Name = text.substr(1, close - 1);
             return parsed;
         }
@@ -72,7 +72,7 @@ TIniFile::TLine TIniFile::ParseLine(std::wstring_view line)
     parsed.Name = TrimRight(std::wstring_view(text).substr(0, equal));
     if (parsed.Name.empty())
         return parsed;
-    parsed.Kind = TLine::TKind::Entry;
+    parsed.Kind = TLine::TKind::kEntry;
     parsed.Value = Trim(std::wstring_view(text).substr(equal + 1));
     return parsed;
 }
@@ -111,9 +111,19 @@ void TIniFile::SetText(std::wstring_view text)
     fFinalLineBreak = text.empty() || text.back() == L'\r' || text.back() == L'\n';
 }
 
+void TIniFile::SetSectionLines(std::wstring_view section, const std::vector<std::wstring>& lines)
+{
+    fLines.clear();
+    fLines.push_back(MakeLine(L"[" + std::wstring(section) + L"]"));
+    for (const std::wstring& line : lines)
+        fLines.push_back(MakeLine(line));
+}
+
 std::wstring TIniFile::Text() const
 {
-    const std::wstring_view lineBreak = fLineBreak.empty() ? os::NativeLineBreak() : std::wstring_view(fLineBreak);
+    std::wstring_view lineBreak = fWrittenLineBreak;
+    if (lineBreak.empty())
+        lineBreak = fLineBreak.empty() ? os::NativeLineBreak() : std::wstring_view(fLineBreak);
     std::wstring out;
     for (std::size_t i = 0; i < fLines.size(); ++i) {
         if (i > 0)
@@ -129,7 +139,7 @@ std::vector<std::wstring> TIniFile::ReadSectionNames() const
 {
     std::vector<std::wstring> names;
     for (const TStoredLine& line : fLines) {
-        if (line.Parsed.Kind == TLine::TKind::Section)
+        if (line.Parsed.Kind == TLine::TKind::kSection)
             names.push_back(line.Parsed.Name);
     }
     return names;
@@ -140,7 +150,7 @@ std::size_t TIniFile::FindSection(std::wstring_view section) const
     const std::wstring wanted = Trim(section);
     for (std::size_t i = 0; i < fLines.size(); ++i) {
         const TLine& parsed = fLines[i].Parsed;
-        if (parsed.Kind == TLine::TKind::Section && SameText(parsed.Name, wanted))
+        if (parsed.Kind == TLine::TKind::kSection && SameText(parsed.Name, wanted))
             return i;
     }
     return npos;
@@ -149,7 +159,7 @@ std::size_t TIniFile::FindSection(std::wstring_view section) const
 std::size_t TIniFile::SectionEnd(std::size_t header) const
 {
     std::size_t i = header + 1;
-    while (i < fLines.size() && fLines[i].Parsed.Kind != TLine::TKind::Section)
+    while (i < fLines.size() && fLines[i].Parsed.Kind != TLine::TKind::kSection)
         ++i;
     return i;
 }
@@ -165,7 +175,7 @@ std::size_t TIniFile::FindEntry(std::wstring_view section, std::wstring_view key
     const std::size_t end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
         const TLine& parsed = fLines[i].Parsed;
-        if (parsed.Kind == TLine::TKind::Entry && SameText(parsed.Name, wanted))
+        if (parsed.Kind == TLine::TKind::kEntry && SameText(parsed.Name, wanted))
             return i;
     }
     return npos;
@@ -180,7 +190,7 @@ std::vector<std::wstring> TIniFile::ReadKeyNames(std::wstring_view section) cons
     const std::size_t end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
         const TLine& parsed = fLines[i].Parsed;
-        if (parsed.Kind == TLine::TKind::Entry)
+        if (parsed.Kind == TLine::TKind::kEntry)
             names.push_back(parsed.Name);
     }
     return names;
@@ -196,10 +206,12 @@ std::vector<std::pair<std::wstring, std::wstring>> TIniFile::ReadSection(std::ws
     const std::size_t end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
         const TLine& parsed = fLines[i].Parsed;
-        if (parsed.Kind != TLine::TKind::Entry)
+        if (parsed.Kind != TLine::TKind::kEntry)
             continue;
         const auto at =
-            firstValues.try_emplace(os::UpperCase(parsed.Name), ProfileValue(parsed.Value, fMaxValueChars)).first;
+            firstValues
+                .try_emplace(os::UpperCase(parsed.Name), ProfileValue(parsed.Value, fMaxValueChars, fQuotedValues))
+                .first;
         entries.emplace_back(parsed.Name, at->second);
     }
     return entries;
@@ -221,7 +233,7 @@ std::wstring TIniFile::ReadString(std::wstring_view section, std::wstring_view k
     const std::size_t at = FindEntry(section, key);
     if (at == npos)
         return std::wstring(defaultValue);
-    return ProfileValue(fLines[at].Parsed.Value, fMaxValueChars);
+    return ProfileValue(fLines[at].Parsed.Value, fMaxValueChars, fQuotedValues);
 }
 
 void TIniFile::WriteString(std::wstring_view section, std::wstring_view key, std::wstring_view value)
@@ -230,7 +242,7 @@ void TIniFile::WriteString(std::wstring_view section, std::wstring_view key, std
     const std::wstring sectionName = Trim(section);
     if (name.empty() || sectionName.empty())
         return;
-    const std::wstring stored = StoredValue(value);
+    const std::wstring stored = StoredValue(value, fQuotedValues);
     if (const std::size_t at = FindEntry(sectionName, name); at != npos) {
         fLines[at] = MakeLine(fLines[at].Parsed.Name + L"=" + stored);
         return;
@@ -262,6 +274,33 @@ void TIniFile::EraseSection(std::wstring_view section)
         fLines.erase(fLines.begin() + static_cast<std::ptrdiff_t>(header),
                      fLines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
     }
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> ReadIniSection(std::wstring_view path, std::wstring_view section)
+{
+    TIniFile ini;
+    if (os::HasProfileFunctions()) {
+        ini.SetSectionLines(section, os::ReadProfileSectionLines(path, section));
+    } else {
+        std::error_code ec;
+        if (!ini.LoadFromFile(path, ec))
+            return {};
+    }
+    return ini.ReadSection(section);
+}
+
+void TIniFile::SeparateSections()
+{
+    const auto blank = [this](std::size_t i) { return Trim(fLines[i].Text).empty(); };
+    for (std::size_t i = 1; i < fLines.size(); ++i) {
+        if (fLines[i].Parsed.Kind == TLine::TKind::kSection && !blank(i - 1)) {
+            fLines.insert(fLines.begin() + static_cast<std::ptrdiff_t>(i), MakeLine(L""));
+            ++i;
+        }
+    }
+    if (!fLines.empty() && !blank(fLines.size() - 1))
+        fLines.push_back(MakeLine(L""));
+    fFinalLineBreak = true;
 }
 
 } // namespace rivanome::vyx

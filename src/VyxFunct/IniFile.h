@@ -39,6 +39,9 @@ public:
 
     void SetText(std::wstring_view text);
     std::wstring Text() const;
+    // Replaces the contents with one section holding the given lines, as the platform's profile functions
+    // return a section's lines.
+    void SetSectionLines(std::wstring_view section, const std::vector<std::wstring>& lines);
     TTextEncoding Encoding() const { return fEncoding; }
     void SetEncoding(TTextEncoding encoding) { fEncoding = encoding; }
 
@@ -55,6 +58,13 @@ public:
                             std::wstring_view defaultValue = {}) const;
     // Values read are cut to this many characters; kMaxIniValueChars unless set (npos: never cut).
     void SetMaxValueChars(std::size_t count) { fMaxValueChars = count; }
+    // Whether values follow the profile functions' quote rule: one pair of enclosing quotes dropped on
+    // reading and added on writing where a value needs it to read back as written. On unless switched off;
+    // off, a value is read and written as it stands (only its surrounding blanks go).
+    void SetQuotedValues(bool quoted) { fQuotedValues = quoted; }
+    // The line break of every line when the text is written; unless set, the first one the text read had,
+    // else the platform's.
+    void SetLineBreak(std::wstring_view lineBreak) { fWrittenLineBreak = lineBreak; }
 
     // Sets the first entry of that name, else appends the entry at the end of the section, else appends
     // the section at the end of the file. Line breaks inside value become blanks, so a value never turns
@@ -64,17 +74,20 @@ public:
     void DeleteKey(std::wstring_view section, std::wstring_view key);
     // Removes the section's header and lines (every section of that name).
     void EraseSection(std::wstring_view section);
+    // Puts an empty line after every section: before each section header that follows a line that is not
+    // empty, and at the end of the text.
+    void SeparateSections();
 
 private:
     struct TLine
     {
         enum class TKind
         {
-            Other, // blank, comment, or without "="
-            Section,
-            Entry,
+            kOther, // blank, comment, or without "="
+            kSection,
+            kEntry,
         };
-        TKind Kind = TKind::Other;
+        TKind Kind = TKind::kOther;
         std::wstring Name;  // section or entry name
         std::wstring Value; // entry value, before quote stripping and cut
     };
@@ -95,10 +108,17 @@ private:
 
     std::vector<TStoredLine> fLines;
     TTextEncoding fEncoding = TTextEncoding::Utf8;
-    std::wstring fLineBreak;
+    std::wstring fLineBreak; // the first one of the text read
+    std::wstring fWrittenLineBreak;
     bool fFinalLineBreak = true;
     std::size_t fMaxValueChars = kMaxIniValueChars;
+    bool fQuotedValues = true;
 };
+
+// The section's entries as TIniFile::ReadSection gives them. Read through the platform's profile functions
+// where it has them (Windows), so the file is read as every other program there reads it, else from the
+// file itself; both parsed by the rules above. A missing or unreadable file gives no entries.
+std::vector<std::pair<std::wstring, std::wstring>> ReadIniSection(std::wstring_view path, std::wstring_view section);
 
 } // namespace rivanome::vyx
 

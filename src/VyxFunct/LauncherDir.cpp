@@ -83,16 +83,8 @@ std::wstring ValueFromConfig(std::wstring_view key, std::wstring_view baseFolder
     const std::wstring iniPath = GetConfigDir(baseFolder, context) + std::wstring(kConfigFileName);
     if (!os::FileExists(iniPath))
         return {};
-    // The platform's profile functions where it has them (Windows), else our reader, which follows their rules.
-    std::vector<std::pair<std::wstring, std::wstring>> entries;
-    if (!os::ReadProfileSection(iniPath, kConfigSection, kMaxIniValueChars, entries)) {
-        TIniFile ini;
-        std::error_code ec;
-        // A read error is swallowed: the lookup goes on without the file.
-        if (!ini.LoadFromFile(iniPath, ec))
-            return {};
-        entries = ini.ReadSection(kConfigSection);
-    }
+    // A read error is swallowed: the lookup goes on without the file.
+    const std::vector<std::pair<std::wstring, std::wstring>> entries = ReadIniSection(iniPath, kConfigSection);
     const std::wstring plainName = std::wstring(kPlainPrefix) + std::wstring(key);
     std::wstring result;
     for (const auto& [name, value] : entries) {

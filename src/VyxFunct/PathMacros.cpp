@@ -66,22 +66,10 @@ void ReplaceMacro(std::wstring& text, std::wstring_view macro, TValue value)
         text = ReplaceAllIgnoreCase(text, macro, value());
 }
 
-// True when the context reads the real process environment rather than one a test injected.
-bool UsesProcessEnvironment(const TMacroContext& context)
-{
-    using TFindEnvVarFunction = bool (*)(std::wstring_view, std::wstring&);
-    const TFindEnvVarFunction* function = context.FindEnvVar.target<TFindEnvVarFunction>();
-    return function != nullptr && *function == &os::FindEnvVar;
-}
-
-// The process environment goes through the platform's own expansion where it has one (Windows), so
-// references resolve exactly as in every other program there; elsewhere, and for an injected
-// environment, our own expansion does it.
 std::wstring ExpandEnvironment(std::wstring_view text, const TMacroContext& context)
 {
-    std::wstring expanded;
-    if (UsesProcessEnvironment(context) && os::ExpandEnvironmentNative(text, expanded))
-        return expanded;
+    if (context.EnvironmentExpansion == TEnvironmentExpansion::kPlatform && os::HasNativeEnvironmentExpansion())
+        return os::ExpandEnvironmentNative(text);
     return ExpandEnvironmentText(text, context);
 }
 

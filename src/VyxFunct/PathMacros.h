@@ -22,12 +22,24 @@ constexpr int kCsidlCommonAppData = 35;
 constexpr int kCsidlSystem = 37;
 constexpr int kCsidlCommonDocuments = 46;
 
+// Who expands the environment references of a text.
+enum class TEnvironmentExpansion
+{
+    // The platform's own expansion of the process environment where it has one (Windows), so references
+    // resolve exactly as in every other program there; elsewhere ExpandEnvironmentText over FindEnvVar.
+    kPlatform,
+    // Always ExpandEnvironmentText over FindEnvVar: for a context with an environment of its own.
+    kOwn,
+};
+
 // Everything the expansion reads from the machine. The default-constructed context reads the real
-// environment, folders, host address, disk, executable and clock; tests replace single members.
+// environment, folders, host address, disk, executable and clock; tests replace single members (and one
+// that replaces FindEnvVar sets EnvironmentExpansion to kOwn, or Windows would still read the process's).
 struct TMacroContext
 {
     TMacroContext();
 
+    TEnvironmentExpansion EnvironmentExpansion = TEnvironmentExpansion::kPlatform;
     // The variable's value, name matched ignoring case; false when it is not defined.
     std::function<bool(std::wstring_view name, std::wstring& value)> FindEnvVar;
     std::function<std::wstring(int csidl)> SpecialFolder;

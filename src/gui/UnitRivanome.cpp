@@ -92,7 +92,11 @@ QPushButton* MakeActionButton(QWidget* parent, const QString& name, QAction* act
 
 std::wstring DefaultSettingsPath()
 {
-    const std::wstring exeDir = vyx::GetExeDir();
+    return DefaultSettingsPath(vyx::GetExeDir());
+}
+
+std::wstring DefaultSettingsPath(const std::wstring& exeDir)
+{
     const QFileInfo exeFolder(ToQString(exeDir));
     // The folder the program is installed into is shared by every user, even where it is writable (for root).
     const QString installFolder = QFileInfo(QString::fromUtf8(RIVANOME_INSTALL_BINDIR)).canonicalFilePath();

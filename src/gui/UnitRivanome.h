@@ -29,6 +29,8 @@ inline constexpr char16_t kApplicationTitle[] = u"Rivanome by Lumetra";
 // "Rivanome.ini" beside the executable, or in the user's configuration folder (created when missing) when
 // the executable runs from the folder it is installed into or from a folder the user cannot write.
 std::wstring DefaultSettingsPath();
+// The same for an executable in exeDir (given with its trailing delimiter).
+std::wstring DefaultSettingsPath(const std::wstring& exeDir);
 
 // The program's one window in Qt widgets: input, options, "Esegui" (F7) and "Chiudi" (F10), the log pane.
 // A view over the form presenter, which decides what the window does; its size, place, input and options

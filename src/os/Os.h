@@ -34,6 +34,8 @@ std::wstring Utf8ToWide(std::string_view bytes);
 std::string WideToUtf8(std::wstring_view text);
 // True when the bytes are well-formed UTF-8 (what Utf8ToWide decodes without escaping a byte).
 bool IsValidUtf8(std::string_view bytes);
+// Appends one Unicode code point: a surrogate pair where wchar_t has 16 bits.
+void AppendCodePoint(std::wstring& out, char32_t cp);
 
 // Upper-cases one character / a whole text with the user's locale; the length never changes.
 wchar_t UpperChar(wchar_t c);
@@ -45,6 +47,9 @@ int CompareTextIgnoreCase(std::wstring_view a, std::wstring_view b);
 bool FileExists(std::wstring_view path);
 // True when the path names an existing directory; false when it cannot be examined.
 bool DirExists(std::wstring_view path);
+// True when the path names an existing file that carries the read-only attribute (POSIX: its owner-write
+// bit is clear); false for anything else, a missing file included.
+bool FileIsReadOnly(std::wstring_view path);
 // Opens the existing file for writing with no sharing (POSIX: non-blocking open plus an exclusive
 // flock) and closes it at once. False on read-only, missing, no rights or a file held by another process.
 bool CanOpenForWrite(std::wstring_view path);
@@ -228,11 +233,12 @@ private:
 // an exact match wins over one differing in case). False when no such variable is defined.
 [[nodiscard]] bool FindEnvVar(std::wstring_view name, std::wstring& value);
 
-// Expands the environment references of text with the platform's own expansion (Windows:
-// ExpandEnvironmentStringsW, as long as the result needs). True when the platform did it: result is the
-// expanded text, or empty text when the expansion failed. False where the platform has none (POSIX): the
-// caller expands the text itself.
-[[nodiscard]] bool ExpandEnvironmentNative(std::wstring_view text, std::wstring& result);
+// True where the platform has its own expansion of environment references (Windows:
+// ExpandEnvironmentStringsW); elsewhere the libraries expand them themselves.
+bool HasNativeEnvironmentExpansion();
+// The text with its environment references expanded by the platform, as long as the result needs; empty
+// text when the expansion fails. Only where HasNativeEnvironmentExpansion().
+std::wstring ExpandEnvironmentNative(std::wstring_view text);
 
 // Path of a shell special folder by CSIDL number, without a trailing delimiter. POSIX: 5 documents and
 // 16 desktop from the XDG user dirs, 26 the XDG config home, 28 the XDG data home; any other number has no
@@ -260,13 +266,12 @@ std::wstring GetFirstFixedDriveRoot();
 // file's place, so a failure leaves the old contents intact. On failure returns false and fills ec.
 [[nodiscard]] bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_code& ec);
 
-// The entries of an INI file's section as the platform's profile functions read them (Windows:
-// GetPrivateProfileSectionW): names in file order, each with the value the profile functions give for that
-// name (its first occurrence's, one pair of enclosing quotes dropped), cut to maxValueChars. A missing file or
-// section gives no entries. False where the platform has no profile functions (POSIX): the caller reads the
-// file itself.
-[[nodiscard]] bool ReadProfileSection(std::wstring_view path, std::wstring_view section, std::size_t maxValueChars,
-                                      std::vector<std::pair<std::wstring, std::wstring>>& entries);
+// True where the platform has INI profile functions (Windows); elsewhere the libraries read the file.
+bool HasProfileFunctions();
+// The lines of an INI file's section as the platform's profile functions give them (Windows:
+// GetPrivateProfileSectionW), in file order and not yet parsed; a missing file or section gives none.
+// Only where HasProfileFunctions().
+std::vector<std::wstring> ReadProfileSectionLines(std::wstring_view path, std::wstring_view section);
 
 // ---- Journal of runs: its folder, file stamps, append-only files (undo) ----
 // (POSIX implementation in Os_posix_journal.cpp; JournalFolder beside the XDG folders in Os_posix_sys.cpp)

@@ -119,6 +119,14 @@ bool DirExists(std::wstring_view path)
     return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool FileIsReadOnly(std::wstring_view path)
+{
+    if (path.empty())
+        return false;
+    struct stat st = {};
+    return ::stat(NativePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
 bool CanOpenForWrite(std::wstring_view path)
 {
     return ProbeOpen(path, O_WRONLY, LOCK_EX);

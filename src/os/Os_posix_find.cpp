@@ -1,5 +1,6 @@
 // POSIX implementation of the file finder's services of Os.h: directory enumeration, folder identity,
 // the local clock and the locale's date names.
+#include "os/LocaleLayout.h"
 #include "os/Os.h"
 #include "os/WildMatch.h"
 
@@ -61,9 +62,9 @@ std::wstring LangInfo(nl_item item)
     return text == nullptr ? std::wstring() : Utf8ToWide(text);
 }
 
-// Turns a strftime layout into FormatDateTime's pattern letters; empty text for a conversion it does not
-// know. Years always get four digits and hours the 24-hour clock, so the default texts read back exactly.
-std::wstring FromStrftime(std::string_view layout)
+} // namespace
+
+std::wstring LayoutFromStrftime(std::string_view layout)
 {
     std::wstring out;
     std::string literal;
@@ -174,8 +175,6 @@ std::wstring FromStrftime(std::string_view layout)
     return out;
 }
 
-} // namespace
-
 TLocalTime LocalTimeNow()
 {
     struct timespec now = {};
@@ -204,8 +203,8 @@ TLocaleDateNames LocaleDateNames()
     }
     const char* date = ::nl_langinfo(D_FMT);
     const char* time = ::nl_langinfo(T_FMT);
-    names.ShortDateFormat = date == nullptr ? std::wstring() : FromStrftime(date);
-    names.LongTimeFormat = time == nullptr ? std::wstring() : FromStrftime(time);
+    names.ShortDateFormat = date == nullptr ? std::wstring() : LayoutFromStrftime(date);
+    names.LongTimeFormat = time == nullptr ? std::wstring() : LayoutFromStrftime(time);
     return names;
 }
 

@@ -364,15 +364,24 @@ bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_c
 }
 
 // POSIX has neither an environment expansion nor profile functions: the libraries do both themselves.
-bool ExpandEnvironmentNative(std::wstring_view /*text*/, std::wstring& /*result*/)
+bool HasNativeEnvironmentExpansion()
 {
     return false;
 }
 
-bool ReadProfileSection(std::wstring_view /*path*/, std::wstring_view /*section*/, std::size_t /*maxValueChars*/,
-                        std::vector<std::pair<std::wstring, std::wstring>>& /*entries*/)
+std::wstring ExpandEnvironmentNative(std::wstring_view text)
+{
+    return std::wstring(text);
+}
+
+bool HasProfileFunctions()
 {
     return false;
+}
+
+std::vector<std::wstring> ReadProfileSectionLines(std::wstring_view /*path*/, std::wstring_view /*section*/)
+{
+    return {};
 }
 
 std::wstring_view NativeLineBreak()

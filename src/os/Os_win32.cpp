@@ -123,6 +123,13 @@ bool DirExists(std::wstring_view path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool FileIsReadOnly(std::wstring_view path)
+{
+    const DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 bool CanOpenForWrite(std::wstring_view path)
 {
     return ProbeOpen(path, GENERIC_WRITE, 0);

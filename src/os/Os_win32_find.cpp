@@ -1,5 +1,6 @@
 // Win32 implementation of the file finder's services of Os.h: directory enumeration, folder identity,
 // the local clock and the locale's date names.
+#include "os/LocaleLayout.h"
 #include "os/Os.h"
 
 #include <windows.h>
@@ -82,10 +83,9 @@ void AppendLiteral(std::wstring& out, std::wstring_view text)
     out += quote;
 }
 
-// Turns a Windows date or time layout (d M y g H h m s t, '...' literals) into FormatDateTime's pattern
-// letters. Years always get four digits and hours the 24-hour clock, so the default texts read back
-// exactly; era and AM/PM parts are dropped.
-std::wstring FromLocaleLayout(std::wstring_view layout)
+} // namespace
+
+std::wstring LayoutFromLocale(std::wstring_view layout)
 {
     std::wstring out;
     std::wstring literal;
@@ -163,6 +163,9 @@ std::wstring FromLocaleLayout(std::wstring_view layout)
     return out;
 }
 
+namespace
+{
+
 constexpr int kKnownAttributes =
     kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory | kAttrArchive;
 
@@ -190,8 +193,8 @@ TLocaleDateNames LocaleDateNames()
         names.ShortDays[i] = LocaleText(static_cast<LCTYPE>(LOCALE_SABBREVDAYNAME1 + fromMonday));
         names.LongDays[i] = LocaleText(static_cast<LCTYPE>(LOCALE_SDAYNAME1 + fromMonday));
     }
-    names.ShortDateFormat = FromLocaleLayout(LocaleText(LOCALE_SSHORTDATE));
-    names.LongTimeFormat = FromLocaleLayout(LocaleText(LOCALE_STIMEFORMAT));
+    names.ShortDateFormat = LayoutFromLocale(LocaleText(LOCALE_SSHORTDATE));
+    names.LongTimeFormat = LayoutFromLocale(LocaleText(LOCALE_STIMEFORMAT));
     return names;
 }
 

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <shlobj.h>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 #include <winsock.h>
@@ -66,43 +65,32 @@ bool WriteAll(HANDLE handle, std::string_view bytes, std::error_code& ec)
     return true;
 }
 
-std::wstring_view TrimBlanks(std::wstring_view text)
-{
-    while (!text.empty() && text.front() <= L' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() <= L' ')
-        text.remove_suffix(1);
-    return text;
-}
-
-bool IsQuote(wchar_t c)
-{
-    return c == L'"' || c == L'\'';
-}
-
 } // namespace
 
-bool ExpandEnvironmentNative(std::wstring_view text, std::wstring& result)
+bool HasNativeEnvironmentExpansion()
 {
-    result.clear();
+    return true;
+}
+
+std::wstring ExpandEnvironmentNative(std::wstring_view text)
+{
     const std::wstring source(text);
     std::wstring buffer(source.size() + 256, L'\0');
     // The service reports the size it needs, NUL included; a variable may change between two calls, so
     // ask again until the text fits.
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (buffer.size() > MAXDWORD)
-            return true;
+            return {};
         const DWORD n = ::ExpandEnvironmentStringsW(source.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0)
-            return true;
+            return {};
         if (n <= buffer.size()) {
             buffer.resize(n - 1);
-            result = std::move(buffer);
-            return true;
+            return buffer;
         }
         buffer.assign(n, L'\0');
     }
-    return true;
+    return {};
 }
 
 bool FindEnvVar(std::wstring_view name, std::wstring& value)
@@ -309,14 +297,17 @@ bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_c
     return ok;
 }
 
-bool ReadProfileSection(std::wstring_view path, std::wstring_view section, std::size_t maxValueChars,
-                        std::vector<std::pair<std::wstring, std::wstring>>& entries)
+bool HasProfileFunctions()
 {
-    entries.clear();
+    return true;
+}
+
+std::vector<std::wstring> ReadProfileSectionLines(std::wstring_view path, std::wstring_view section)
+{
     const std::wstring file(path);
     const std::wstring name(section);
-    // The section comes as "name=value" strings, each ended by a NUL, the list by a second NUL. A result
-    // cut to fit the buffer has the buffer's size less two: grow and read again.
+    // The section comes as strings each ended by a NUL, the list by a second NUL. A result cut to fit the
+    // buffer has the buffer's size less two: grow and read again.
     std::wstring buffer(4096, L'\0');
     DWORD n = 0;
     for (;;) {
@@ -326,29 +317,14 @@ bool ReadProfileSection(std::wstring_view path, std::wstring_view section, std::
         buffer.assign(buffer.size() * 2, L'\0');
     }
     buffer.resize(n);
-
-    // The section's own lines, as GetPrivateProfileStringW reads them: comments and lines without "=" are
-    // no entries, blanks around name and value go, one pair of enclosing quotes is dropped, and a name met
-    // again (ignoring case) carries its first occurrence's value.
-    std::unordered_map<std::wstring, std::wstring> firstValues;
+    std::vector<std::wstring> lines;
     std::wstring_view rest(buffer);
     while (!rest.empty()) {
         const std::size_t end = rest.find(L'\0');
-        const std::wstring_view line = TrimBlanks(rest.substr(0, end));
+        lines.emplace_back(rest.substr(0, end));
         rest.remove_prefix(end == std::wstring_view::npos ? rest.size() : end + 1);
-        const std::size_t equal = line.find(L'=');
-        if (line.empty() || line.front() == L';' || equal == std::wstring_view::npos)
-            continue;
-        const std::wstring_view key = TrimBlanks(line.substr(0, equal));
-        if (key.empty())
-            continue;
-        std::wstring_view value = TrimBlanks(line.substr(equal + 1));
-        if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front())
-            value = value.substr(1, value.size() - 2);
-        const auto first = firstValues.try_emplace(UpperCase(key), std::wstring(value.substr(0, maxValueChars))).first;
-        entries.emplace_back(std::wstring(key), first->second);
     }
-    return true;
+    return lines;
 }
 
 std::wstring_view NativeLineBreak()

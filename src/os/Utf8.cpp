@@ -10,17 +10,6 @@ namespace
 
 constexpr bool kWide16 = sizeof(wchar_t) == 2;
 
-void AppendCodePoint(std::wstring& out, char32_t cp)
-{
-    if (kWide16 && cp > 0xFFFF) {
-        cp -= 0x10000;
-        out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-        out.push_back(static_cast<wchar_t>(cp));
-    }
-}
-
 void AppendUtf8(std::string& out, char32_t cp)
 {
     if (cp < 0x80) {
@@ -79,6 +68,17 @@ std::size_t DecodeUtf8At(std::string_view bytes, std::size_t i, char32_t& cp)
 }
 
 } // namespace
+
+void AppendCodePoint(std::wstring& out, char32_t cp)
+{
+    if (kWide16 && cp > 0xFFFF) {
+        cp -= 0x10000;
+        out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+        out.push_back(static_cast<wchar_t>(cp));
+    }
+}
 
 std::wstring Utf8ToWide(std::string_view bytes)
 {

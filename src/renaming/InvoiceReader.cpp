@@ -1,38 +1,208 @@
 #include "renaming/InvoiceReader.h"
 
 #include "VyxFunct/Codepage.h"
+#include "os/Os.h"
+#include "renaming/Envelope.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
+#include <utility>
 
 namespace rivanome
 {
 namespace
 {
 
-// Byte -> head character, zero bytes already blanked: one table lookup per byte of every head.
-const std::array<wchar_t, 256>& HeadCharTable()
+constexpr bool kWide16 = sizeof(wchar_t) == 2;
+
+bool IsHighSurrogate(wchar_t c)
 {
-    static const std::array<wchar_t, 256> table = [] {
-        std::array<wchar_t, 256> t{};
-        for (std::size_t b = 0; b < t.size(); ++b)
-            t[b] = b == 0 ? L' ' : vyx::Cp1252Char(static_cast<unsigned char>(b));
-        return t;
-    }();
-    return table;
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+// UTF-8 with every byte that is not part of a valid sequence read as Windows-1252, zero bytes as blanks. ASCII bytes
+// are copied; each run of other bytes (never part of a sequence with an ASCII byte) goes through Utf8ToWide, which
+// marks a byte it cannot decode as a lone surrogate U+DC80..U+DCFF; on 16-bit platforms a pair's low half follows its
+// high half and stays.
+std::wstring DecodeUtf8OrCp1252(std::string_view bytes)
+{
+    std::wstring text(bytes.size(), L'\0'); // never more units than bytes
+    wchar_t* out = text.data();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = begin + bytes.size();
+    const auto* in = begin;
+    while (in < end) {
+        // The ASCII stretch, in two loops the compiler keeps tight: every head is mostly ASCII.
+        const auto* const ascii = std::find_if(in, end, [](unsigned char b) { return b >= 0x80; });
+        for (; in < ascii; ++in)
+            *out++ = *in == 0 ? L' ' : static_cast<wchar_t>(*in);
+        if (in == end)
+            break;
+        const auto* const runEnd = std::find_if(in, end, [](unsigned char b) { return b < 0x80; });
+        const std::wstring run =
+            os::Utf8ToWide(bytes.substr(static_cast<std::size_t>(in - begin), static_cast<std::size_t>(runEnd - in)));
+        for (std::size_t k = 0; k < run.size(); ++k) {
+            const wchar_t c = run[k];
+            const bool escaped = c >= 0xDC80 && c <= 0xDCFF && !(k > 0 && IsHighSurrogate(run[k - 1]));
+            *out++ = escaped ? vyx::Cp1252Char(static_cast<unsigned char>(c - 0xDC00)) : c;
+        }
+        in = runEnd;
+    }
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return text;
+}
+
+std::wstring DecodeUtf16(std::string_view bytes, bool bigEndian)
+{
+    std::wstring text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        const auto unit = static_cast<char32_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0);
+        if (!kWide16 && unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+            const auto c0 = static_cast<unsigned char>(bytes[i + 2]);
+            const auto c1 = static_cast<unsigned char>(bytes[i + 3]);
+            const auto low = static_cast<char32_t>(bigEndian ? (c0 << 8) | c1 : (c1 << 8) | c0);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                os::AppendCodePoint(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        text.push_back(static_cast<wchar_t>(unit));
+    }
+    return text;
+}
+
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The encoding attribute of an XML declaration at the start of bytes, lower-cased; empty when none.
+std::string DeclaredEncoding(std::string_view bytes)
+{
+    if (!bytes.starts_with("<?xml"))
+        return {};
+    const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return {};
+    at = declaration.find_first_not_of(" \t\r\n", at + 8);
+    if (at == std::string_view::npos || declaration[at] != '=')
+        return {};
+    at = declaration.find_first_not_of(" \t\r\n", at + 1);
+    if (at == std::string_view::npos || (declaration[at] != '"' && declaration[at] != '\''))
+        return {};
+    const std::size_t end = declaration.find(declaration[at], at + 1);
+    if (end == std::string_view::npos)
+        return {};
+    std::string name(declaration.substr(at + 1, end - at - 1));
+    std::transform(name.begin(), name.end(), name.begin(), AsciiLower);
+    return name;
+}
+
+bool IsCp1252Name(std::string_view name)
+{
+    constexpr std::string_view kNames[] = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
+                                           "iso_8859-1",   "latin1", "latin-1",  "l1"};
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+// The head's text, zero characters as blanks.
+std::wstring DecodeHeadText(std::string_view bytes)
+{
+    std::wstring text;
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return DecodeUtf8OrCp1252(bytes.substr(3));
+    if (bytes.starts_with("\xFF\xFE"))
+        text = DecodeUtf16(bytes.substr(2), false);
+    else if (bytes.starts_with("\xFE\xFF"))
+        text = DecodeUtf16(bytes.substr(2), true);
+    else if (IsCp1252Name(DeclaredEncoding(bytes)))
+        text = vyx::Cp1252ToWide(bytes);
+    else
+        return DecodeUtf8OrCp1252(bytes);
+    std::replace(text.begin(), text.end(), L'\0', L' ');
+    return text;
+}
+
+// The predefined entity or character reference at text[at] ("&"): its character and length.
+bool ParseReference(std::wstring_view text, std::size_t at, char32_t& cp, std::size_t& length)
+{
+    const std::size_t semicolon = text.find(L';', at + 1);
+    if (semicolon == std::wstring_view::npos || semicolon - at > 10)
+        return false;
+    const std::wstring_view name = text.substr(at + 1, semicolon - at - 1);
+    length = semicolon - at + 1;
+    constexpr std::pair<std::wstring_view, char32_t> kEntities[] = {
+        {L"amp", U'&'}, {L"lt", U'<'}, {L"gt", U'>'}, {L"apos", U'\''}, {L"quot", U'"'}};
+    for (const auto& [entity, character] : kEntities) {
+        if (name == entity) {
+            cp = character;
+            return true;
+        }
+    }
+    if (name.size() < 2 || name[0] != L'#')
+        return false;
+    const bool hex = name[1] == L'x';
+    const std::wstring_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty())
+        return false;
+    char32_t value = 0;
+    for (const wchar_t c : digits) {
+        int digit = -1;
+        if (c >= L'0' && c <= L'9')
+            digit = c - L'0';
+        else if (hex && c >= L'a' && c <= L'f')
+            digit = c - L'a' + 10;
+        else if (hex && c >= L'A' && c <= L'F')
+            digit = c - L'A' + 10;
+        if (digit < 0)
+            return false;
+        value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+        if (value > 0x10FFFF)
+            return false;
+    }
+    if (value == 0 || (value >= 0xD800 && value <= 0xDFFF))
+        return false;
+    cp = value;
+    return true;
+}
+
+// The party's own element: from its opening tag to its closing tag (or the end of the head), cut before a
+// nested fiscal representative, which is another party and comes last in it. Empty without the opening tag.
+std::wstring_view PartyBlock(std::wstring_view head, std::wstring_view party)
+{
+    const std::wstring open = L"<" + std::wstring(party) + L">";
+    const std::size_t at = head.find(open);
+    if (at == std::wstring_view::npos)
+        return {};
+    std::wstring_view block = head.substr(at + open.size());
+    block = block.substr(0, block.find(L"</" + std::wstring(party) + L">"));
+    return block.substr(0, block.find(L"<RappresentanteFiscale>"));
 }
 
 } // namespace
 
 std::wstring ReadInvoiceHead(TByteStream& stream)
 {
-    std::array<char, kInvoiceHeadBytes> buffer;
-    const std::size_t count = std::min(stream.ReadAt(0, buffer.data(), buffer.size()), buffer.size());
-    const auto& table = HeadCharTable();
-    std::wstring head(count, L' ');
-    for (std::size_t i = 0; i < count; ++i)
-        head[i] = table[static_cast<unsigned char>(buffer[i])];
-    return head;
+    std::string bytes(kInvoiceHeadBytes, '\0');
+    bytes.resize(std::min(stream.ReadAt(0, bytes.data(), bytes.size()), bytes.size()));
+    std::string content;
+    // An envelope whose content goes on past the bytes read is read further, in steps, up to the limit.
+    for (std::size_t wanted = kInvoiceHeadBytes;;) {
+        const TEnvelope envelope = OpenEnvelope(bytes, kInvoiceHeadBytes, content);
+        if (envelope == TEnvelope::None)
+            return DecodeHeadText(std::string_view(bytes).substr(0, kInvoiceHeadBytes));
+        if (envelope == TEnvelope::Whole || bytes.size() < wanted || wanted == kEnvelopeReadBytes)
+            return DecodeHeadText(content);
+        wanted = std::min(2 * wanted, kEnvelopeReadBytes);
+        const std::size_t have = bytes.size();
+        bytes.resize(wanted);
+        bytes.resize(have + std::min(stream.ReadAt(have, bytes.data() + have, wanted - have), wanted - have));
+    }
 }
 
 std::wstring FindInvoiceField(std::wstring_view head, std::wstring_view section, std::wstring_view field)
@@ -64,15 +234,46 @@ std::wstring ReadInvoiceField(std::wstring_view section, std::wstring_view field
     return FindInvoiceField(ReadInvoiceHead(stream), section, field);
 }
 
+std::wstring ReplaceXmlReferences(std::wstring_view text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at = text.find(L'&'); at != std::wstring_view::npos; at = text.find(L'&', at + 1)) {
+        char32_t cp = 0;
+        std::size_t length = 0;
+        if (!ParseReference(text, at, cp, length))
+            continue;
+        out.append(text.substr(from, at - from));
+        os::AppendCodePoint(out, cp);
+        from = at + length;
+        at = from - 1;
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
 InvoiceFields FindInvoiceFields(std::wstring_view head, bool useSupplier)
 {
-    const std::wstring_view party = useSupplier ? L"CedentePrestatore" : L"CessionarioCommittente";
     InvoiceFields fields;
-    fields.TipoDocumento = FindInvoiceField(head, L"DatiGeneraliDocumento", L"TipoDocumento");
-    fields.Data = FindInvoiceField(head, L"DatiGeneraliDocumento", L"Data");
-    fields.Numero = FindInvoiceField(head, L"DatiGeneraliDocumento", L"Numero");
-    fields.IdCodice = FindInvoiceField(head, party, L"IdCodice");
-    fields.Denominazione = FindInvoiceField(head, party, L"Denominazione");
+    fields.TipoDocumento = ReplaceXmlReferences(FindInvoiceField(head, L"DatiGeneraliDocumento", L"TipoDocumento"));
+    fields.Data = ReplaceXmlReferences(FindInvoiceField(head, L"DatiGeneraliDocumento", L"Data"));
+    fields.Numero = ReplaceXmlReferences(FindInvoiceField(head, L"DatiGeneraliDocumento", L"Numero"));
+
+    const std::wstring_view party = PartyBlock(head, useSupplier ? L"CedentePrestatore" : L"CessionarioCommittente");
+    std::wstring id = FindInvoiceField(party, L"", L"IdCodice");
+    if (id.empty())
+        id = FindInvoiceField(party, L"", L"CodiceFiscale");
+    std::wstring name = FindInvoiceField(party, L"", L"Denominazione");
+    if (name.empty()) {
+        name = FindInvoiceField(party, L"", L"Nome");
+        const std::wstring surname = FindInvoiceField(party, L"", L"Cognome");
+        if (!name.empty() && !surname.empty())
+            name += L' ';
+        name += surname;
+    }
+    fields.IdCodice = ReplaceXmlReferences(id);
+    fields.Denominazione = ReplaceXmlReferences(name);
     return fields;
 }
 

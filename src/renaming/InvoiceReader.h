@@ -37,11 +37,15 @@ public:
     virtual std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) = 0;
 };
 
-// The head examined in every invoice: the first 10240 bytes.
+// The head examined in every invoice: the first 10240 bytes of its XML.
 inline constexpr std::size_t kInvoiceHeadBytes = 10240;
 
-// Reads the head from offset 0: zero bytes become blanks, each byte one Windows-1252 character.
-// Throws TStreamReadError.
+// Reads the head: the first 10240 bytes of the file, or of the signed content when the file is a signed
+// envelope (binary or base64, see OpenEnvelope), reading no more than kEnvelopeReadBytes of it; bytes that
+// do not decode as an envelope are taken as they are. The head is decoded as the XML declaration says:
+// UTF-8 by default, bytes that are not UTF-8 as Windows-1252; Windows-1252 when declared as such or as
+// ISO-8859-1/latin1; UTF-16 after its byte-order mark. A UTF-8 byte-order mark is dropped, zero characters
+// become blanks. Throws TStreamReadError.
 std::wstring ReadInvoiceHead(TByteStream& stream);
 
 // The text between "<field>" and the next "<", searched from "<section>" when the head holds that tag,
@@ -52,8 +56,15 @@ std::wstring FindInvoiceField(std::wstring_view head, std::wstring_view section,
 // Throws TStreamReadError.
 std::wstring ReadInvoiceField(std::wstring_view section, std::wstring_view field, TByteStream& stream);
 
-// The five values from one head: the document's type, date and number, then the supplier's
-// (CedentePrestatore) or the customer's (CessionarioCommittente) VAT code and company name.
+// Replaces the five predefined XML entities and numeric character references by their characters;
+// a reference that names no character stays as written.
+std::wstring ReplaceXmlReferences(std::wstring_view text);
+
+// The five values from one head, XML references replaced: the document's type, date and number, then
+// the id and name of the supplier (CedentePrestatore) or of the customer (CessionarioCommittente), taken
+// only from that party's own element: IdCodice, else CodiceFiscale; Denominazione, else Nome and Cognome.
+// A fiscal representative nested in the party is another party. Id and name are empty when the head
+// lacks the party's opening tag.
 InvoiceFields FindInvoiceFields(std::wstring_view head, bool useSupplier);
 
 } // namespace rivanome

@@ -1,5 +1,7 @@
 #include "VyxFunct/FormStorage.h"
+#include "VyxFunct/TextFile.h"
 #include "support/TempDirTest.h"
+#include "support/TraceCapture.h"
 
 #include <functional>
 #include <map>
@@ -361,7 +363,7 @@ TEST_F(FormStorageTest, Save_EverySectionEndsWithAnEmptyLine)
     const std::vector<Case> cases{
         {"no line end after the last line", "[FormRivanome]\r\nFormVersion=0", "_Checked=FALSE\r\n\r\n"},
         {"one line and no line end at all", "[FormRivanome]", "_Checked=FALSE\r\n\r\n"},
-        {"LF line ends kept", "[FormRivanome]\nFormVersion=0", "_Checked=FALSE\n\n"},
+        {"LF line ends become CR LF", "[FormRivanome]\nFormVersion=0", "_Checked=FALSE\r\n\r\n"},
         {"other section last, without a line end", "[FormRivanome]\r\nFormVersion=0\r\n\r\n[Altro]\r\nk=v",
          "[Altro]\r\nk=v\r\n\r\n"},
     };
@@ -373,6 +375,72 @@ TEST_F(FormStorageTest, Save_EverySectionEndsWithAnEmptyLine)
         const std::string saved = ReadBytes(IniPath());
         EXPECT_TRUE(saved.ends_with(c.expectedEnd)) << saved;
     }
+}
+
+TEST_F(FormStorageTest, Save_CrLfAndAnEmptyLineAfterEverySectionWhateverTheFileHad)
+{
+    WriteFile(L"Rivanome.ini", "[Altro]\nk=v\n[FormRivanome]\nFormVersion=0\n[Terza]\r\nx=1\n\n\n[Quarta]");
+    TFakeForm form;
+    RunProgram(form);
+    EXPECT_EQ(ReadBytes(IniPath()), "[Altro]\r\nk=v\r\n\r\n"
+                                    "[FormRivanome]\r\nFormVersion=0\r\nFlags=0\r\nPixelsPerInch=96\r\n"
+                                    "MinMaxPos(1920x1080)=-1,-1,-1,-1\r\nMinMaxPos=-1,-1,-1,-1\r\n"
+                                    "NormPos(1920x1080)=0,0,629,397\r\nNormPos=0,0,629,397\r\n"
+                                    "edtFileName_Text=\r\ncbCercaSottoCartelle_Checked=FALSE\r\n"
+                                    "cbModifica01_Checked=FALSE\r\ncbModifica02_Checked=FALSE\r\n\r\n"
+                                    "[Terza]\r\nx=1\r\n\r\n\r\n"
+                                    "[Quarta]\r\n\r\n")
+        << "more empty lines than one are the user's and stay";
+}
+
+TEST_F(FormStorageTest, InputText_QuotesAreTheUsersOnlyBlanksGo)
+{
+    struct Case
+    {
+        const char* what;
+        const char* stored;
+        const wchar_t* restored;
+    };
+    constexpr Case cases[]{
+        {"double quotes stay", "  \"C:\\Fatture\\\"  ", L"\"C:\\Fatture\\\""},
+        {"single quotes stay", "'/fatture'", L"'/fatture'"},
+        {"one quote stays", "\"/fatture", L"\"/fatture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(L"Rivanome.ini", std::string("[FormRivanome]\r\nedtFileName_Text=") + c.stored + "\r\n");
+        TFakeForm form;
+        RunProgram(form);
+        EXPECT_EQ(form.texts[L"edtFileName"], c.restored);
+    }
+
+    // The program's own round trip: a text with quotes at both ends comes back the same, stored as it is.
+    std::error_code ec;
+    std::filesystem::remove(test::FsPath(IniPath()), ec);
+    const std::wstring quoted = L"\"/fatture/con spazio\"";
+    TFakeForm first;
+    RunProgram(first, [&quoted](TFakeForm& f) { f.texts[L"edtFileName"] = quoted; });
+    EXPECT_NE(ReadBytes(IniPath()).find("\r\nedtFileName_Text=\"/fatture/con spazio\"\r\n"), std::string::npos);
+    TFakeForm second;
+    RunProgram(second);
+    EXPECT_EQ(second.texts[L"edtFileName"], quoted);
+}
+
+TEST_F(FormStorageTest, ControlTheWindowLacks_TracedAndNeverStored)
+{
+    test::TTraceCapture trace;
+    TFakeForm form;
+    {
+        TAppIniFileStorage storage(IniPath());
+        std::vector<TStoredProperty> properties = kProperties;
+        properties.push_back({L"cbManca", TPropertyKind::kChecked});
+        TFormStorage store(storage, form, L"FormRivanome", properties);
+        store.FormShow();
+        store.FormCloseQuery();
+    }
+    EXPECT_EQ(trace.Lines,
+              std::vector<std::wstring>{L"FormStorage: la finestra non ha il controllo cbManca, non salvato"});
+    EXPECT_EQ(ReadBytes(IniPath()).find("cbManca"), std::string::npos);
 }
 
 TEST_F(FormStorageTest, SecondSaveAtDestruction_OnlyWithoutAnEarlierSave)
@@ -398,15 +466,18 @@ TEST_F(FormStorageTest, BadFiles_StartAndNeverReplaceWhatCouldNotBeRead)
         const char* what;
         std::string bytes; // written as the file, unless folder
         bool folder;
+        bool replaced; // read, so the settings are saved over it
     };
     const std::vector<Case> cases{
-        {"binary junk", std::string("\0\xff\x01[\x80]=\n", 9), false},
-        {"no section", "FormVersion=x\r\nFlags=y\r\n", false},
-        {"repeated section and keys", "[FormRivanome]\r\nFlags=0\r\nFlags=x\r\n[FormRivanome]\r\nFlags=y\r\n", false},
-        {"line of 1 MB", "[FormRivanome]\r\nedtFileName_Text=" + std::string(1 << 20, 'x'), false},
-        {"invalid UTF-8", "[FormRivanome]\r\nedtFileName_Text=\xC3\x28\xFF\r\n", false},
-        {"odd byte count in UTF-16", std::string("\xFF\xFE[\0F\0]", 7), false},
-        {"a folder", "", true},
+        {"binary junk", std::string("\0\xff\x01[\x80]=\n", 9), false, true},
+        {"no section", "FormVersion=x\r\nFlags=y\r\n", false, true},
+        {"repeated section and keys", "[FormRivanome]\r\nFlags=0\r\nFlags=x\r\n[FormRivanome]\r\nFlags=y\r\n", false,
+         true},
+        {"line of 1 MB", "[FormRivanome]\r\nedtFileName_Text=" + std::string(1 << 20, 'x'), false, true},
+        {"invalid UTF-8", "[FormRivanome]\r\nedtFileName_Text=\xC3\x28\xFF\r\n", false, true},
+        {"odd byte count in UTF-16", std::string("\xFF\xFE[\0F\0]", 7), false, true},
+        {"too large to read", "[Altro]\r\n" + std::string(kMaxTextFileBytes, ';'), false, false},
+        {"a folder", "", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -422,8 +493,10 @@ TEST_F(FormStorageTest, BadFiles_StartAndNeverReplaceWhatCouldNotBeRead)
         EXPECT_TRUE(form.errors.empty());
         if (c.folder)
             EXPECT_TRUE(std::filesystem::is_directory(test::FsPath(IniPath())));
-        else
+        else if (c.replaced)
             EXPECT_NE(ReadBytes(IniPath()), before) << "the settings were saved";
+        else
+            EXPECT_TRUE(ReadBytes(IniPath()) == before) << "what could not be read is never replaced";
     }
 }
 

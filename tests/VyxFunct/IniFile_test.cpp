@@ -160,6 +160,35 @@ TEST_F(IniFileTest, SaveToFile_Cp1252FileGainingOtherCharacters_BecomesUtf8)
     EXPECT_EQ(again.ReadString(L"s", L"k"), L"caff\u00E8");
 }
 
+TEST_F(IniFileTest, ReadIniSection_ThroughThePlatformByTheSameRules)
+{
+    // Where the platform has profile functions (Windows) they read the lines; the rules are ours either way.
+    const std::wstring path = WriteFile(L"conf.ini", "; commento=no\r\n"
+                                                     "[altra]\r\nNome=sbagliato\r\n"
+                                                     "[LUMETRA_CONNECT]\r\n"
+                                                     "  Nome  =  valore  \r\n"
+                                                     "; Nome=commento\r\n"
+                                                     "Doppie=\"  tra virgolette  \"\r\n"
+                                                     "Semplici='x'\r\n"
+                                                     "Spaiate=\"x'\r\n"
+                                                     "SenzaUguale\r\n"
+                                                     "NOME=secondo\r\n"
+                                                     "Vuoto=\r\n"
+                                                     "Uguali=a=b\r\n"
+                                                     "Lungo=" +
+                                                         std::string(3000, 'v') +
+                                                         "\r\n"
+                                                         "[dopo]\r\nAltro=1\r\n");
+    using TEntries = std::vector<std::pair<std::wstring, std::wstring>>;
+    const TEntries expected = {{L"Nome", L"valore"}, {L"Doppie", L"  tra virgolette  "},
+                               {L"Semplici", L"x"},  {L"Spaiate", L"\"x'"},
+                               {L"NOME", L"valore"}, {L"Vuoto", L""},
+                               {L"Uguali", L"a=b"},  {L"Lungo", std::wstring(kMaxIniValueChars, L'v')}};
+    EXPECT_EQ(ReadIniSection(path, L"lumetra_connect"), expected);
+    EXPECT_EQ(ReadIniSection(path, L"manca"), TEntries{});
+    EXPECT_EQ(ReadIniSection(PathOf(L"manca.ini"), L"lumetra_connect"), TEntries{});
+}
+
 TEST_F(IniFileTest, LoadAndSave_Failures)
 {
     std::error_code ec;

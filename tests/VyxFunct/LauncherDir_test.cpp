@@ -19,15 +19,7 @@ namespace
 using test::Utf8;
 
 // Results and traces are compared with "/" as delimiter, whatever the platform's is.
-std::wstring ToSlash(std::wstring_view path)
-{
-    std::wstring out(path);
-    for (wchar_t& c : out) {
-        if (c == os::PathDelimiter())
-            c = L'/';
-    }
-    return out;
-}
+using test::SlashPath;
 
 TEST(LauncherText, CharAndAffixHelpers)
 {
@@ -53,6 +45,7 @@ protected:
         TempDirTest::SetUp();
         fExeDir = MakeDir(L"Gestione");
         fContext.ExePath = [this] { return IncludeTrailingDelimiter(fExeDir) + L"Rivanome"; };
+        fContext.EnvironmentExpansion = TEnvironmentExpansion::kOwn;
         fContext.FindEnvVar = [this](std::wstring_view name, std::wstring& value) {
             const auto it = fEnv.find(os::UpperCase(name));
             if (it == fEnv.end())
@@ -67,11 +60,11 @@ protected:
     {
         std::vector<std::wstring> out;
         for (const std::wstring& line : fTrace.Lines)
-            out.push_back(ToSlash(line));
+            out.push_back(SlashPath(line));
         return out;
     }
-    std::wstring ServerDir(std::wstring_view base) const { return ToSlash(GetServerDir(base, fContext)); }
-    std::wstring LocalDir(std::wstring_view base) const { return ToSlash(GetLocalDir(base, fContext)); }
+    std::wstring ServerDir(std::wstring_view base) const { return SlashPath(GetServerDir(base, fContext)); }
+    std::wstring LocalDir(std::wstring_view base) const { return SlashPath(GetLocalDir(base, fContext)); }
     void WriteConfig(std::wstring_view relativeFolder, std::wstring_view entries) const
     {
         WriteFile(std::wstring(relativeFolder) + L"VyxConfigurazione.ini",
@@ -84,7 +77,7 @@ protected:
     test::TTraceCapture fTrace;
 };
 
-TEST_F(LauncherDirTest, ExampleTable_ResultsAndTracesInOrder)
+TEST_F(LauncherDirTest, RedirectedConfigAndConditions_GiveFoldersAndTracesInOrder)
 {
     const std::wstring config = MakeDir(L"Config");
     WriteFile(L"Gestione/RedirectVyxConfigurazione.ini",
@@ -114,8 +107,8 @@ TEST_F(LauncherDirTest, ExampleTable_ResultsAndTracesInOrder)
                                                    L"GetLocalDir, Result \"/lavoro/rossi/\""}));
 
     // Through the expansion: the server folder's trailing delimiter joins the typed text.
-    EXPECT_EQ(ToSlash(ExpandPathMacros(L"%SERVERDIR%Fatture", fContext)), L"/srv/dati/Fatture");
-    EXPECT_EQ(ToSlash(ExpandPathMacros(L"%SERVERDIR%/Fatture|%localdir%", fContext)),
+    EXPECT_EQ(SlashPath(ExpandPathMacros(L"%SERVERDIR%Fatture", fContext)), L"/srv/dati/Fatture");
+    EXPECT_EQ(SlashPath(ExpandPathMacros(L"%SERVERDIR%/Fatture|%localdir%", fContext)),
               L"/srv/dati//Fatture|/lavoro/rossi/");
 }
 
@@ -209,10 +202,10 @@ TEST_F(LauncherDirTest, ProgramFiles_TriesBothFolders)
     fEnv = {{L"PROGRAMFILES", Dir() + L"pf32"}, {L"PROGRAMW6432", Dir() + L"pf64"}};
     WriteConfig(L"", L"VYXLauncher_ServerDir=%PROGRAMFILES%/Gestione\r\nVYXLauncher_LocalDir=%ProgramFiles%/Altro");
     MakeDir(L"pf64/Gestione");
-    EXPECT_EQ(ServerDir(Dir()), ToSlash(Dir() + L"pf64/Gestione/"));
-    EXPECT_EQ(LocalDir(Dir()), ToSlash(Dir() + L"pf32/Altro/"));
+    EXPECT_EQ(ServerDir(Dir()), SlashPath(Dir() + L"pf64/Gestione/"));
+    EXPECT_EQ(LocalDir(Dir()), SlashPath(Dir() + L"pf32/Altro/"));
     MakeDir(L"pf32/Gestione");
-    EXPECT_EQ(ServerDir(Dir()), ToSlash(Dir() + L"pf32/Gestione/"));
+    EXPECT_EQ(ServerDir(Dir()), SlashPath(Dir() + L"pf32/Gestione/"));
 }
 
 TEST_F(LauncherDirTest, RedirectFile)
@@ -243,7 +236,7 @@ TEST_F(LauncherDirTest, RedirectFile)
         EXPECT_EQ(ServerDir(fExeDir), c.expected);
         std::vector<std::wstring> expectedTraces;
         for (const std::wstring& trace : c.traces)
-            expectedTraces.push_back(ToSlash(trace));
+            expectedTraces.push_back(SlashPath(trace));
         expectedTraces.push_back(L"GetServerDir, Result \"" + std::wstring(c.expected) + L"\"");
         EXPECT_EQ(Traces(), expectedTraces);
     }

@@ -19,6 +19,7 @@ protected:
     {
         TempDirTest::SetUp();
         fContext.ExePath = [this] { return Dir() + L"Rivanome.exe"; };
+        fContext.EnvironmentExpansion = TEnvironmentExpansion::kOwn;
         fContext.FindEnvVar = [](std::wstring_view, std::wstring&) { return false; };
     }
 

@@ -15,10 +15,7 @@ namespace rivanome::vyx
 namespace
 {
 
-std::wstring P(std::wstring_view path)
-{
-    return test::NativePath(path);
-}
+using test::NativePath;
 
 TLocaleNames ItalianNames()
 {
@@ -53,21 +50,22 @@ class PathMacrosTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        fContext.EnvironmentExpansion = TEnvironmentExpansion::kOwn;
         fContext.FindEnvVar = [this](std::wstring_view name, std::wstring& value) {
             const auto it = fEnv.find(os::UpperCase(name));
             if (it == fEnv.end())
                 return false;
-            value = P(it->second);
+            value = NativePath(it->second);
             return true;
         };
         fContext.SpecialFolder = [this](int csidl) {
             ++fFolderQueries[csidl];
             const auto it = fFolders.find(csidl);
-            return it == fFolders.end() ? std::wstring() : P(it->second);
+            return it == fFolders.end() ? std::wstring() : NativePath(it->second);
         };
         fContext.IPAddress = [] { return std::wstring(L"192.168.1.20"); };
         fContext.DiskSerialNumber = [] { return std::wstring(L"1A2B-3C4D"); };
-        fContext.ExePath = [] { return P(L"/opt/gestione/Rivanome.app.exe"); };
+        fContext.ExePath = [] { return NativePath(L"/opt/gestione/Rivanome.app.exe"); };
         fContext.Now = [this] { return fNow; };
         fContext.LocaleNames = &fNames;
     }
@@ -95,7 +93,7 @@ TEST_F(PathMacrosTest, TextWithoutPercent_ComesBackUnchanged)
     EXPECT_EQ(Expand(L""), L"");
 }
 
-TEST_F(PathMacrosTest, Macros_ExpandAsTheTableSays)
+TEST_F(PathMacrosTest, Macros_ReplacedByWhatTheMachineGivesInAnyCase)
 {
     fEnv[L"NOME"] = L"anna";
     struct Case
@@ -126,7 +124,7 @@ TEST_F(PathMacrosTest, Macros_ExpandAsTheTableSays)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Expand(P(c.input)), P(c.expected));
+        EXPECT_EQ(Expand(NativePath(c.input)), NativePath(c.expected));
     }
 }
 
@@ -134,7 +132,8 @@ TEST_F(PathMacrosTest, EnvironmentVariable_WinsOverOwnMacro)
 {
     fEnv[L"PROGRAMDATA"] = L"/env/pd";
     fEnv[L"APPDATA"] = L"/env/ad";
-    EXPECT_EQ(Expand(P(L"%ProgramData%/a;%ProgramData%/b;%AppData%")), P(L"/env/pd/a;/env/pd/b;/env/ad"));
+    EXPECT_EQ(Expand(NativePath(L"%ProgramData%/a;%ProgramData%/b;%AppData%")),
+              NativePath(L"/env/pd/a;/env/pd/b;/env/ad"));
     EXPECT_EQ(fFolderQueries[kCsidlCommonAppData], 0);
     EXPECT_EQ(fFolderQueries[kCsidlAppData], 0);
 }
@@ -145,9 +144,9 @@ TEST_F(PathMacrosTest, MissingValues_BecomeEmptyText)
     fEnv.clear();
     fContext.ExePath = [] { return std::wstring(); };
     EXPECT_EQ(Expand(L"%ProgramData%|%Public%|%DOCUMENTS%|%EXEPATH%x"), L"|||x");
-    EXPECT_EQ(Expand(L"%DOWNLOADS%"), P(L"%USERPROFILE%/Downloads"));
+    EXPECT_EQ(Expand(L"%DOWNLOADS%"), NativePath(L"%USERPROFILE%/Downloads"));
     fEnv[L"HOME"] = L"/root";
-    EXPECT_EQ(Expand(L"%DOWNLOADS%"), P(L"/root/Downloads"));
+    EXPECT_EQ(Expand(L"%DOWNLOADS%"), NativePath(L"/root/Downloads"));
 }
 
 TEST_F(PathMacrosTest, DateTable_AllMacrosShowOneInstant)
@@ -221,8 +220,8 @@ TEST(IPAddress, GivesDottedTextOrOneTraceLine)
 
 TEST(ExeName, IsTheNamePartOfTheExecutable)
 {
-    EXPECT_FALSE(GetExeName().empty());
-    EXPECT_EQ(GetExeDir() + GetExeName(), os::GetExePath());
+    // This test program's own name (vyxfunct_tests, vyxfunct_tests.exe).
+    EXPECT_TRUE(GetExeName().starts_with(L"vyxfunct_tests")) << os::WideToUtf8(GetExeName());
 }
 
 } // namespace

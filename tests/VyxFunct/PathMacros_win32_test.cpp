@@ -21,9 +21,12 @@ TEST(PathMacrosWin32, ProcessEnvironment_ExpandedByThePlatformWithoutLengthLimit
     EXPECT_EQ(ExpandPathMacros(L"%desktop%\\x"), L"D:\\scrivania\\x");
     test::UnsetEnvVar(L"DESKTOP");
 
-    // A context with its own environment never sees the process's.
+    // The context's member decides, not the type of its FindEnvVar: a wrapped lookup still leaves the
+    // process environment to the platform, and a context with an environment of its own never sees it.
     TMacroContext context;
     context.FindEnvVar = [](std::wstring_view, std::wstring&) { return false; };
+    EXPECT_EQ(ExpandPathMacros(L"%RIVANOME_LUNGO%", context), longValue);
+    context.EnvironmentExpansion = TEnvironmentExpansion::kOwn;
     EXPECT_EQ(ExpandPathMacros(L"%RIVANOME_LUNGO%", context), L"%RIVANOME_LUNGO%");
     test::UnsetEnvVar(L"RIVANOME_LUNGO");
 }

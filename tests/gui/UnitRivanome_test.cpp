@@ -1,7 +1,9 @@
 #include "gui/Dialogs.h"
 #include "gui/FileNameEdit.h"
 #include "gui/UnitRivanome.h"
+#include "os/Os.h"
 #include "renaming/RenameRun.h"
+#include "support/Invoices.h"
 #include "support/SteppingInEvents.h"
 #include "support/TempDirTest.h"
 #include "support/TraceCapture.h"
@@ -30,6 +32,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -47,11 +50,7 @@ QString Q(std::wstring_view text)
 
 std::string Invoice()
 {
-    return "<?xml version=\"1.0\"?><FatturaElettronica><CedentePrestatore><IdCodice>01234567890</IdCodice>"
-           "<Denominazione>ACME</Denominazione></CedentePrestatore><CessionarioCommittente>"
-           "<IdCodice>09876543210</IdCodice><Denominazione>BETA</Denominazione></CessionarioCommittente>"
-           "<DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento><Data>2019-08-22</Data>"
-           "<Numero>12</Numero></DatiGeneraliDocumento></FatturaElettronica>";
+    return test::InvoiceXml({});
 }
 
 // Takes the addresses the desktop would open, in place of the browser.
@@ -64,6 +63,33 @@ public:
 
 public slots:
     void Open(const QUrl& url) { urls.push_back(url); }
+};
+
+// Puts an environment variable back as it was when the test ends.
+class TSavedEnvVar
+{
+public:
+    explicit TSavedEnvVar(std::wstring name) : fName(std::move(name))
+    {
+        const char* const value = std::getenv(os::WideToUtf8(fName).c_str());
+        fWasSet = value != nullptr;
+        if (fWasSet)
+            fValue = os::Utf8ToWide(value);
+    }
+    ~TSavedEnvVar()
+    {
+        if (fWasSet)
+            test::SetEnvVar(fName, fValue);
+        else
+            test::UnsetEnvVar(fName);
+    }
+    TSavedEnvVar(const TSavedEnvVar&) = delete;
+    TSavedEnvVar& operator=(const TSavedEnvVar&) = delete;
+
+private:
+    std::wstring fName;
+    std::wstring fValue;
+    bool fWasSet = false;
 };
 
 class GuiTest : public test::TempDirTest
@@ -340,6 +366,21 @@ TEST_F(GuiTest, Window_MinimumIsTheDesignedSizeAndTheLogPaneTakesTheRoom)
     form.resize(form.size() + QSize(120, 200));
     Idle();
     EXPECT_EQ(form.MemoLog->size(), paneBefore + QSize(120, 200));
+}
+
+TEST_F(GuiTest, DefaultSettingsPath_BesideTheProgramElseInTheUsersConfigFolder)
+{
+    EXPECT_EQ(DefaultSettingsPath(Dir()), Dir() + L"Rivanome.ini");
+
+    // A folder the program cannot write to (here one that does not exist): the configuration folder.
+    const std::wstring notWritable = PathOf(L"manca/");
+    const TSavedEnvVar home(L"HOME");
+    const TSavedEnvVar xdg(L"XDG_CONFIG_HOME");
+    test::SetEnvVar(L"XDG_CONFIG_HOME", PathOf(L"xdg"));
+    EXPECT_EQ(DefaultSettingsPath(notWritable), PathOf(L"xdg/Rivanome.ini"));
+    test::UnsetEnvVar(L"XDG_CONFIG_HOME");
+    test::SetEnvVar(L"HOME", PathOf(L"casa"));
+    EXPECT_EQ(DefaultSettingsPath(notWritable), PathOf(L"casa/.config/Rivanome.ini")) << "~/.config without XDG";
 }
 
 TEST_F(GuiTest, Settings_RoundTripThroughTheRealWindow)

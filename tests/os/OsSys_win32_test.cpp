@@ -4,17 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace rivanome::os
 {
 namespace
 {
-
-using TEntries = std::vector<std::pair<std::wstring, std::wstring>>;
-
-constexpr std::size_t kMaxValue = 2047;
 
 TEST(OsSysWin32, ExpandEnvironmentNative_NoLengthLimit)
 {
@@ -33,66 +28,43 @@ TEST(OsSysWin32, ExpandEnvironmentNative_NoLengthLimit)
          "undefined names and a lone % stay"},
         {L"", L"", "empty text"},
     };
+    ASSERT_TRUE(HasNativeEnvironmentExpansion());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::wstring result = L"stale";
-        EXPECT_TRUE(ExpandEnvironmentNative(c.input, result));
-        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(ExpandEnvironmentNative(c.input), c.expected);
     }
     test::UnsetEnvVar(L"RIVANOME_LUNGO");
     test::UnsetEnvVar(L"RIVANOME_A");
 }
 
+// The lines come as the profile functions give them; IniFile's tests show that they are parsed by the
+// same rules as a file read directly.
 class OsProfileWin32 : public test::TempDirTest
 {
 protected:
-    TEntries Read(std::wstring_view relative, std::wstring_view section = L"lumetra_connect") const
+    std::vector<std::wstring> Read(std::wstring_view relative, std::wstring_view section = L"lumetra_connect") const
     {
-        TEntries entries = {{L"stale", L"stale"}};
-        EXPECT_TRUE(ReadProfileSection(PathOf(relative), section, kMaxValue, entries));
-        return entries;
+        EXPECT_TRUE(HasProfileFunctions());
+        return ReadProfileSectionLines(PathOf(relative), section);
     }
 };
 
-TEST_F(OsProfileWin32, ReadProfileSection_FollowsTheProfileRules)
+TEST_F(OsProfileWin32, ReadProfileSectionLines_OnlyTheSectionWholeAndUncut)
 {
-    WriteFile(L"conf.ini", "; commento=no\r\n"
-                           "[altra]\r\nNome=sbagliato\r\n"
-                           "[LUMETRA_CONNECT]\r\n"
-                           "  Nome  =  valore  \r\n"
-                           "; Nome=commento\r\n"
-                           "Doppie=\"  tra virgolette  \"\r\n"
-                           "Semplici='x'\r\n"
-                           "Spaiate=\"x'\r\n"
-                           "SenzaUguale\r\n"
-                           "NOME=secondo\r\n"
-                           "Vuoto=\r\n"
-                           "Uguali=a=b\r\n"
-                           "[dopo]\r\nAltro=1\r\n");
-    EXPECT_EQ(Read(L"conf.ini"), (TEntries{{L"Nome", L"valore"},
-                                           {L"Doppie", L"  tra virgolette  "},
-                                           {L"Semplici", L"x"},
-                                           {L"Spaiate", L"\"x'"},
-                                           {L"NOME", L"valore"},
-                                           {L"Vuoto", L""},
-                                           {L"Uguali", L"a=b"}}));
-    EXPECT_EQ(Read(L"conf.ini", L"manca"), TEntries{});
-    EXPECT_EQ(Read(L"manca.ini"), TEntries{});
-}
-
-TEST_F(OsProfileWin32, ReadProfileSection_LargeSectionWholeAndLongValuesCut)
-{
-    std::string content = "[lumetra_connect]\r\nLungo=" + std::string(5000, 'v') + "\r\n";
-    TEntries expected = {{L"Lungo", std::wstring(kMaxValue, L'v')}};
-    for (int i = 0; i < 3000; ++i) {
+    std::string content = "[altra]\r\nVoce0=sbagliata\r\n[LUMETRA_CONNECT]\r\nLungo=" + std::string(5000, 'v') + "\r\n";
+    for (int i = 0; i < 3000; ++i)
         content += "Voce" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
-        expected.emplace_back(L"Voce" + std::to_wstring(i), std::to_wstring(i));
-    }
+    content += "[dopo]\r\nVoce1=sbagliata\r\n";
     WriteFile(L"grande.ini", content);
-    EXPECT_EQ(Read(L"grande.ini"), expected);
+    const std::vector<std::wstring> lines = Read(L"grande.ini");
+    ASSERT_EQ(lines.size(), 3001u);
+    EXPECT_EQ(lines[0], L"Lungo=" + std::wstring(5000, L'v'));
+    EXPECT_EQ(lines[3000], L"Voce2999=2999");
+    EXPECT_EQ(Read(L"grande.ini", L"manca"), std::vector<std::wstring>{});
+    EXPECT_EQ(Read(L"manca.ini"), std::vector<std::wstring>{});
 }
 
-TEST_F(OsProfileWin32, ReadProfileSection_Utf16WithByteOrderMark)
+TEST_F(OsProfileWin32, ReadProfileSectionLines_Utf16WithByteOrderMark)
 {
     const std::wstring text = L"\uFEFF[lumetra_connect]\r\nCartella=C:\\Perché\r\n";
     std::string bytes;
@@ -101,7 +73,7 @@ TEST_F(OsProfileWin32, ReadProfileSection_Utf16WithByteOrderMark)
         bytes.push_back(static_cast<char>((c >> 8) & 0xFF));
     }
     WriteFile(L"utf16.ini", bytes);
-    EXPECT_EQ(Read(L"utf16.ini"), (TEntries{{L"Cartella", L"C:\\Perché"}}));
+    EXPECT_EQ(Read(L"utf16.ini"), std::vector<std::wstring>{L"Cartella=C:\\Perché"});
 }
 
 } // namespace

@@ -60,17 +60,20 @@ TEST_F(OsFiles, ExistenceAndProbes)
     {
         const char* what;
         std::wstring path;
-        bool file, dir, write, read;
+        bool file, dir, write, read, readOnlyAttr;
     };
     const Case cases[] = {
-        {"plain file", file, true, false, true, true},   {"read-only file", readOnly, true, false, false, true},
-        {"folder", folder, false, true, false, false},   {"missing", missing, false, false, false, false},
-        {"empty path", L"", false, false, false, false},
+        {"plain file", file, true, false, true, true, false},
+        {"read-only file", readOnly, true, false, false, true, true},
+        {"folder", folder, false, true, false, false, false},
+        {"missing", missing, false, false, false, false, false},
+        {"empty path", L"", false, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(FileExists(c.path), c.file);
         EXPECT_EQ(DirExists(c.path), c.dir);
+        EXPECT_EQ(FileIsReadOnly(c.path), c.readOnlyAttr);
         EXPECT_EQ(CanOpenForWrite(c.path), c.write);
         EXPECT_EQ(CanOpenForRead(c.path), c.read);
     }

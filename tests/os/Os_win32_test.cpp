@@ -1,4 +1,5 @@
 // Windows meanings of the seam: letter case, sharing modes, attributes, devices, system folders.
+#include "os/LocaleLayout.h"
 #include "os/Os.h"
 
 #include <cmath>
@@ -22,6 +23,32 @@ namespace
 {
 
 using test::ReadBytes;
+
+TEST(OsWin32Locale, LocaleLayoutsInPatternLetters)
+{
+    struct Case
+    {
+        const wchar_t* layout;
+        const wchar_t* pattern;
+        const char* what;
+    };
+    constexpr Case cases[] = {
+        {L"dd/MM/yyyy", L"dd/mm/yyyy", "Italian date"},
+        {L"d/M/yy", L"d/m/yyyy", "two-digit year becomes four"},
+        {L"dddd, d MMMM yyyy", L"dddd, d mmmm yyyy", "long names"},
+        {L"ddd dd MMM", L"ddd dd mmm", "short names"},
+        {L"HH.mm.ss", L"hh.nn.ss", "24-hour time"},
+        {L"h:mm:ss tt", L"hh:nn:ss", "12-hour time: 24 hours, AM/PM and its blank dropped"},
+        {L"dd 'de' MMMM", L"dd\" de \"mmmm", "quoted literal with letters stays quoted"},
+        {L"yyyy'\u5E74'M'\u6708'd'\u65E5'", L"yyyy\u5E74m\u6708d\u65E5", "literal without Latin letters unquoted"},
+        {L"'''x'''", L"\"'x'\"", "a doubled quote is one quote character"},
+        {L"g yyyy", L"yyyy", "era dropped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(LayoutFromLocale(c.layout), c.pattern);
+    }
+}
 
 class OsWin32 : public test::TempDirTest
 {

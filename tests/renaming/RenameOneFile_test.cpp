@@ -1,3 +1,4 @@
+#include "Invoices.h"
 #include "TempDirTest.h"
 #include "TraceCapture.h"
 #include "os/Os.h"
@@ -19,13 +20,10 @@ namespace
 
 std::string Invoice(const std::string& numero, const std::string& supplier = "ACME S.R.L.")
 {
-    return "<?xml version=\"1.0\"?><FatturaElettronica><CedentePrestatore><IdCodice>01234567890</IdCodice>"
-           "<Denominazione>" +
-           supplier +
-           "</Denominazione></CedentePrestatore><CessionarioCommittente>"
-           "<IdCodice>09876543210</IdCodice><Denominazione>BETA</Denominazione></CessionarioCommittente>"
-           "<DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento><Data>2019-08-22</Data><Numero>" +
-           numero + "</Numero></DatiGeneraliDocumento></FatturaElettronica>";
+    test::TInvoice invoice;
+    invoice.Numero = numero;
+    invoice.SupplierName = supplier;
+    return test::InvoiceXml(invoice);
 }
 
 // The OS operations with faults injected where a test asks for them.
@@ -211,7 +209,7 @@ TEST_F(RenameOneFileTest, FolderWithUnwelcomeCharactersStaysTheFolder)
     const std::wstring a =
         WriteFile(L"d$ & co" + std::wstring(1, os::PathDelimiter()) + L"a.xml", Invoice("9", "A &amp; B"));
     EXPECT_EQ(Rename(1, a), kRenamed);
-    EXPECT_EQ(ListNames(L"d$ & co"), L"TD01 2019-08-22  9  01234567890 A   B.xml");
+    EXPECT_EQ(ListNames(L"d$ & co"), L"TD01 2019-08-22  9  01234567890 A  B.xml");
 }
 
 TEST_F(RenameOneFileTest, FaultsFailOneFileAndLoseNothing)
@@ -303,7 +301,11 @@ TEST_F(RenameOneFileTest, NameTakenMeanwhileSearchesAgain)
 
 TEST_F(RenameOneFileTest, LongNamesFitTheFileSystemAndCountAsRenamedNextTime)
 {
-    // Cyrillic letters: two or more bytes each once the name is on disk, 300 of them.
+    // Cyrillic letters: two or more bytes each once the name is on disk, 300 of them; every name must fit in
+    // the file system's bytes, a later copy's suffix included.
+    const std::size_t limit = os::MaxNameBytes(Dir());
+    if (limit == 0)
+        GTEST_SKIP() << "names are limited in characters here, by the system itself";
     std::string company;
     for (int i = 0; i < 300; ++i)
         company += "\xD0\x96";
@@ -312,16 +314,16 @@ TEST_F(RenameOneFileTest, LongNamesFitTheFileSystemAndCountAsRenamedNextTime)
     const auto contents = Contents();
     ASSERT_EQ(contents.size(), 1u);
     const std::wstring name = contents.begin()->first;
-    EXPECT_LE(os::WideToUtf8(name).size() + kFreeNameSuffixRoom, os::MaxNameBytes(Dir()));
     EXPECT_TRUE(os::IsValidUtf8(os::WideToUtf8(name)));
+    EXPECT_LE(os::WideToUtf8(name).size() + kFreeNameSuffixRoom, limit);
     EXPECT_EQ(Rename(2, PathOf(name)), TRenameOutcome::AlreadyRenamed);
     EXPECT_EQ(Log.back(), L"2) \"" + name + L"\" File con nome gi\u00E0 cambiato.");
 
-    // A second copy gets its suffix within the limit too.
     const std::wstring b = WriteFile(L"b.xml", Invoice("7", company));
     EXPECT_EQ(Rename(3, b), kRenamed);
+    EXPECT_EQ(Contents().size(), 2u);
     for (const auto& [each, bytes] : Contents())
-        EXPECT_LE(os::WideToUtf8(each).size(), os::MaxNameBytes(Dir()));
+        EXPECT_LE(os::WideToUtf8(each).size(), limit);
 }
 
 } // namespace

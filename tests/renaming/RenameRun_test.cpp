@@ -1,3 +1,4 @@
+#include "Invoices.h"
 #include "TempDirTest.h"
 #include "TraceCapture.h"
 #include "VyxFunct/VyxFunzioniBase.h"
@@ -16,11 +17,9 @@ namespace
 
 std::string Invoice(const std::string& numero)
 {
-    return "<CedentePrestatore><IdCodice>01234567890</IdCodice><Denominazione>ACME</Denominazione>"
-           "</CedentePrestatore><CessionarioCommittente><IdCodice>09876543210</IdCodice>"
-           "<Denominazione>BETA</Denominazione></CessionarioCommittente><DatiGeneraliDocumento>"
-           "<TipoDocumento>TD01</TipoDocumento><Data>2019-08-22</Data><Numero>" +
-           numero + "</Numero></DatiGeneraliDocumento>";
+    test::TInvoice invoice;
+    invoice.Numero = numero;
+    return test::InvoiceXml(invoice);
 }
 
 std::wstring Renamed(const std::wstring& numero, const std::wstring& party = L"01234567890 ACME")

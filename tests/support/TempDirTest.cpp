@@ -68,6 +68,16 @@ std::wstring NativePath(std::wstring_view path)
     return out;
 }
 
+std::wstring SlashPath(std::wstring_view path)
+{
+    std::wstring out(path);
+    for (wchar_t& c : out) {
+        if (c == os::PathDelimiter())
+            c = L'/';
+    }
+    return out;
+}
+
 void SetEnvVar(std::wstring_view name, std::wstring_view value)
 {
 #ifdef _WIN32

@@ -17,6 +17,8 @@ std::string ReadBytes(std::wstring_view path);
 std::string Utf8(std::wstring_view text);
 // A path written with "/" in a test, with the platform's delimiter in its place.
 std::wstring NativePath(std::wstring_view path);
+// The reverse: the platform's delimiter replaced by "/", to compare results written with "/".
+std::wstring SlashPath(std::wstring_view path);
 // Sets or removes an environment variable of this process (setenv/unsetenv; SetEnvironmentVariableW).
 void SetEnvVar(std::wstring_view name, std::wstring_view value);
 void UnsetEnvVar(std::wstring_view name);
