@@ -1,15 +1,17 @@
-// Whole rename runs through rivanome-cli against the floor of the system calls a rename needs.
+// Whole rename runs through rivanome-cli against the floor of the system calls a rename needs, and the cost
+// of the run's journal (undo) against the same run with its journal turned off.
 //
 //   bench_run [--cli PATH] [--baseline PATH] [--data DIR] [--repeat N] [--kinds N] [SIZES...]
 //                                   (default: 3 repeats, sizes 2000 20000, kinds over 2000 files)
 //
 // Each size gets a fresh folder of invoices (generated plain XML and signed envelopes, plus the real
 // samples of tests/data), built twice: once renamed by rivanome-cli, once by the floor loop (write probe,
-// one open and read of 10240 bytes, existence test, move without replace). With --baseline, an earlier
-// rivanome-cli renames a third copy in the same rounds, and the table gives the ratio of the two.
-// Then one folder per kind of file (plain XML, binary .p7m, base64 .p7m; 28 KB invoices, so the head is a
-// part of each) gives the processor time per file and, against plain XML, the cost of opening one envelope.
-// Build with the release preset.
+// one open and read of 10240 bytes, existence test, move without replace). The CLI runs once with its journal
+// off (a state folder that cannot be made: the journal is traced once and skipped) and once with it on (the "journal"
+// column: the ratio). one open and read of 10240 bytes, existence test, move without replace). With --baseline, an
+// earlier rivanome-cli renames a third copy in the same rounds, and the table gives the ratio of the two. Then one
+// folder per kind of file (plain XML, binary .p7m, base64 .p7m; 28 KB invoices, so the head is a part of each) gives
+// the processor time per file and, against plain XML, the cost of opening one envelope. Build with the release preset.
 #include "BenchInvoices.h"
 
 #include <algorithm>
@@ -144,13 +146,16 @@ int main(int argc, char** argv)
         sizes = {2000, 20000};
 
     const fs::path root = fs::temp_directory_path() / ("rivanome_bench_run_" + std::to_string(::getpid()));
-    std::printf("%8s %9s %9s %9s %7s %7s %11s %13s %9s %8s %12s\n", "files", "floor s", "floor+io", "cli s", "ratio",
-                "ratio+io", "cli us/file", "cli peak KiB", "base s", "vs base", "cpu vs base");
+    const std::string stateOn = (root / "state").string();
+    std::printf("%8s %9s %9s %9s %7s %7s %11s %13s %9s %8s %12s %9s %8s\n", "files", "floor s", "floor+io", "cli s",
+                "ratio", "ratio+io", "cli us/file", "cli peak KiB", "base s", "vs base", "cpu vs base", "journal s",
+                "journal");
     // Medians of alternating floor and CLI runs, so a busy machine slows both alike.
     for (const int size : sizes) {
         std::vector<double> floors;
         std::vector<double> floorsIo;
         std::vector<double> runs;
+        std::vector<double> journaled;
         std::vector<double> baseRuns;
         std::vector<double> cpuRuns;
         std::vector<double> baseCpuRuns;
@@ -160,6 +165,7 @@ int main(int argc, char** argv)
             floors.push_back(FloorRun(root / "floor", false));
             BuildFolder(root / "floor", size, data);
             floorsIo.push_back(FloorRun(root / "floor", true));
+            ::setenv("XDG_STATE_HOME", "/dev/null/no-journal", 1);
             BuildFolder(root / "cli", size, data);
             double cpu = 0;
             runs.push_back(CliRun(cli, root / "cli", rss, &cpu));
@@ -170,15 +176,21 @@ int main(int argc, char** argv)
                 baseRuns.push_back(CliRun(baseline, root / "cli", baseRss, &cpu));
                 baseCpuRuns.push_back(cpu);
             }
+            ::setenv("XDG_STATE_HOME", stateOn.c_str(), 1);
+            BuildFolder(root / "cli", size, data);
+            long journalRss = 0;
+            journaled.push_back(CliRun(cli, root / "cli", journalRss));
+            ::setenv("XDG_STATE_HOME", "/dev/null/no-journal", 1);
         }
         const double floor = Median(floors);
         const double floorIo = Median(floorsIo);
         const double run = Median(runs);
+        const double withJournal = Median(journaled);
         const double base = baseline.empty() ? 0 : Median(baseRuns);
         const double baseCpu = baseline.empty() ? 0 : Median(baseCpuRuns);
-        std::printf("%8d %9.3f %9.3f %9.3f %7.2f %7.2f %11.1f %13ld %9.3f %8.3f %12.3f\n", size, floor, floorIo, run,
-                    run / floor, run / floorIo, run * 1e6 / size, rss, base, base > 0 ? run / base : 0.0,
-                    baseCpu > 0 ? Median(cpuRuns) / baseCpu : 0.0);
+        std::printf("%8d %9.3f %9.3f %9.3f %7.2f %7.2f %11.1f %13ld %9.3f %8.3f %12.3f %9.3f %8.3f\n", size, floor,
+                    floorIo, run, run / floor, run / floorIo, run * 1e6 / size, rss, base, base > 0 ? run / base : 0.0,
+                    baseCpu > 0 ? Median(cpuRuns) / baseCpu : 0.0, withJournal, withJournal / run);
         std::fflush(stdout);
     }
     if (kindFiles > 0)

@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ini.WriteString(L"Fuzz", L"Key", value);
     TIniFile again;
     again.SetText(ini.Text());
-    const std::wstring read = again.ReadString(L"Fuzz", L"Key", L"\x1");
-    if (read == L"\x1")
+    // A default longer than any value written, so it cannot be mistaken for one.
+    const std::wstring missing(65, L'\x1');
+    if (again.ReadString(L"Fuzz", L"Key", missing) == missing)
         __builtin_trap();
     ini.DeleteKey(L"Fuzz", L"Key");
     ini.EraseSection(L"Fuzz");

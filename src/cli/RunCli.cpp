@@ -5,6 +5,7 @@
 #include "os/System.h"
 #include "os/Text.h"
 #include "renaming/RenameRun.h"
+#include "renaming/Undo.h"
 
 #include <exception>
 #include <string>
@@ -15,7 +16,8 @@ namespace
 {
 
 const wchar_t* const kUsage =
-    L"Uso: rivanome-cli [--customer] [--subfolders] INPUT\n"
+    L"Uso: rivanome-cli [--customer] [--subfolders] [--dry-run] INPUT\n"
+    L"     rivanome-cli --undo [REGISTRO]\n"
     L"\n"
     L"Rinomina le fatture elettroniche (XML e p7m) secondo il loro contenuto:\n"
     L"tipo documento, data, numero, partita IVA e denominazione.\n"
@@ -25,6 +27,10 @@ const wchar_t* const kUsage =
     L"               %DATE-ISO%, %YEAR%, %MONTH%, %DAY%, %SERVERDIR%, variabili d'ambiente, ...)\n"
     L"--customer     il nome porta i dati del cliente (predefinito: il fornitore)\n"
     L"--subfolders   cerca anche nelle sotto cartelle\n"
+    L"-n, --dry-run  anteprima: mostra i nuovi nomi senza rinominare nulla\n"
+    L"--undo         riporta ai nomi originali i file dell'ultima esecuzione non ancora annullata\n"
+    L"               (o quelli del REGISTRO indicato); ogni esecuzione che rinomina dei file ne lascia\n"
+    L"               il registro in $XDG_STATE_HOME/rivanome (~/.local/state/rivanome)\n"
     L"--help         mostra questo aiuto\n"
     L"--version      mostra la versione\n"
     L"\n"
@@ -91,10 +97,32 @@ private:
     vyx::TDebugTraceSink fOuterSink = nullptr;
 };
 
+// The undo as the command line sees it.
+class TConsoleUndoEvents final : public TUndoEvents
+{
+public:
+    explicit TConsoleUndoEvents(TConsole& console) : fConsole(console) {}
+    bool StopRequested() override { return fConsole.StopRequested(); }
+    void Log(std::wstring_view line) override { fConsole.WriteOutputLine(line); }
+    void Yield() override {}
+
+private:
+    TConsole& fConsole;
+};
+
 int UsageError(TConsole& console, const std::wstring& message)
 {
     console.WriteErrorText(L"rivanome-cli: " + message + L"\n" + kUsage + L"\n");
     return kExitUsage;
+}
+
+int UndoExitStatus(const TUndoSummary& summary)
+{
+    if (summary.Stopped)
+        return kExitStopped;
+    if (summary.NoJournal || summary.AlreadyUndone || summary.NotUndone != 0)
+        return kExitNotAllRenamed;
+    return kExitOk;
 }
 
 int ExitStatus(const TRunSummary& summary)
@@ -133,6 +161,8 @@ int RunCli(const std::vector<std::wstring>& arguments, TConsole& console)
     bool customer = false;
     bool subFolders = false;
     bool optionsEnded = false;
+    bool dryRun = false;
+    bool undo = false;
     std::vector<std::wstring> inputs;
     for (const std::wstring& arg : arguments) {
         // After "--" every argument is an input, even one that starts with "-".
@@ -151,9 +181,23 @@ int RunCli(const std::vector<std::wstring>& arguments, TConsole& console)
             customer = true;
         } else if (arg == L"--subfolders") {
             subFolders = true;
+        } else if (arg == L"--dry-run" || arg == L"-n") {
+            dryRun = true;
+        } else if (arg == L"--undo") {
+            undo = true;
         } else {
             return UsageError(console, L"opzione sconosciuta " + arg);
         }
+    }
+    if (undo) {
+        if (dryRun || customer || subFolders)
+            return UsageError(console, L"--undo non si combina con altre opzioni");
+        if (inputs.size() > 1)
+            return UsageError(console, L"--undo prende al pi\u00F9 un REGISTRO");
+        const TTraceToConsole trace(console);
+        console.WatchStopRequests();
+        TConsoleUndoEvents events(console);
+        return UndoExitStatus(UndoRun(inputs.empty() ? std::wstring() : inputs.front(), events));
     }
     // An unquoted mask reaches us already expanded by the shell into many names: say so.
     if (inputs.size() > 1)
@@ -165,7 +209,7 @@ int RunCli(const std::vector<std::wstring>& arguments, TConsole& console)
     console.WatchStopRequests();
     TConsoleEvents events(console, inputs.front(), subFolders, !customer);
     try {
-        return ExitStatus(RenameRun(events));
+        return ExitStatus(dryRun ? PreviewRun(events) : RenameRun(events));
     } catch (const std::exception& error) {
         console.WriteErrorText(L"rivanome-cli: " + vyx::WithFullStop(os::Utf8ToWide(error.what())) + L"\n");
         return kExitError;

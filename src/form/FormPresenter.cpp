@@ -5,6 +5,7 @@
 #include "os/Find.h"
 #include "os/Text.h"
 #include "renaming/RenameRun.h"
+#include "renaming/Undo.h"
 
 #include <exception>
 #include <utility>
@@ -126,6 +127,20 @@ public:
         fForm.FlushLog();
         fForm.SetCloseEnabled(true);
     }
+
+private:
+    TFormPresenter& fForm;
+};
+
+// The window as an undo sees it: the log and stop of a run.
+class TFormPresenter::TUndoEventsGlue final : public TUndoEvents
+{
+public:
+    explicit TUndoEventsGlue(TFormPresenter& form) : fForm(form) {}
+
+    bool StopRequested() override { return fForm.fStopRequested; }
+    void Log(std::wstring_view line) override { fForm.fPendingLog.emplace_back(line); }
+    void Yield() override { fForm.Yield(); }
 
 private:
     TFormPresenter& fForm;
@@ -260,7 +275,49 @@ void TFormPresenter::ApplicationEventsIdle()
 
 void TFormPresenter::actEseguiExecute()
 {
-    // A second "Esegui" while the run yields to the event loop is ignored.
+    if (fRunFunction)
+        Execute(fRunFunction);
+    else
+        Execute([](TRunEvents& events) { (void)RenameRun(events); });
+}
+
+void TFormPresenter::actAnteprimaExecute()
+{
+    Execute([](TRunEvents& events) { (void)PreviewRun(events); });
+}
+
+void TFormPresenter::actAnnullaExecute()
+{
+    if (fRunning)
+        return;
+    TJournal journal;
+    if (!FindLastJournal(os::JournalFolder(), journal)) {
+        fView.ClearLog();
+        fView.AppendLog({L"Nessuna esecuzione da annullare."});
+        return;
+    }
+    if (!fView.ConfirmBox(kApplicationTitle, L"Annullare l'ultima esecuzione?\n\n" + DescribeJournal(journal)))
+        return;
+    fRunning = true;
+    fStopRequested = false;
+    fPendingLog.clear();
+    fView.ClearLog();
+    SetCloseEnabled(false);
+    RepaintNow();
+    TUndoEventsGlue events(*this);
+    (void)UndoJournal(journal, events);
+    FlushLog();
+    SetCloseEnabled(true);
+    fRunning = false;
+    if (fCloseAfterRun) {
+        fCloseAfterRun = false;
+        fView.CloseWindow();
+    }
+}
+
+void TFormPresenter::Execute(const TRunFunction& run)
+{
+    // A second "Esegui" or "Anteprima" while the run yields to the event loop is ignored.
     if (fRunning)
         return;
     fRunning = true;
@@ -269,11 +326,7 @@ void TFormPresenter::actEseguiExecute()
     std::wstring errorText;
     bool failed = false;
     try {
-        if (fRunFunction) {
-            fRunFunction(events);
-        } else {
-            (void)RenameRun(events);
-        }
+        run(events);
     } catch (const std::exception& error) {
         failed = true;
         errorText = os::Utf8ToWide(error.what());

@@ -72,6 +72,8 @@ public:
     virtual void CloseWindow() = 0;
     // The standard error box: error icon, OK button.
     virtual void ShowErrorBox(std::wstring_view caption, std::wstring_view text) = 0;
+    // A question box with Yes and No (No the default); true for Yes. A view without one answers No.
+    virtual bool ConfirmBox(std::wstring_view /*caption*/, std::wstring_view /*text*/) { return false; }
     // The platform's open-file dialog for an existing file; the chosen full path, or empty text on cancel.
     virtual std::wstring ChooseFile(const TOpenFileRequest& request) = 0;
     // Hands the address to the platform shell to open with its default handler.
@@ -138,6 +140,11 @@ public:
     void edtFileNameChange() { NomeFile_Cambiato = true; }
     void ApplicationEventsIdle();
     void actEseguiExecute();
+    // "Anteprima" (F6): the run's log with nothing renamed; the same rules as "Esegui".
+    void actAnteprimaExecute();
+    // "Annulla ultima esecuzione" (Ctrl+Z): after a confirmation that names it, takes back the last run made
+    // from any front end (the newest journal not yet undone).
+    void actAnnullaExecute();
     // Closes the window; nothing while "Chiudi" is disabled (during a run).
     void actChiudiExecute();
     void lblSitoWebClick();
@@ -161,8 +168,10 @@ public:
 
 private:
     class TRunEventsGlue;
+    class TUndoEventsGlue;
     class TStoredFormGlue;
 
+    void Execute(const TRunFunction& run);
     void Yield();
     void RepaintNow();
     void FlushLog();

@@ -54,6 +54,25 @@ void SetErrorBoxHook(TErrorBoxHook hook)
     ErrorBoxHook() = std::move(hook);
 }
 
+TQuestionBoxHook& QuestionBoxHook()
+{
+    static TQuestionBoxHook hook;
+    return hook;
+}
+
+bool AskYesNo(QWidget* parent, const QString& caption, const QString& text)
+{
+    if (QuestionBoxHook())
+        return QuestionBoxHook()(caption, text);
+    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void SetQuestionBoxHook(TQuestionBoxHook hook)
+{
+    QuestionBoxHook() = std::move(hook);
+}
+
 QString ExecOpenFileDialog(QWidget* parent, const TOpenFileRequest& request)
 {
     if (OpenFileHook())

@@ -21,6 +21,12 @@ void ShowErrorBox(QWidget* parent, const QString& caption, const QString& text);
 using TErrorBoxHook = std::function<void(const QString& caption, const QString& text)>;
 void SetErrorBoxHook(TErrorBoxHook hook);
 
+// The question box: question icon, Sì and No (No the default). True for Sì.
+bool AskYesNo(QWidget* parent, const QString& caption, const QString& text);
+// While set, the hook answers in place of the box; an empty hook restores the box.
+using TQuestionBoxHook = std::function<bool(const QString& caption, const QString& text)>;
+void SetQuestionBoxHook(TQuestionBoxHook hook);
+
 struct TOpenFileRequest
 {
     QString title;

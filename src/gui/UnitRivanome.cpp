@@ -181,6 +181,22 @@ void TFormRivanome::BuildControls()
     actEsegui->setShortcut(Qt::Key_F7);
     connect(actEsegui, &QAction::triggered, this, [this] { fPresenter->actEseguiExecute(); });
     addAction(actEsegui);
+    actAnteprima = new QAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), u"Anteprima"_s, ActionList1);
+    actAnteprima->setObjectName(u"actAnteprima"_s);
+    actAnteprima->setToolTip(u"Mostra i nuovi nomi senza rinominare nulla"_s);
+    actAnteprima->setStatusTip(actAnteprima->toolTip());
+    actAnteprima->setShortcut(Qt::Key_F6);
+    connect(actAnteprima, &QAction::triggered, this, [this] { fPresenter->actAnteprimaExecute(); });
+    addAction(actAnteprima);
+    actAnnulla = new QAction(style()->standardIcon(QStyle::SP_ArrowBack), u"Annulla ultima esecuzione"_s, ActionList1);
+    actAnnulla->setObjectName(u"actAnnulla"_s);
+    actAnnulla->setToolTip(u"Riporta ai nomi originali i file dell'ultima esecuzione"_s);
+    actAnnulla->setStatusTip(actAnnulla->toolTip());
+    actAnnulla->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    // Ctrl+Z in the input edit stays the edit's own undo.
+    actAnnulla->setShortcutContext(Qt::WindowShortcut);
+    connect(actAnnulla, &QAction::triggered, this, [this] { fPresenter->actAnnullaExecute(); });
+    addAction(actAnnulla);
     actChiudi = new QAction(style()->standardIcon(QStyle::SP_DialogCloseButton), u"Chiudi"_s, ActionList1);
     actChiudi->setObjectName(u"actChiudi"_s);
     actChiudi->setToolTip(u"Chiude il programma"_s);
@@ -190,6 +206,8 @@ void TFormRivanome::BuildControls()
     addAction(actChiudi);
 
     btnEsegui = MakeActionButton(this, u"btnEsegui"_s, actEsegui);
+    btnAnteprima = MakeActionButton(this, u"btnAnteprima"_s, actAnteprima);
+    btnAnnulla = MakeActionButton(this, u"btnAnnulla"_s, actAnnulla);
     btnChiudi = MakeActionButton(this, u"btnChiudi"_s, actChiudi);
 
     MemoLog = new QPlainTextEdit(this);
@@ -212,7 +230,9 @@ void TFormRivanome::BuildControls()
     buttons->setSpacing(6);
     buttons->addSpacing(8);
     buttons->addWidget(btnEsegui);
+    buttons->addWidget(btnAnteprima);
     buttons->addWidget(btnChiudi);
+    buttons->addWidget(btnAnnulla);
     buttons->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
@@ -241,8 +261,10 @@ void TFormRivanome::BuildControls()
     setTabOrder(cbCercaSottoCartelle, cbModifica01);
     setTabOrder(cbModifica01, cbModifica02);
     setTabOrder(cbModifica02, btnEsegui);
-    setTabOrder(btnEsegui, btnChiudi);
-    setTabOrder(btnChiudi, MemoLog);
+    setTabOrder(btnEsegui, btnAnteprima);
+    setTabOrder(btnAnteprima, btnChiudi);
+    setTabOrder(btnChiudi, btnAnnulla);
+    setTabOrder(btnAnnulla, MemoLog);
     edtFileName->setFocus();
 
     // The designed size is also the smallest, unless larger fonts need more room.
@@ -344,6 +366,11 @@ void TFormRivanome::CloseWindow()
 void TFormRivanome::ShowErrorBox(std::wstring_view caption, std::wstring_view text)
 {
     gui::ShowErrorBox(this, ToQString(caption), ToQString(text));
+}
+
+bool TFormRivanome::ConfirmBox(std::wstring_view caption, std::wstring_view text)
+{
+    return gui::AskYesNo(this, ToQString(caption), ToQString(text));
 }
 
 std::wstring TFormRivanome::ChooseFile(const form::TOpenFileRequest& request)

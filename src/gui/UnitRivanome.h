@@ -55,10 +55,14 @@ public:
     QCheckBox* cbModifica01 = nullptr;
     QCheckBox* cbModifica02 = nullptr;
     QPushButton* btnEsegui = nullptr;
+    QPushButton* btnAnteprima = nullptr;
+    QPushButton* btnAnnulla = nullptr;
     QPushButton* btnChiudi = nullptr;
     QPlainTextEdit* MemoLog = nullptr;
     QObject* ActionList1 = nullptr;
     QAction* actEsegui = nullptr;
+    QAction* actAnteprima = nullptr;
+    QAction* actAnnulla = nullptr;
     QAction* actChiudi = nullptr;
     gui::TApplicationEvents* ApplicationEvents = nullptr;
 
@@ -81,6 +85,7 @@ public:
     void ProcessPendingEvents() override;
     void CloseWindow() override;
     void ShowErrorBox(std::wstring_view caption, std::wstring_view text) override;
+    bool ConfirmBox(std::wstring_view caption, std::wstring_view text) override;
     std::wstring ChooseFile(const form::TOpenFileRequest& request) override;
     void OpenAddress(std::wstring_view address) override;
     vyx::TWindowPlacement Placement() override;

@@ -36,6 +36,8 @@ constexpr int kIconResource = 1;
 // Commands of the two accelerators.
 constexpr WORD kCmdEsegui = 201;
 constexpr WORD kCmdChiudi = 202;
+constexpr WORD kCmdAnteprima = 203;
+constexpr WORD kCmdAnnulla = 204;
 
 // A control's designed place at 96 dpi and the window sides it keeps its distance to.
 struct TDesign
@@ -64,6 +66,8 @@ constexpr TDesign kDesign[] = {
     {kIdCbModifica02, 8, 202, 597, 17, true, false},
     {kIdBtnEsegui, 16, 232, 82, 26, false, false},
     {kIdBtnChiudi, 104, 232, 82, 26, false, false},
+    {kIdBtnAnteprima, 192, 232, 82, 26, false, false},
+    {kIdBtnAnnulla, 280, 232, 160, 26, false, false},
     {kIdMemoLog, 8, 272, 595, 78, true, true},
 };
 
@@ -248,7 +252,10 @@ bool TFormRivanome::Create(HINSTANCE instance, std::wstring settingsPath)
     Layout();
     ::DragAcceptFiles(fWindow, TRUE);
 
-    ACCEL keys[] = {{FVIRTKEY, VK_F7, kCmdEsegui}, {FVIRTKEY, VK_F10, kCmdChiudi}};
+    ACCEL keys[] = {{FVIRTKEY, VK_F7, kCmdEsegui},
+                    {FVIRTKEY, VK_F10, kCmdChiudi},
+                    {FVIRTKEY, VK_F6, kCmdAnteprima},
+                    {FVIRTKEY | FCONTROL, 'Z', kCmdAnnulla}};
     fAccelerators = ::CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
 
     fPresenter = std::make_unique<form::TFormPresenter>(*this, std::move(settingsPath));
@@ -271,7 +278,7 @@ void TFormRivanome::CreateControls()
     make(0, WC_STATICW, L"Indicare qui il nome del file \r\noppure i files (con asterisco) \r\noppure una cartella",
          SS_NOPREFIX, kIdLabel1);
     // Tab order is creation order: edtFileName, cbCercaSottoCartelle, cbModifica01, cbModifica02, btnEsegui,
-    // btnChiudi, MemoLog; the browse button is reached by mouse or Alt+Down.
+    // btnChiudi, btnAnteprima, btnAnnulla, MemoLog; the browse button is reached by mouse or Alt+Down.
     HWND edit = make(WS_EX_CLIENTEDGE, WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, kIdEdtFileName);
     make(0, WC_BUTTONW, L"...", BS_PUSHBUTTON, kIdBrowse);
     make(0, WC_BUTTONW, L"Cerca anche nelle sotto cartelle", WS_TABSTOP | BS_AUTOCHECKBOX, kIdCbCercaSottoCartelle);
@@ -282,6 +289,8 @@ void TFormRivanome::CreateControls()
          WS_TABSTOP | BS_AUTOCHECKBOX, kIdCbModifica02);
     make(0, WC_BUTTONW, L"Esegui", WS_TABSTOP | BS_PUSHBUTTON, kIdBtnEsegui);
     make(0, WC_BUTTONW, L"Chiudi", WS_TABSTOP | BS_PUSHBUTTON, kIdBtnChiudi);
+    make(0, WC_BUTTONW, L"Anteprima", WS_TABSTOP | BS_PUSHBUTTON, kIdBtnAnteprima);
+    make(0, WC_BUTTONW, L"Annulla ultima esecuzione", WS_TABSTOP | BS_PUSHBUTTON, kIdBtnAnnulla);
     HWND memo =
         make(WS_EX_CLIENTEDGE, WC_EDITW, L"",
              WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN, kIdMemoLog);
@@ -291,11 +300,14 @@ void TFormRivanome::CreateControls()
     ::SetWindowSubclass(edit, &TFormRivanome::EditProc, kEditSubclassId, reinterpret_cast<DWORD_PTR>(this));
     (void)AttachPathSuggestions(edit);
 
-    // Hints of the two actions.
+    // Hints of the actions.
     HWND tips = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, fWindow, nullptr, fInstance, nullptr);
-    const std::pair<int, const wchar_t*> hints[] = {{kIdBtnEsegui, L"Esegui l'elaborazione"},
-                                                    {kIdBtnChiudi, L"Chiude il programma"}};
+    const std::pair<int, const wchar_t*> hints[] = {
+        {kIdBtnEsegui, L"Esegui l'elaborazione"},
+        {kIdBtnChiudi, L"Chiude il programma"},
+        {kIdBtnAnteprima, L"Mostra i nuovi nomi senza rinominare nulla"},
+        {kIdBtnAnnulla, L"Riporta ai nomi originali i file dell'ultima esecuzione"}};
     for (const auto& [id, hint] : hints) {
         TTTOOLINFOW tool{};
         tool.cbSize = sizeof(tool);
@@ -616,6 +628,20 @@ void TFormRivanome::HandleCommand(int id, int code)
     case kIdBtnChiudi:
         if (code == BN_CLICKED)
             fPresenter->actChiudiExecute();
+        break;
+    case kCmdAnteprima:
+        fPresenter->actAnteprimaExecute();
+        break;
+    case kCmdAnnulla:
+        fPresenter->actAnnullaExecute();
+        break;
+    case kIdBtnAnteprima:
+        if (code == BN_CLICKED)
+            fPresenter->actAnteprimaExecute();
+        break;
+    case kIdBtnAnnulla:
+        if (code == BN_CLICKED)
+            fPresenter->actAnnullaExecute();
         break;
     case kIdBrowse:
         if (code == BN_CLICKED)

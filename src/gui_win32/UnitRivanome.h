@@ -23,6 +23,8 @@ enum TControlId : int
     kIdLabel2,
     kIdLabel3,
     kIdLabel4,
+    kIdBtnAnteprima,
+    kIdBtnAnnulla,
 };
 
 // "Rivanome.ini" beside the executable.

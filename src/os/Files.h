@@ -101,6 +101,45 @@ private:
 // file's place, so a failure leaves the old contents intact. On failure returns false and fills ec.
 [[nodiscard]] bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_code& ec);
 
+// Creates the folder and its missing parents. True when the folder exists afterwards.
+[[nodiscard]] bool CreateFolders(std::wstring_view folder, std::error_code& ec);
+// Removes a file (never a folder).
+[[nodiscard]] bool RemoveFile(std::wstring_view path, std::error_code& ec);
+
+// What tells a file changed: its size and last-write time (POSIX nanoseconds since 1970; Windows FILETIME
+// units). A move keeps both.
+struct TFileStamp
+{
+    std::uint64_t Size = 0;
+    std::int64_t ModTime = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+// False when the path names no regular file that can be examined.
+[[nodiscard]] bool GetFileStamp(std::wstring_view path, TFileStamp& stamp);
+
+// A file written only at its end, one whole record per Append.
+class TAppendFile
+{
+public:
+    TAppendFile() = default;
+    ~TAppendFile();
+    TAppendFile(const TAppendFile&) = delete;
+    TAppendFile& operator=(const TAppendFile&) = delete;
+    // Creates a new file; fails with std::errc::file_exists when the name is taken.
+    [[nodiscard]] bool Create(std::wstring_view path, std::error_code& ec);
+    // Opens an existing file to add to its end.
+    [[nodiscard]] bool OpenExisting(std::wstring_view path, std::error_code& ec);
+    [[nodiscard]] bool Append(std::string_view bytes, std::error_code& ec);
+    // Makes what was appended durable.
+    [[nodiscard]] bool Sync(std::error_code& ec);
+    void Close();
+    bool IsOpen() const { return fHandle != kNoHandle; }
+
+private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t fHandle = kNoHandle;
+};
+
 // The line break of text files this program creates ("\n" on POSIX, "\r\n" on Windows).
 std::wstring_view NativeLineBreak();
 

@@ -193,6 +193,12 @@ std::wstring GetSpecialFolderPath(int csidl)
     return Utf8ToWide(WithoutTrailingSlash(folder));
 }
 
+std::wstring JournalFolder()
+{
+    const std::string state = XdgFolder("XDG_STATE_HOME", ".local/state");
+    return state.empty() ? std::wstring() : Utf8ToWide(WithoutTrailingSlash(state) + "/rivanome");
+}
+
 std::wstring GetLocalIPv4Address(std::error_code& ec)
 {
     ec.clear();

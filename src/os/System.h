@@ -46,6 +46,10 @@ inline constexpr int kCsidlCommonDocuments = 46;
 // a mapping above has no analogue. Empty text when the folder cannot be obtained.
 std::wstring GetSpecialFolderPath(int csidl);
 
+// The folder of the run journals, not created: POSIX $XDG_STATE_HOME/rivanome or ~/.local/state/rivanome;
+// Windows %LOCALAPPDATA%\Rivanome (the variable, else the shell's local application data folder). Empty text
+// when it cannot be obtained.
+std::wstring JournalFolder();
 // The local host's first IPv4 address as dotted text; on failure empty text, with ec saying why.
 std::wstring GetLocalIPv4Address(std::error_code& ec);
 

@@ -6,9 +6,11 @@
 #include "os/Files.h"
 #include "os/Find.h"
 #include "renaming/FileOps.h"
+#include "renaming/Journal.h"
 #include "renaming/RenameOneFile.h"
 
 #include <exception>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,7 @@ private:
 };
 
 // The files the input names, in the order they are handled; empty after an input error, which it logs.
-std::vector<std::wstring> ListInputFiles(TRunEvents& events, std::wstring path)
+std::vector<std::wstring> ListInputFiles(TRunEvents& events, std::wstring path, bool& subFolders)
 {
     if (!HasWildcard(path) && os::DirExists(path))
         path = vyx::IncludeTrailingDelimiter(path) + L"*.*";
@@ -61,7 +63,8 @@ std::vector<std::wstring> ListInputFiles(TRunEvents& events, std::wstring path)
         return {};
     }
     vyx::TFindFile finder;
-    finder.SetInSubFolders(events.SubFolders());
+    subFolders = events.SubFolders();
+    finder.SetInSubFolders(subFolders);
     finder.SetPathFileMask(path);
     finder.SetFileAttr(kRunFileAttr);
     (void)finder.SearchForFiles();
@@ -71,28 +74,80 @@ std::vector<std::wstring> ListInputFiles(TRunEvents& events, std::wstring path)
     return files;
 }
 
-} // namespace
-
-TRunSummary RenameRun(TRunEvents& events)
+// The preview's file operations: reads are real, moves are only noted, and existence checks see the names
+// handed out so far as taken and the names moved away from as free.
+class TPreviewFileOps final : public TFileOps
 {
-    TOsFileOps fileOps;
-    return RenameRun(events, fileOps);
-}
+public:
+    explicit TPreviewFileOps(TFileOps& inner) : fInner(inner) {}
 
-TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps)
+    bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override
+    {
+        return fInner.ProbeForWrite(path, readable);
+    }
+    std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) override
+    {
+        return fInner.OpenForRead(path, ec);
+    }
+    bool FileExists(std::wstring_view path) override
+    {
+        const std::wstring key = Key(path);
+        if (fTaken.contains(key))
+            return true;
+        if (fFreed.contains(key))
+            return false;
+        return fInner.FileExists(path);
+    }
+    bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec) override
+    {
+        ec.clear();
+        if (FileExists(to)) {
+            ec = std::make_error_code(std::errc::file_exists);
+            return false;
+        }
+        const std::wstring fromKey = Key(from);
+        const std::wstring toKey = Key(to);
+        fTaken.erase(fromKey);
+        fFreed.insert(fromKey);
+        fFreed.erase(toKey);
+        fTaken.insert(toKey);
+        return true;
+    }
+    std::size_t MaxNameBytes(std::wstring_view folder) override { return fInner.MaxNameBytes(folder); }
+
+private:
+    static std::wstring Key(std::wstring_view path)
+    {
+        return os::FileNamesIgnoreCase() ? os::UpperCase(path) : std::wstring(path);
+    }
+
+    TFileOps& fInner;
+    std::set<std::wstring> fTaken;
+    std::set<std::wstring> fFreed;
+};
+
+enum class TRunKind
+{
+    Real,
+    Preview,
+};
+
+TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJournalFileOps* journal)
 {
     TRunSummary summary;
     events.RunStarted();
     const TRunFinishedGuard finished(events, summary);
 
-    const std::wstring path = vyx::ExpandPathMacros(vyx::Trim(events.InputText()));
+    const std::wstring input = events.InputText();
+    const std::wstring path = vyx::ExpandPathMacros(vyx::Trim(input));
     if (vyx::Trim(path).empty()) {
         summary.InputError = true;
         events.Log(L"Indicare un nome file o un gruppo di files o una cartella.");
         events.InputRejected();
         return summary;
     }
-    const std::vector<std::wstring> files = ListInputFiles(events, path);
+    bool subFolders = false;
+    const std::vector<std::wstring> files = ListInputFiles(events, path, subFolders);
     if (files.empty()) {
         summary.InputError = true;
         return summary;
@@ -108,7 +163,10 @@ TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps)
             return summary;
         }
         ++n;
-        const TRenameOutcome outcome = RenameOneFile(n, file, events.Supplier(), log, yield, fileOps);
+        const bool supplier = events.Supplier();
+        if (journal != nullptr && summary.Renamed == 0)
+            journal->SetRunText(input, JournalOptions(supplier, subFolders));
+        const TRenameOutcome outcome = RenameOneFile(n, file, supplier, log, yield, fileOps);
         switch (outcome) {
         case TRenameOutcome::Renamed:
             ++summary.Renamed;
@@ -122,9 +180,33 @@ TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps)
         }
         events.FileDone(n, file, outcome);
     }
-    if (summary.Renamed != 0)
-        events.Log(L"Modificati " + std::to_wstring(summary.Renamed) + L" files.");
+    if (summary.Renamed != 0) {
+        const std::wstring count = std::to_wstring(summary.Renamed);
+        events.Log(kind == TRunKind::Preview ? L"Anteprima: " + count + L" files da rinominare."
+                                             : L"Modificati " + count + L" files.");
+    }
     return summary;
+}
+
+} // namespace
+
+TRunSummary RenameRun(TRunEvents& events)
+{
+    TOsFileOps fileOps;
+    TJournalFileOps journal(fileOps, os::JournalFolder());
+    return RunFiles(events, journal, TRunKind::Real, &journal);
+}
+
+TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps)
+{
+    return RunFiles(events, fileOps, TRunKind::Real, nullptr);
+}
+
+TRunSummary PreviewRun(TRunEvents& events)
+{
+    TOsFileOps fileOps;
+    TPreviewFileOps preview(fileOps);
+    return RunFiles(events, preview, TRunKind::Preview, nullptr);
 }
 
 } // namespace rivanome

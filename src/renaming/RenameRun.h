@@ -52,12 +52,17 @@ public:
     virtual void RunFinished(const TRunSummary& summary) = 0;
 };
 
-// Turns the input text into a list of files and renames each of them, reporting through events.
+// Turns the input text into a list of files and renames each of them, reporting through events, and keeps a
+// journal of the renames in os::JournalFolder() for undo.
 // An error that escapes a step (a read error of an invoice) ends the run at once, with no summary line:
 // RunFinished reports it as Aborted and the error is then thrown on to the caller (std::runtime_error).
 TRunSummary RenameRun(TRunEvents& events);
-// The same with the per-file operations given (a test's faults, a preview); the one above uses the OS layer.
+// The same with the per-file operations given (a test's faults) and no journal of its own.
 TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps);
+// The whole run without touching a file: the lines the real run would log, with the names it would give
+// (names handed out earlier count as taken, names moved away from as free), closed by
+// "Anteprima: N files da rinominare.". Renamed counts the files the run would rename.
+TRunSummary PreviewRun(TRunEvents& events);
 
 } // namespace rivanome
 

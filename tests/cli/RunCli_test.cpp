@@ -117,6 +117,10 @@ TEST_F(RunCliTest, BadUsageExplainsAndShowsTheHelp)
         {"two inputs",
          {L"a.xml", L"b.xml"},
          L"rivanome-cli: un solo INPUT (racchiudere tra virgolette le maschere e i nomi con spazi)\n"},
+        {"undo with run options",
+         {L"--undo", L"--dry-run"},
+         L"rivanome-cli: --undo non si combina con altre opzioni\n"},
+        {"undo of two journals", {L"--undo", L"a", L"b"}, L"rivanome-cli: --undo prende al pi\u00F9 un REGISTRO\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,6 +129,47 @@ TEST_F(RunCliTest, BadUsageExplainsAndShowsTheHelp)
         EXPECT_TRUE(Err().starts_with(c.message + L"Uso: rivanome-cli")) << os::WideToUtf8(Err());
         EXPECT_FALSE(fConsole.Watching) << "no run, no stop handler";
     }
+}
+
+TEST_F(RunCliTest, DryRunThenRunThenUndoInStepsWithTheirStatus)
+{
+    test::SetEnvVar(L"XDG_STATE_HOME", PathOf(L"state"));
+    test::SetEnvVar(L"LOCALAPPDATA", PathOf(L"state"));
+    test::TInvoice invoice;
+    WriteFile(L"in/a.xml", test::InvoiceXml(invoice));
+    WriteFile(L"in/b.xml", test::InvoiceXml(invoice));
+    WriteFile(L"in/c.txt", "nessuna fattura");
+    const std::wstring in = PathOf(L"in");
+    const std::wstring names = ListNames(L"in");
+    const std::vector<std::wstring> lines = {
+        L"1) \"a.xml\"  ->  \"" + kSupplierName + L"\"",
+        L"2) \"b.xml\"  ->  \"TD01 2019-08-22  12  01234567890 ACME_001.xml\"",
+        L"3) \"c.txt\" Dati non trovati, forse non \u00E8 un XML.",
+    };
+
+    for (const wchar_t* option : {L"--dry-run", L"-n"}) {
+        EXPECT_EQ(Run({option, in}), kExitNotAllRenamed) << "the real run's status";
+        std::vector<std::wstring> expected = lines;
+        expected.emplace_back(L"Anteprima: 2 files da rinominare.");
+        EXPECT_EQ(Out(), expected);
+        EXPECT_EQ(ListNames(L"in"), names);
+    }
+    EXPECT_EQ(Run({in}), kExitNotAllRenamed);
+    EXPECT_EQ(Out().back(), L"Modificati 2 files.");
+
+    fConsole = test::TCapturingConsole();
+    fConsole.StopAfterLines = 1;
+    EXPECT_EQ(RunCli({L"--undo"}, fConsole), kExitStopped);
+    EXPECT_EQ(Out().size(), 2u);
+    EXPECT_EQ(Run({L"--undo"}), kExitOk);
+    EXPECT_EQ(Out(),
+              (std::vector<std::wstring>{L"1) \"" + kSupplierName + L"\"  ->  \"a.xml\"", L"Annullati 1 files."}));
+    EXPECT_EQ(ListNames(L"in"), names);
+    EXPECT_EQ(Run({L"--undo"}), kExitNotAllRenamed);
+    EXPECT_EQ(Out(), std::vector<std::wstring>{L"Nessuna esecuzione da annullare."});
+    EXPECT_EQ(Run({L"--undo", PathOf(L"in/c.txt")}), kExitNotAllRenamed);
+    test::UnsetEnvVar(L"XDG_STATE_HOME");
+    test::UnsetEnvVar(L"LOCALAPPDATA");
 }
 
 TEST_F(RunCliTest, HelpAndVersion)

@@ -5,6 +5,8 @@ set -uo pipefail
 cli=$1
 support=$2
 work=$(mktemp -d)
+# Runs write journals: into the test folder, never the user's state folder.
+export XDG_STATE_HOME=$work/state
 trap 'rm -rf "$work"' EXIT
 failures=0
 source "$support/invoice.sh"

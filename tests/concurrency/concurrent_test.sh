@@ -8,6 +8,8 @@ shim=$2
 files=${3:-200}
 trials=${4:-3}
 work=$(mktemp -d)
+# Runs write journals: into the test folder, never the user's state folder.
+export XDG_STATE_HOME=$work/state
 trap 'rm -rf "$work"' EXIT
 failures=0
 # The shim comes before the sanitizer runtime in the load order; that is intended here.

@@ -4,6 +4,7 @@
 #include "TraceCapture.h"
 #include "form/FormPresenter.h"
 #include "os/Files.h"
+#include "os/Text.h"
 #include "renaming/RenameRun.h"
 
 #include <functional>
@@ -39,6 +40,8 @@ public:
     std::vector<std::wstring> log;
     std::vector<std::wstring> errorBoxes; // "caption|text"
     std::function<void()> onErrorBox;
+    std::vector<std::wstring> questions; // "caption|text"
+    bool answerYes = false;
     std::vector<TOpenFileRequest> requests;
     std::wstring chosenFile;
     std::vector<std::wstring> opened;
@@ -82,6 +85,11 @@ public:
         errorBoxes.push_back(std::wstring(caption) + L"|" + std::wstring(text));
         if (onErrorBox)
             onErrorBox();
+    }
+    bool ConfirmBox(std::wstring_view caption, std::wstring_view text) override
+    {
+        questions.push_back(std::wstring(caption) + L"|" + std::wstring(text));
+        return answerYes;
     }
     std::wstring ChooseFile(const TOpenFileRequest& request) override
     {
@@ -255,6 +263,60 @@ TEST_F(FormPresenterTest, DuringARun_EseguiAndChiudiDoNothingAndClosingStopsBefo
     EXPECT_EQ(ListNames(L"in"), L"TD01 2019-08-22  1  01234567890 ACME.xml|b.xml|c.xml");
     EXPECT_EQ(fView.log, std::vector<std::wstring>{L"1) \"a.xml\"  ->  \"TD01 2019-08-22  1  01234567890 ACME.xml\""})
         << "no summary line for a stopped run";
+}
+
+TEST_F(FormPresenterTest, AnteprimaThenAnnulla_PreviewTouchesNothingUndoAsksFirstAndStops)
+{
+    test::SetEnvVar(L"XDG_STATE_HOME", PathOf(L"state"));
+    test::SetEnvVar(L"LOCALAPPDATA", PathOf(L"state"));
+    WriteFile(L"in/a.xml", Invoice("1"));
+    WriteFile(L"in/b.xml", Invoice("2"));
+    TFormPresenter& form = Start();
+    Type(PathOf(L"in"));
+    form.actAnnullaExecute();
+    EXPECT_EQ(fView.log, std::vector<std::wstring>{L"Nessuna esecuzione da annullare."});
+    EXPECT_TRUE(fView.questions.empty());
+
+    form.actAnteprimaExecute();
+    const std::vector<std::wstring> renames = {L"1) \"a.xml\"  ->  \"TD01 2019-08-22  1  01234567890 ACME.xml\"",
+                                               L"2) \"b.xml\"  ->  \"TD01 2019-08-22  2  01234567890 ACME.xml\""};
+    std::vector<std::wstring> expected = renames;
+    expected.emplace_back(L"Anteprima: 2 files da rinominare.");
+    EXPECT_EQ(fView.log, expected);
+    EXPECT_EQ(ListNames(L"in"), L"a.xml|b.xml");
+    form.actEseguiExecute();
+    EXPECT_EQ(fView.log.front(), renames.front());
+
+    // No: nothing happens. The question names the run.
+    form.actAnnullaExecute();
+    ASSERT_EQ(fView.questions.size(), 1u);
+    EXPECT_TRUE(fView.questions[0].find(L"Input: \"" + PathOf(L"in") + L"\"") != std::wstring::npos);
+    EXPECT_TRUE(fView.questions[0].find(L"2 files") != std::wstring::npos) << os::WideToUtf8(fView.questions[0]);
+    EXPECT_EQ(ListNames(L"in"), L"TD01 2019-08-22  1  01234567890 ACME.xml|TD01 2019-08-22  2  01234567890 ACME.xml");
+
+    // Yes, then the window is closed during the first file: the rest waits for the next undo.
+    fView.answerYes = true;
+    int pass = 0;
+    fView.onEvents = [&] {
+        ++pass;
+        form.actAnnullaExecute(); // not started inside the running one
+        EXPECT_FALSE(fView.closeEnabled);
+        if (pass == 2)
+            fView.CloseWindow();
+    };
+    form.actAnnullaExecute();
+    EXPECT_TRUE(fView.closed);
+    EXPECT_EQ(fView.questions.size(), 2u);
+    EXPECT_EQ(ListNames(L"in"), L"TD01 2019-08-22  1  01234567890 ACME.xml|b.xml");
+    fView.onEvents = nullptr;
+    fView.closed = false;
+    form.actAnnullaExecute();
+    EXPECT_EQ(fView.log, (std::vector<std::wstring>{L"1) \"TD01 2019-08-22  1  01234567890 ACME.xml\"  ->  \"a.xml\"",
+                                                    L"Annullati 1 files."}));
+    EXPECT_EQ(ListNames(L"in"), L"a.xml|b.xml");
+    EXPECT_TRUE(fView.closeEnabled);
+    test::UnsetEnvVar(L"XDG_STATE_HOME");
+    test::UnsetEnvVar(L"LOCALAPPDATA");
 }
 
 TEST_F(FormPresenterTest, ErrorEscapingARun_ShowsTheErrorBoxAndTheWindowGoesOn)

@@ -109,6 +109,7 @@ protected:
         fForm.reset();
         gui::SetErrorBoxHook({});
         gui::SetOpenFileHook({});
+        gui::SetQuestionBoxHook({});
         TempDirTest::TearDown();
     }
 
@@ -184,6 +185,40 @@ TEST_F(GuiTest, F7_RunsTheTypedFolderAndLogs)
     EXPECT_EQ(lines[2], u"Modificati 1 files."_s);
     EXPECT_TRUE(form.actChiudi->isEnabled());
     EXPECT_TRUE(form.btnChiudi->isEnabled());
+}
+
+TEST_F(GuiTest, F6_PreviewsAndCtrlZUndoesTheLastRunAfterTheQuestion)
+{
+    test::SetEnvVar(L"XDG_STATE_HOME", PathOf(L"state"));
+    WriteFile(L"in/a.xml", Invoice());
+    TFormRivanome& form = Start();
+    EXPECT_EQ(form.btnAnteprima->text(), u"Anteprima"_s);
+    EXPECT_EQ(form.btnAnnulla->text(), u"Annulla ultima esecuzione"_s);
+    Type(Q(PathOf(L"in")));
+    QTest::keyClick(&form, Qt::Key_F6);
+    ASSERT_EQ(LogLines().size(), 2) << LogLines().join(u'\n').toStdString();
+    EXPECT_EQ(LogLines()[1], u"Anteprima: 1 files da rinominare."_s);
+    EXPECT_EQ(ListNames(L"in"), L"a.xml");
+    const QString previewed = LogLines()[0];
+    QTest::keyClick(&form, Qt::Key_F7);
+    EXPECT_EQ(LogLines()[0], previewed);
+    EXPECT_NE(ListNames(L"in"), L"a.xml");
+
+    QStringList questions;
+    gui::SetQuestionBoxHook([&](const QString& caption, const QString& text) {
+        questions.push_back(caption + u'|' + text);
+        return true;
+    });
+    form.btnAnnulla->setFocus();
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(u"1 files"_s)) << questions[0].toStdString();
+    EXPECT_EQ(LogLines().last(), u"Annullati 1 files."_s);
+    EXPECT_EQ(ListNames(L"in"), L"a.xml");
+    QTest::mouseClick(form.btnAnnulla, Qt::LeftButton);
+    EXPECT_EQ(LogLines(), QStringList{u"Nessuna esecuzione da annullare."_s});
+    EXPECT_EQ(questions.size(), 1);
+    test::UnsetEnvVar(L"XDG_STATE_HOME");
 }
 
 TEST_F(GuiTest, F7_CustomerBoxNamesAfterTheCustomer)

@@ -5,6 +5,8 @@
 set -uo pipefail
 exe=$1
 work=$(mktemp -d)
+# Runs write journals: into the test folder, never the user's state folder.
+export XDG_STATE_HOME=$work/state
 # shellcheck source=xsession.sh
 source "$(dirname "$0")/xsession.sh"
 trap 'xsession_stop; rm -rf "$work"' EXIT
