@@ -275,10 +275,11 @@ void TFormPresenter::ApplicationEventsIdle()
 
 void TFormPresenter::actEseguiExecute()
 {
-    if (fRunFunction)
+    if (fRunFunction) {
         Execute(fRunFunction);
-    else
+    } else {
         Execute([](TRunEvents& events) { (void)RenameRun(events); });
+    }
 }
 
 void TFormPresenter::actAnteprimaExecute()

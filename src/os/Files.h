@@ -8,7 +8,8 @@
 #include <system_error>
 
 // File services: path delimiters, existence and access probes, moves that never replace, reading streams
-// and whole-file reads and writes. Implemented in Os_posix_files.cpp / Os_win32_files.cpp.
+// and whole-file reads and writes, implemented in Os_posix_files.cpp / Os_win32_files.cpp; the run journal's
+// folders, file stamps and append-only files, in Os_posix_journal.cpp / Os_win32_journal.cpp.
 namespace rivanome::os
 {
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 // System services: the process (executable, current folder, debug channel), environment, special folders,
-// host address, volumes and the INI profile functions. Implemented in Os_posix_sys.cpp / Os_win32_sys.cpp.
+// host address, volumes and the INI profile functions. Implemented in Os_posix_sys.cpp / Os_win32_sys.cpp
+// (JournalFolder on Windows in Os_win32_journal.cpp).
 namespace rivanome::os
 {
 
