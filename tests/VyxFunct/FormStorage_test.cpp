@@ -469,7 +469,7 @@ TEST_F(FormStorageTest, BadFiles_StartAndNeverReplaceWhatCouldNotBeRead)
         bool replaced; // read, so the settings are saved over it
     };
     const std::vector<Case> cases{
-        {"binary junk", std::string("\0\xff\x01[\x80]=\n", 9), false, true},
+        {"binary junk", std::string("\0\xff\x01[\x80]=\n\0", 9), false, true},
         {"no section", "FormVersion=x\r\nFlags=y\r\n", false, true},
         {"repeated section and keys", "[FormRivanome]\r\nFlags=0\r\nFlags=x\r\n[FormRivanome]\r\nFlags=y\r\n", false,
          true},
