@@ -6,12 +6,12 @@
 //
 // Each size gets a fresh folder of invoices (generated plain XML and signed envelopes, plus the real
 // samples of tests/data), built twice: once renamed by rivanome-cli, once by the floor loop (write probe,
-// one open and read of 10240 bytes, existence test, move without replace). The CLI runs once with its journal
-// off (a state folder that cannot be made: the journal is traced once and skipped) and once with it on (the "journal"
-// column: the ratio). one open and read of 10240 bytes, existence test, move without replace). With --baseline, an
-// earlier rivanome-cli renames a third copy in the same rounds, and the table gives the ratio of the two. Then one
-// folder per kind of file (plain XML, binary .p7m, base64 .p7m; 28 KB invoices, so the head is a part of each) gives
-// the processor time per file and, against plain XML, the cost of opening one envelope. Build with the release preset.
+// one open and read of 10240 bytes, existence test, move without replace). The CLI runs once with its
+// journal off (a state folder that cannot be made: the journal is traced once and skipped) and once with
+// it on (the "journal" column: the ratio). With --baseline, an earlier rivanome-cli renames a third copy
+// in the same rounds, and the table gives the ratio of the two. Then one folder per kind of file (plain
+// XML, binary .p7m, base64 .p7m; 28 KB invoices, so the head is a part of each) gives the processor time
+// per file and, against plain XML, the cost of opening one envelope. Build with the release preset.
 #include "BenchInvoices.h"
 
 #include <algorithm>
