@@ -85,15 +85,16 @@ TUndoSummary UndoJournal(const TJournal& journal, TUndoEvents& events)
         os::TFileStamp stamp;
         std::error_code ec;
         std::wstring why;
-        if (!os::GetFileStamp(entry.NewPath, stamp))
+        if (!os::GetFileStamp(entry.NewPath, stamp)) {
             why = L"Non annullato: file non trovato.";
-        else if (stamp != entry.Stamp)
+        } else if (stamp != entry.Stamp) {
             why = L"Non annullato: il file \u00E8 stato modificato.";
-        else if (os::FileExists(entry.OldPath) || os::DirExists(entry.OldPath))
+        } else if (os::FileExists(entry.OldPath) || os::DirExists(entry.OldPath)) {
             why = L"Non annullato: il nome originale \u00E8 occupato.";
-        else if (!os::MoveFileNoReplace(entry.NewPath, entry.OldPath, ec))
+        } else if (!os::MoveFileNoReplace(entry.NewPath, entry.OldPath, ec)) {
             why = ec == std::errc::file_exists ? L"Non annullato: il nome originale \u00E8 occupato."
                                                : L"Non annullato: " + vyx::WithFullStop(os::ErrorText(ec));
+        }
         if (why.empty()) {
             recorder.Record(L"\tundone\t" + std::to_wstring(i + 1));
             events.Log(prefix + L" ->  \"" + vyx::NamePart(entry.OldPath) + L"\"");

@@ -245,10 +245,11 @@ TEST_F(JournalTest, FolderKeepsTheLastJournals)
 {
     MakeDir(L"state/rivanome");
     WriteFile(L"state/rivanome/appunti.txt", "not ours");
-    for (int i = 0; i < static_cast<int>(kJournalsKept); ++i)
+    for (int i = 0; i < static_cast<int>(kJournalsKept); ++i) {
         WriteFile(L"state/rivanome/2000010" + std::to_wstring(i / 10) + L"-00000" + std::to_wstring(i % 10) +
                       L"-000.txt",
                   "Rivanome\t\t\t\n");
+    }
     Put(L"a.xml", Xml("1"));
     (void)Run(false, Files());
     const std::vector<std::wstring> journals = ListJournals(JournalFolder());
