@@ -261,9 +261,14 @@ TEST_F(JournalTest, FolderKeepsTheLastJournals)
 
 TEST(JournalFieldTest, EscapesRoundTrip)
 {
-    const std::vector<std::wstring> texts = {
-        L"/plain/path.xml", L"tab\there", L"line\nbreak\r", L"100%", L"%41 stays", std::wstring(L"raw\xDCE9byte"),
-        L"\u00E8 accented"};
+    const std::vector<std::wstring> texts = {L"/plain/path.xml",
+                                             L"tab\there",
+                                             L"line\nbreak\r",
+                                             L"100%",
+                                             L"%41 stays",
+                                             std::wstring(L"raw\xDCE9"
+                                                          L"byte"),
+                                             L"\u00E8 accented"};
     for (const std::wstring& text : texts) {
         const std::wstring escaped = EscapeJournalField(text);
         EXPECT_EQ(escaped.find_first_of(L"\t\n\r"), std::wstring::npos);
