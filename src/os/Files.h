@@ -123,7 +123,6 @@ class TAppendFile
 {
 public:
     TAppendFile() = default;
-    ~TAppendFile();
     TAppendFile(const TAppendFile&) = delete;
     TAppendFile& operator=(const TAppendFile&) = delete;
     // Creates a new file; fails with std::errc::file_exists when the name is taken.
@@ -134,11 +133,10 @@ public:
     // Makes what was appended durable.
     [[nodiscard]] bool Sync(std::error_code& ec);
     void Close();
-    bool IsOpen() const { return fHandle != kNoHandle; }
+    bool IsOpen() const { return fFile.IsValid(); }
 
 private:
-    static constexpr std::intptr_t kNoHandle = -1;
-    std::intptr_t fHandle = kNoHandle;
+    TFileHandle fFile;
 };
 
 // The line break of text files this program creates ("\n" on POSIX, "\r\n" on Windows).

@@ -68,11 +68,6 @@ bool GetFileStamp(std::wstring_view path, TFileStamp& stamp)
     return true;
 }
 
-TAppendFile::~TAppendFile()
-{
-    Close();
-}
-
 bool TAppendFile::Create(std::wstring_view path, std::error_code& ec)
 {
     Close();
@@ -84,7 +79,7 @@ bool TAppendFile::Create(std::wstring_view path, std::error_code& ec)
         ec = LastError();
         return false;
     }
-    fHandle = fd;
+    fFile.Reset(fd);
     return true;
 }
 
@@ -104,20 +99,20 @@ bool TAppendFile::OpenExisting(std::wstring_view path, std::error_code& ec)
         ::close(fd);
         return false;
     }
-    fHandle = fd;
+    fFile.Reset(fd);
     return true;
 }
 
 bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
 {
     ec.clear();
-    if (fHandle == kNoHandle) {
+    if (!fFile.IsValid()) {
         ec = std::make_error_code(std::errc::bad_file_descriptor);
         return false;
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(static_cast<int>(fHandle), bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(static_cast<int>(fFile.Get()), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -132,8 +127,8 @@ bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
 bool TAppendFile::Sync(std::error_code& ec)
 {
     ec.clear();
-    if (fHandle == kNoHandle || RetryOnEintr([&] { return ::fsync(static_cast<int>(fHandle)); }) != 0) {
-        ec = fHandle == kNoHandle ? std::make_error_code(std::errc::bad_file_descriptor) : LastError();
+    if (!fFile.IsValid() || RetryOnEintr([&] { return ::fsync(static_cast<int>(fFile.Get())); }) != 0) {
+        ec = !fFile.IsValid() ? std::make_error_code(std::errc::bad_file_descriptor) : LastError();
         return false;
     }
     return true;
@@ -141,9 +136,7 @@ bool TAppendFile::Sync(std::error_code& ec)
 
 void TAppendFile::Close()
 {
-    if (fHandle != kNoHandle)
-        ::close(static_cast<int>(fHandle));
-    fHandle = kNoHandle;
+    fFile.Reset();
 }
 
 } // namespace rivanome::os

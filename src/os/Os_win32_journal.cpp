@@ -85,11 +85,6 @@ bool GetFileStamp(std::wstring_view path, TFileStamp& stamp)
     return true;
 }
 
-TAppendFile::~TAppendFile()
-{
-    Close();
-}
-
 namespace
 {
 
@@ -112,22 +107,22 @@ bool TAppendFile::Create(std::wstring_view path, std::error_code& ec)
 {
     Close();
     ec.clear();
-    fHandle = OpenForAppend(path, CREATE_NEW, ec);
-    return fHandle != kNoHandle;
+    fFile.Reset(OpenForAppend(path, CREATE_NEW, ec));
+    return fFile.IsValid();
 }
 
 bool TAppendFile::OpenExisting(std::wstring_view path, std::error_code& ec)
 {
     Close();
     ec.clear();
-    fHandle = OpenForAppend(path, OPEN_EXISTING, ec);
-    return fHandle != kNoHandle;
+    fFile.Reset(OpenForAppend(path, OPEN_EXISTING, ec));
+    return fFile.IsValid();
 }
 
 bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
 {
     ec.clear();
-    if (fHandle == kNoHandle) {
+    if (!fFile.IsValid()) {
         ec = SystemError(ERROR_INVALID_HANDLE);
         return false;
     }
@@ -135,7 +130,7 @@ bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
     while (done < bytes.size()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        if (::WriteFile(reinterpret_cast<HANDLE>(fHandle), bytes.data() + done, chunk, &written, nullptr) == 0) {
+        if (::WriteFile(reinterpret_cast<HANDLE>(fFile.Get()), bytes.data() + done, chunk, &written, nullptr) == 0) {
             ec = LastError();
             return false;
         }
@@ -147,8 +142,8 @@ bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
 bool TAppendFile::Sync(std::error_code& ec)
 {
     ec.clear();
-    if (fHandle == kNoHandle || ::FlushFileBuffers(reinterpret_cast<HANDLE>(fHandle)) == 0) {
-        ec = fHandle == kNoHandle ? SystemError(ERROR_INVALID_HANDLE) : LastError();
+    if (!fFile.IsValid() || ::FlushFileBuffers(reinterpret_cast<HANDLE>(fFile.Get())) == 0) {
+        ec = !fFile.IsValid() ? SystemError(ERROR_INVALID_HANDLE) : LastError();
         return false;
     }
     return true;
@@ -156,9 +151,7 @@ bool TAppendFile::Sync(std::error_code& ec)
 
 void TAppendFile::Close()
 {
-    if (fHandle != kNoHandle)
-        ::CloseHandle(reinterpret_cast<HANDLE>(fHandle));
-    fHandle = kNoHandle;
+    fFile.Reset();
 }
 
 } // namespace rivanome::os
