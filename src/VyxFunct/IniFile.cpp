@@ -219,11 +219,6 @@ std::vector<std::pair<std::wstring, std::wstring>> TIniFile::ReadSection(std::ws
     return entries;
 }
 
-bool TIniFile::SectionExists(std::wstring_view section) const
-{
-    return FindSection(section) != npos;
-}
-
 bool TIniFile::ValueExists(std::wstring_view section, std::wstring_view key) const
 {
     return FindEntry(section, key) != npos;

@@ -51,7 +51,6 @@ public:
     // The section's entries in file order, each with the value ReadString gives for its name (so a
     // repeated name carries its first occurrence's value); one pass, for sections of any size.
     std::vector<std::pair<std::wstring, std::wstring>> ReadSection(std::wstring_view section) const;
-    bool SectionExists(std::wstring_view section) const;
     bool ValueExists(std::wstring_view section, std::wstring_view key) const;
     // The entry's value; defaultValue when the section or entry is missing.
     std::wstring ReadString(std::wstring_view section, std::wstring_view key,
