@@ -1,17 +1,20 @@
 // Whole rename runs through rivanome-cli against the floor of the system calls a rename needs, and the cost
 // of the run's journal (undo) against the same run with its journal turned off.
 //
-//   bench_run [--cli PATH] [--baseline PATH] [--data DIR] [--repeat N] [--kinds N] [SIZES...]
-//                                   (default: 3 repeats, sizes 2000 20000, kinds over 2000 files)
+//   bench_run [--cli PATH] [--baseline PATH] [--data DIR] [--repeat N] [--kinds N] [--journal-rounds N]
+//             [SIZES...]        (default: 3 repeats, sizes 2000 20000, kinds over 2000 files, 21 journal rounds)
 //
 // Each size gets a fresh folder of invoices (generated plain XML and signed envelopes, plus the real
 // samples of tests/data), built twice: once renamed by rivanome-cli, once by the floor loop (write probe,
-// one open and read of 10240 bytes, existence test, move without replace). The CLI runs once with its
-// journal off (a state folder that cannot be made: the journal is traced once and skipped) and once with
-// it on (the "journal" column: the ratio). With --baseline, an earlier rivanome-cli renames a third copy
-// in the same rounds, and the table gives the ratio of the two. Then one folder per kind of file (plain
-// XML, binary .p7m, base64 .p7m; 28 KB invoices, so the head is a part of each) gives the processor time
-// per file and, against plain XML, the cost of opening one envelope. Build with the release preset.
+// one open and read of 10240 bytes, existence test, move without replace). With --baseline, an earlier
+// rivanome-cli renames a third copy in the same rounds, and the table gives the ratio of the two. Then one
+// folder per kind of file (plain XML, binary .p7m, base64 .p7m; 28 KB invoices, so the head is a part of
+// each) gives the processor time per file and, against plain XML, the cost of opening one envelope.
+// Last, for each size, the CLI with its journal against the CLI with the journal turned off (a state folder
+// that cannot be made: the journal is traced once and skipped), in pairs whose order alternates; a shared
+// machine disturbs single runs by more than the journal costs, so the pairs are many and the table gives
+// the ratio of the medians, of the fastest runs, and the median of the pairs' ratios. Build with the
+// release preset.
 #include "BenchInvoices.h"
 
 #include <algorithm>
@@ -119,6 +122,45 @@ void RunKinds(const std::string& cli, const std::string& baseline, const fs::pat
     }
 }
 
+// Where the CLI's journal goes when it is not measured: nowhere (and never among the user's own journals).
+constexpr const char* kStateOff = "/dev/null/no-journal";
+
+// The journal's cost: pairs of runs of the same folder with the journal off and on, the order alternating
+// from pair to pair so that neither side always follows the other's writes.
+void RunJournal(const std::string& cli, const fs::path& root, const fs::path& data, const std::vector<int>& sizes,
+                int rounds)
+{
+    const std::string stateOn = (root / "state").string();
+    std::printf("\njournal on against off (%d pairs per size)\n", rounds);
+    std::printf("%8s %10s %10s %10s %10s %12s %12s %12s\n", "files", "off med s", "on med s", "off min s", "on min s",
+                "ratio med", "ratio min", "pair ratio");
+    for (const int size : sizes) {
+        std::vector<double> off;
+        std::vector<double> on;
+        std::vector<double> pairs;
+        long rss = 0;
+        for (int r = 0; r < rounds; ++r) {
+            double offSeconds = 0;
+            double onSeconds = 0;
+            for (int side = 0; side < 2; ++side) {
+                const bool journal = (side == 0) == (r % 2 == 1);
+                ::setenv("XDG_STATE_HOME", journal ? stateOn.c_str() : kStateOff, 1);
+                BuildFolder(root / "cli", size, data);
+                (journal ? onSeconds : offSeconds) = CliRun(cli, root / "cli", rss);
+            }
+            off.push_back(offSeconds);
+            on.push_back(onSeconds);
+            pairs.push_back(onSeconds / offSeconds);
+        }
+        ::setenv("XDG_STATE_HOME", kStateOff, 1);
+        const double offMin = *std::min_element(off.begin(), off.end());
+        const double onMin = *std::min_element(on.begin(), on.end());
+        std::printf("%8d %10.4f %10.4f %10.4f %10.4f %12.3f %12.3f %12.3f\n", size, Median(off), Median(on), offMin,
+                    onMin, Median(on) / Median(off), onMin / offMin, Median(pairs));
+        std::fflush(stdout);
+    }
+}
+
 int main(int argc, char** argv)
 {
     std::string cli = DefaultCli();
@@ -127,6 +169,7 @@ int main(int argc, char** argv)
     fs::path data = fs::path(RIVANOME_SOURCE_DIR) / "tests/data";
     std::vector<int> sizes;
     int repeat = 3;
+    int journalRounds = 21;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--cli") == 0 && i + 1 < argc) {
             cli = argv[++i];
@@ -134,6 +177,8 @@ int main(int argc, char** argv)
             baseline = argv[++i];
         } else if (std::strcmp(argv[i], "--kinds") == 0 && i + 1 < argc) {
             kindFiles = std::max(0, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--journal-rounds") == 0 && i + 1 < argc) {
+            journalRounds = std::max(0, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
             data = argv[++i];
         } else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
@@ -145,17 +190,15 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = {2000, 20000};
 
+    ::setenv("XDG_STATE_HOME", kStateOff, 1);
     const fs::path root = fs::temp_directory_path() / ("rivanome_bench_run_" + std::to_string(::getpid()));
-    const std::string stateOn = (root / "state").string();
-    std::printf("%8s %9s %9s %9s %7s %7s %11s %13s %9s %8s %12s %9s %8s\n", "files", "floor s", "floor+io", "cli s",
-                "ratio", "ratio+io", "cli us/file", "cli peak KiB", "base s", "vs base", "cpu vs base", "journal s",
-                "journal");
+    std::printf("%8s %9s %9s %9s %7s %7s %11s %13s %9s %8s %12s\n", "files", "floor s", "floor+io", "cli s", "ratio",
+                "ratio+io", "cli us/file", "cli peak KiB", "base s", "vs base", "cpu vs base");
     // Medians of alternating floor and CLI runs, so a busy machine slows both alike.
     for (const int size : sizes) {
         std::vector<double> floors;
         std::vector<double> floorsIo;
         std::vector<double> runs;
-        std::vector<double> journaled;
         std::vector<double> baseRuns;
         std::vector<double> cpuRuns;
         std::vector<double> baseCpuRuns;
@@ -165,7 +208,6 @@ int main(int argc, char** argv)
             floors.push_back(FloorRun(root / "floor", false));
             BuildFolder(root / "floor", size, data);
             floorsIo.push_back(FloorRun(root / "floor", true));
-            ::setenv("XDG_STATE_HOME", "/dev/null/no-journal", 1);
             BuildFolder(root / "cli", size, data);
             double cpu = 0;
             runs.push_back(CliRun(cli, root / "cli", rss, &cpu));
@@ -176,25 +218,21 @@ int main(int argc, char** argv)
                 baseRuns.push_back(CliRun(baseline, root / "cli", baseRss, &cpu));
                 baseCpuRuns.push_back(cpu);
             }
-            ::setenv("XDG_STATE_HOME", stateOn.c_str(), 1);
-            BuildFolder(root / "cli", size, data);
-            long journalRss = 0;
-            journaled.push_back(CliRun(cli, root / "cli", journalRss));
-            ::setenv("XDG_STATE_HOME", "/dev/null/no-journal", 1);
         }
         const double floor = Median(floors);
         const double floorIo = Median(floorsIo);
         const double run = Median(runs);
-        const double withJournal = Median(journaled);
         const double base = baseline.empty() ? 0 : Median(baseRuns);
         const double baseCpu = baseline.empty() ? 0 : Median(baseCpuRuns);
-        std::printf("%8d %9.3f %9.3f %9.3f %7.2f %7.2f %11.1f %13ld %9.3f %8.3f %12.3f %9.3f %8.3f\n", size, floor,
-                    floorIo, run, run / floor, run / floorIo, run * 1e6 / size, rss, base, base > 0 ? run / base : 0.0,
-                    baseCpu > 0 ? Median(cpuRuns) / baseCpu : 0.0, withJournal, withJournal / run);
+        std::printf("%8d %9.3f %9.3f %9.3f %7.2f %7.2f %11.1f %13ld %9.3f %8.3f %12.3f\n", size, floor, floorIo, run,
+                    run / floor, run / floorIo, run * 1e6 / size, rss, base, base > 0 ? run / base : 0.0,
+                    baseCpu > 0 ? Median(cpuRuns) / baseCpu : 0.0);
         std::fflush(stdout);
     }
     if (kindFiles > 0)
         RunKinds(cli, baseline, root, kindFiles, repeat);
+    if (journalRounds > 0)
+        RunJournal(cli, root, data, sizes, journalRounds);
     fs::remove_all(root);
     return 0;
 }

@@ -66,6 +66,15 @@ private:
     std::intptr_t fValue = kNone;
 };
 
+// What tells a file changed: its size and last-write time (POSIX nanoseconds since 1970; Windows FILETIME
+// units). A move keeps both.
+struct TFileStamp
+{
+    std::uint64_t Size = 0;
+    std::int64_t ModTime = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+
 // A byte stream opened for reading with reading and writing shared. Never blocks: a file that is not a
 // regular file (FIFO, socket, device, folder) fails to open.
 class TReadStream
@@ -87,11 +96,20 @@ public:
     [[nodiscard]] std::ptrdiff_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::error_code& ec);
     void Close();
     bool IsOpen() const { return fHandle.IsValid(); }
+    // The file's stamp as the open saw it, where the open learnt it without asking again (after OpenExclusive
+    // with readable true); false otherwise.
+    bool OpenedStamp(TFileStamp& stamp) const
+    {
+        stamp = fStamp;
+        return fHaveStamp;
+    }
 
 private:
     static constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
     TFileHandle fHandle;
     std::uint64_t fSize = kUnknownSize; // at open; spares the call that would only see the end
+    TFileStamp fStamp;
+    bool fHaveStamp = false;
 };
 
 // Reads a whole regular file while other programs may read but not write it (POSIX: a shared flock, taken
@@ -107,22 +125,21 @@ private:
 // Removes a file (never a folder).
 [[nodiscard]] bool RemoveFile(std::wstring_view path, std::error_code& ec);
 
-// What tells a file changed: its size and last-write time (POSIX nanoseconds since 1970; Windows FILETIME
-// units). A move keeps both.
-struct TFileStamp
-{
-    std::uint64_t Size = 0;
-    std::int64_t ModTime = 0;
-    bool operator==(const TFileStamp&) const = default;
-};
 // False when the path names no regular file that can be examined.
 [[nodiscard]] bool GetFileStamp(std::wstring_view path, TFileStamp& stamp);
 
-// A file written only at its end, one whole record per Append.
+// A file written only at its end, one whole record per Append. Each record is in the file (seen by readers,
+// kept when the process dies) when Append returns; Sync makes the records durable.
+//
+// POSIX: a file made by Create is written through a shared mapping of space reserved ahead, so a record
+// costs no system call; the file may then end in NUL bytes until Sync or Close cuts the reserve off (a
+// process killed before leaves them: readers skip NULs). Where space cannot be reserved or mapped, records
+// are written the usual way.
 class TAppendFile
 {
 public:
     TAppendFile() = default;
+    ~TAppendFile() { Close(); }
     TAppendFile(const TAppendFile&) = delete;
     TAppendFile& operator=(const TAppendFile&) = delete;
     // Creates a new file; fails with std::errc::file_exists when the name is taken.
@@ -136,7 +153,20 @@ public:
     bool IsOpen() const { return fFile.IsValid(); }
 
 private:
+    // The mapped way (POSIX): copies what fits in mapped space, mapping more as it goes; false when no more
+    // can be mapped, with bytes left holding what was not written.
+    bool AppendMapped(std::string_view& bytes);
+    void Unmap();
+    void CutReserve();
+
     TFileHandle fFile;
+    bool fMapping = false;        // records go through the mapping while it can be had
+    bool fPositioned = false;     // records are written at fEnd (a created file), not by O_APPEND
+    std::uint64_t fEnd = 0;       // where the next record goes (mapped or positioned writes)
+    std::uint64_t fReserved = 0;  // the file's size as the reserve made it; 0 when nothing is reserved
+    char* fView = nullptr;        // the mapped window
+    std::uint64_t fViewStart = 0; // its offset in the file
+    std::size_t fViewSize = 0;
 };
 
 // The line break of text files this program creates ("\n" on POSIX, "\r\n" on Windows).

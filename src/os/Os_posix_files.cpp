@@ -218,6 +218,8 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
         return false;
     fHandle.Reset(fd.Release());
     fSize = static_cast<std::uint64_t>(st.st_size);
+    fStamp = {fSize, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    fHaveStamp = true;
     readable = true;
     return true;
 }
@@ -253,6 +255,7 @@ void TReadStream::Close()
 {
     fHandle.Reset();
     fSize = kUnknownSize;
+    fHaveStamp = false;
 }
 
 bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& bytes, std::error_code& ec)

@@ -1,11 +1,13 @@
-// POSIX implementation of the journal services of Os.h: folders, file stamps, append-only files.
+// POSIX implementation of the journal services of Files.h: folders, file stamps, append-only files.
 #include "os/Files.h"
 #include "os/PosixFd.h"
 #include "os/Text.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,18 +70,42 @@ bool GetFileStamp(std::wstring_view path, TFileStamp& stamp)
     return true;
 }
 
+namespace
+{
+
+// The reserve and the mapped window grow by this much: a journal line is some 200 bytes.
+constexpr std::uint64_t kReserveStep = std::uint64_t{64} << 10;
+
+bool WriteZeros(int fd, std::uint64_t offset, std::uint64_t count)
+{
+    static const char kZeros[kReserveStep] = {};
+    while (count > 0) {
+        const ssize_t n = ::pwrite(fd, kZeros, count < kReserveStep ? count : kReserveStep, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        offset += static_cast<std::uint64_t>(n);
+        count -= static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
 bool TAppendFile::Create(std::wstring_view path, std::error_code& ec)
 {
     Close();
     ec.clear();
-    const int fd = RetryOnEintr([&] {
-        return ::open(posix::NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
-    });
+    const int fd = RetryOnEintr(
+        [&] { return ::open(posix::NativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
     if (fd < 0) {
         ec = LastError();
         return false;
     }
     fFile.Reset(fd);
+    fMapping = true;
+    fPositioned = true;
     return true;
 }
 
@@ -103,6 +129,43 @@ bool TAppendFile::OpenExisting(std::wstring_view path, std::error_code& ec)
     return true;
 }
 
+bool TAppendFile::AppendMapped(std::string_view& bytes)
+{
+    const int fd = static_cast<int>(fFile.Get());
+    while (!bytes.empty()) {
+        if (fView == nullptr || fEnd >= fViewStart + fViewSize) {
+            Unmap();
+            const std::uint64_t start = fEnd / kReserveStep * kReserveStep;
+            // Space is reserved by writing zeros, not left as a hole: a full disk then fails this write rather
+            // than raising a signal at the first store into the mapping.
+            const std::uint64_t limit = start + kReserveStep;
+            const std::uint64_t from = fReserved > fEnd ? fReserved : fEnd;
+            if (from < limit && !WriteZeros(fd, from, limit - from)) {
+                // The zeros written so far are reserve all the same.
+                struct stat st = {};
+                if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > fEnd)
+                    fReserved = static_cast<std::uint64_t>(st.st_size);
+                return false;
+            }
+            if (fReserved < limit)
+                fReserved = limit;
+            void* view =
+                ::mmap(nullptr, kReserveStep, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(start));
+            if (view == MAP_FAILED)
+                return false;
+            fView = static_cast<char*>(view);
+            fViewStart = start;
+            fViewSize = kReserveStep;
+        }
+        const std::size_t room = static_cast<std::size_t>(fViewStart + fViewSize - fEnd);
+        const std::size_t n = bytes.size() < room ? bytes.size() : room;
+        std::memcpy(fView + (fEnd - fViewStart), bytes.data(), n);
+        fEnd += n;
+        bytes.remove_prefix(n);
+    }
+    return true;
+}
+
 bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
 {
     ec.clear();
@@ -110,25 +173,59 @@ bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
         ec = std::make_error_code(std::errc::bad_file_descriptor);
         return false;
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(static_cast<int>(fFile.Get()), bytes.data() + done, bytes.size() - done);
+    if (fMapping && !AppendMapped(bytes)) {
+        Unmap();
+        fMapping = false;
+    }
+    const int fd = static_cast<int>(fFile.Get());
+    // A created file is written at fEnd, before any reserve; an opened one at its end, by O_APPEND.
+    while (!bytes.empty()) {
+        const ssize_t n = fPositioned ? ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(fEnd))
+                                      : ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             ec = LastError();
             return false;
         }
-        done += static_cast<std::size_t>(n);
+        fEnd += static_cast<std::uint64_t>(n);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+void TAppendFile::Unmap()
+{
+    if (fView != nullptr)
+        ::munmap(fView, fViewSize);
+    fView = nullptr;
+    fViewSize = 0;
+}
+
+void TAppendFile::CutReserve()
+{
+    Unmap();
+    if (fReserved <= fEnd)
+        return;
+    // Only while the file still ends where the reserve put it: what another writer has added since stays.
+    struct stat st = {};
+    if (::fstat(static_cast<int>(fFile.Get()), &st) == 0 && static_cast<std::uint64_t>(st.st_size) == fReserved)
+        (void)RetryOnEintr([&] { return ::ftruncate(static_cast<int>(fFile.Get()), static_cast<off_t>(fEnd)); });
+    fReserved = 0;
 }
 
 bool TAppendFile::Sync(std::error_code& ec)
 {
     ec.clear();
-    if (!fFile.IsValid() || RetryOnEintr([&] { return ::fsync(static_cast<int>(fFile.Get())); }) != 0) {
-        ec = !fFile.IsValid() ? std::make_error_code(std::errc::bad_file_descriptor) : LastError();
+    if (!fFile.IsValid()) {
+        ec = std::make_error_code(std::errc::bad_file_descriptor);
+        return false;
+    }
+    // The reserve goes first so that the durable file ends with the last record; fsync also writes the pages
+    // stored to through the mapping.
+    CutReserve();
+    if (RetryOnEintr([&] { return ::fsync(static_cast<int>(fFile.Get())); }) != 0) {
+        ec = LastError();
         return false;
     }
     return true;
@@ -136,7 +233,13 @@ bool TAppendFile::Sync(std::error_code& ec)
 
 void TAppendFile::Close()
 {
+    if (fFile.IsValid())
+        CutReserve();
     fFile.Reset();
+    fMapping = false;
+    fPositioned = false;
+    fEnd = 0;
+    fReserved = 0;
 }
 
 } // namespace rivanome::os

@@ -169,6 +169,10 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
         (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
         return false;
     fHandle.Reset(reinterpret_cast<std::intptr_t>(handle.Release()));
+    fStamp = {(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+              static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                        info.ftLastWriteTime.dwLowDateTime)};
+    fHaveStamp = true;
     readable = true;
     return true;
 }
@@ -207,6 +211,7 @@ void TReadStream::Close()
 {
     fHandle.Reset();
     fSize = kUnknownSize;
+    fHaveStamp = false;
 }
 
 bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& bytes, std::error_code& ec)

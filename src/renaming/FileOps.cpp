@@ -16,6 +16,7 @@ public:
     {
         return fStream.ReadAt(offset, buffer, size, ec);
     }
+    bool OpenedStamp(os::TFileStamp& stamp) const override { return fStream.OpenedStamp(stamp); }
 
 private:
     os::TReadStream fStream;

@@ -1,6 +1,8 @@
 #ifndef RIVANOME_RENAMING_FILEOPS_H
 #define RIVANOME_RENAMING_FILEOPS_H
 
+#include "os/Files.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,6 +22,12 @@ public:
     // (callers read on), 0 only at the end; -1 with ec set when the read fails.
     [[nodiscard]] virtual std::ptrdiff_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size,
                                                 std::error_code& ec) = 0;
+    // The size and last-write time the open saw, where it learnt them on the way; false where it did not.
+    virtual bool OpenedStamp(os::TFileStamp& stamp) const
+    {
+        (void)stamp;
+        return false;
+    }
 };
 
 // The file operations of the per-file rename, so that tests can wrap them to inject faults and a preview can

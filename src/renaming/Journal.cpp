@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace rivanome
@@ -57,6 +58,14 @@ bool ParseHex(std::wstring_view text, unsigned& value)
         value = value * 16 + static_cast<unsigned>(digit);
     }
     return !text.empty();
+}
+
+template <typename TNumber>
+void AppendNumber(std::string& out, TNumber value)
+{
+    char digits[24] = {};
+    const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), value);
+    out.append(digits, end);
 }
 
 bool IsJournalName(std::wstring_view name)
@@ -112,16 +121,6 @@ std::wstring JournalOptions(bool supplier, bool subFolders)
     return options;
 }
 
-std::wstring AbsolutePath(std::wstring_view path)
-{
-    const std::wstring_view delimiters = os::PathDelimiters();
-    const bool absolute = !path.empty() && (delimiters.find(path.front()) != std::wstring_view::npos ||
-                                            (path.size() > 1 && path[1] == L':' && os::PathDelimiter() == L'\\'));
-    if (absolute)
-        return std::wstring(path);
-    return vyx::IncludeTrailingDelimiter(os::GetCurrentDir()) + std::wstring(path);
-}
-
 bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec)
 {
     journal = TJournal{};
@@ -132,12 +131,16 @@ bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec)
     const std::wstring text = os::Utf8ToWide(bytes);
     bool first = true;
     std::size_t start = 0;
+    constexpr std::wstring_view kLineEnds(L"\n\0", 2);
     while (start < text.size()) {
-        std::size_t end = text.find(L'\n', start);
+        std::size_t end = text.find_first_of(kLineEnds, start);
         if (end == std::wstring::npos)
             end = text.size();
         std::wstring_view line(text.data() + start, end - start);
         start = end + 1;
+        // NULs are space the writer reserved and never filled (it was killed): what runs into them was cut.
+        if (end < text.size() && text[end] == L'\0')
+            continue;
         if (!line.empty() && line.back() == L'\r')
             line.remove_suffix(1);
         const std::vector<std::wstring_view> fields = SplitTabs(line);
@@ -213,12 +216,16 @@ TJournalFileOps::TJournalFileOps(TFileOps& inner, std::wstring folder) : fInner(
 
 TJournalFileOps::~TJournalFileOps()
 {
-    if (!fFile.IsOpen())
-        return;
-    std::error_code ec;
-    if (!fFile.Sync(ec))
-        Fail(L"cannot be synced", ec);
-    fFile.Close();
+    if (fFile.IsOpen()) {
+        std::error_code ec;
+        if (!fFile.Sync(ec))
+            Fail(L"cannot be synced", ec);
+        fFile.Close();
+    }
+    if (fCleaner.joinable())
+        fCleaner.join();
+    for (const auto& [path, ec] : fRemoveFailures)
+        vyx::DebugTrace(L"journal " + path + L" cannot be removed: " + os::ErrorText(ec));
 }
 
 void TJournalFileOps::SetRunText(std::wstring input, std::wstring options)
@@ -269,7 +276,11 @@ bool TJournalFileOps::Open()
         Fail(L"cannot be written", ec);
         return false;
     }
-    RemoveOldJournals();
+    try {
+        fCleaner = std::thread([this] { RemoveOldJournals(); });
+    } catch (const std::system_error&) {
+        RemoveOldJournals(); // no thread to be had: the run waits for it instead
+    }
     return true;
 }
 
@@ -279,13 +290,17 @@ void TJournalFileOps::RemoveOldJournals()
     for (std::size_t i = 0; i + kJournalsKept < paths.size(); ++i) {
         std::error_code ec;
         if (paths[i] != fPath && !os::RemoveFile(paths[i], ec))
-            vyx::DebugTrace(L"journal " + paths[i] + L" cannot be removed: " + os::ErrorText(ec));
+            fRemoveFailures.emplace_back(paths[i], ec);
     }
 }
 
 bool TJournalFileOps::ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable)
 {
-    return fInner.ProbeForWrite(path, readable);
+    const bool writable = fInner.ProbeForWrite(path, readable);
+    fHaveProbedStamp = writable && readable && readable->OpenedStamp(fProbedStamp);
+    if (fHaveProbedStamp)
+        fProbedPath = path;
+    return writable;
 }
 
 std::unique_ptr<TOpenFile> TJournalFileOps::OpenForRead(std::wstring_view path, std::error_code& ec)
@@ -304,18 +319,41 @@ bool TJournalFileOps::MoveNoReplace(std::wstring_view from, std::wstring_view to
         return false;
     if (fFailed || (!fFile.IsOpen() && !Open()))
         return true;
-    os::TFileStamp stamp;
-    if (!os::GetFileStamp(to, stamp)) {
+    os::TFileStamp stamp = fProbedStamp;
+    const bool probed = fHaveProbedStamp && from == fProbedPath;
+    fHaveProbedStamp = false;
+    if (!probed && !os::GetFileStamp(to, stamp)) {
         // Gone or replaced at once by someone else: nothing that undo could vouch for.
         vyx::DebugTrace(L"journal: " + std::wstring(to) + L" cannot be examined after its move");
         return true;
     }
-    const std::wstring line = EscapeJournalField(AbsolutePath(from)) + L"\t" + EscapeJournalField(AbsolutePath(to)) +
-                              L"\t" + std::to_wstring(stamp.Size) + L"\t" + std::to_wstring(stamp.ModTime) + L"\n";
+    // Built in UTF-8 at once: this runs for every file, and wide number formatting is slow.
+    std::string line = os::WideToUtf8(EscapeJournalField(AbsolutePath(from)));
+    line += '\t';
+    line += os::WideToUtf8(EscapeJournalField(AbsolutePath(to)));
+    line += '\t';
+    AppendNumber(line, stamp.Size);
+    line += '\t';
+    AppendNumber(line, stamp.ModTime);
+    line += '\n';
     std::error_code writeError;
-    if (!fFile.Append(os::WideToUtf8(line), writeError))
+    if (!fFile.Append(line, writeError))
         Fail(L"cannot be written", writeError);
     return true;
+}
+
+std::wstring TJournalFileOps::AbsolutePath(std::wstring_view path)
+{
+    const std::wstring_view delimiters = os::PathDelimiters();
+    const bool absolute = !path.empty() && (delimiters.find(path.front()) != std::wstring_view::npos ||
+                                            (path.size() > 1 && path[1] == L':' && os::PathDelimiter() == L'\\'));
+    if (absolute)
+        return std::wstring(path);
+    if (!fHaveCurrentFolder) {
+        fCurrentFolder = vyx::IncludeTrailingDelimiter(os::GetCurrentDir());
+        fHaveCurrentFolder = true;
+    }
+    return fCurrentFolder + std::wstring(path);
 }
 
 std::size_t TJournalFileOps::MaxNameBytes(std::wstring_view folder)

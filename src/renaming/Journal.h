@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 // The journal of a real run: one UTF-8 text file per run that renamed at least one file. Its first line is
@@ -84,7 +86,11 @@ public:
 private:
     bool Open();
     void Fail(std::wstring_view what, const std::error_code& ec);
+    // Runs beside the run (a removal can take a millisecond); its complaints wait for the end, when they are
+    // traced on the run's own thread.
     void RemoveOldJournals();
+    // The path made absolute against the current folder (journals outlive the folder a run started in).
+    std::wstring AbsolutePath(std::wstring_view path);
 
     TFileOps& fInner;
     std::wstring fFolder;
@@ -93,12 +99,20 @@ private:
     std::wstring fPath;
     os::TAppendFile fFile;
     bool fFailed = false;
+    // The last file the write probe opened and its stamp: a move keeps the stamp, so the journal line of that
+    // file's move needs no second look at it.
+    std::wstring fProbedPath;
+    os::TFileStamp fProbedStamp;
+    bool fHaveProbedStamp = false;
+    // The current folder, asked at the first relative path: a run's relative paths all hang from it.
+    std::wstring fCurrentFolder;
+    bool fHaveCurrentFolder = false;
+    std::thread fCleaner;
+    std::vector<std::pair<std::wstring, std::error_code>> fRemoveFailures;
 };
 
 // The options field of a header.
 std::wstring JournalOptions(bool supplier, bool subFolders);
-// The path made absolute against the current folder (journals outlive the folder a run started in).
-std::wstring AbsolutePath(std::wstring_view path);
 
 // One field of a journal line and back.
 std::wstring EscapeJournalField(std::wstring_view text);

@@ -4,12 +4,15 @@
 #include "os/LocaleLayout.h"
 #include "os/Text.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -163,6 +166,41 @@ TEST_F(OsPosix, FailedMoveOverTheReservationRemovesOnlyTheReservation)
     EXPECT_EQ(ListNames(), L"");
     EXPECT_EQ(test::ReadBytes(Utf8ToWide(source)), "abc");
     ::unlink(source.c_str());
+}
+
+TEST_F(OsPosix, AppendFileThatCannotGrowFailsWithAnErrorNotASignal)
+{
+    // The file size limit stands in for a full disk: space reserved ahead of the records runs out first, then
+    // the records themselves. The writer must say so and keep every record it said it wrote.
+    const std::wstring path = PathOf(L"journal.txt");
+    constexpr rlim_t kLimit = 100000; // inside the second step of any reserve of 64 KB or less
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {kLimit, kLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        TAppendFile file;
+        std::error_code ec;
+        if (!file.Create(path, ec))
+            ::_exit(2);
+        for (int i = 0; i < 10000; ++i) {
+            const std::string record = std::to_string(i) + std::string(50, 'x') + "\n";
+            if (!file.Append(record, ec))
+                ::_exit(ec == std::errc::file_too_large ? 0 : 3); // records 0..i-1 are in
+        }
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::string bytes = test::ReadBytes(path);
+    EXPECT_EQ(bytes.size(), kLimit);
+    std::string expected;
+    for (int i = 0; expected.size() < kLimit; ++i)
+        expected += std::to_string(i) + std::string(50, 'x') + "\n";
+    EXPECT_EQ(bytes, expected.substr(0, kLimit));
 }
 
 TEST(OsPosixPaths, DelimiterIsSlash)

@@ -142,6 +142,44 @@ TEST_F(OsFiles, ReadStreamRefusesMissingFilesAndFolders)
     EXPECT_FALSE(stream.IsOpen());
 }
 
+TEST_F(OsFiles, AppendFileHoldsEveryRecordInOrderAndNothingElse)
+{
+    // Records of odd sizes run across several steps of whatever space the writer reserves ahead; a sync in
+    // the middle, and records after it, must not lose or pad anything; a second writer adds to the end.
+    const std::wstring path = PathOf(L"journal.txt");
+    TAppendFile file;
+    std::error_code ec;
+    ASSERT_TRUE(file.Create(path, ec)) << ec.message();
+    TAppendFile other;
+    EXPECT_FALSE(other.Create(path, ec));
+    EXPECT_EQ(ec, std::errc::file_exists);
+
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string record = std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x') + "\n";
+        ASSERT_TRUE(file.Append(record, ec)) << ec.message();
+        expected += record;
+        if (i == 1500) {
+            ASSERT_TRUE(file.Sync(ec)) << ec.message();
+            EXPECT_EQ(ReadBytes(path), expected);
+        }
+    }
+    // Every record is in the file before the writer syncs or closes; what follows them is no data.
+    const std::string open = ReadBytes(path);
+    EXPECT_EQ(open.substr(0, expected.size()), expected);
+    EXPECT_EQ(open.find_first_not_of('\0', expected.size()), std::string::npos);
+    file.Close();
+    EXPECT_EQ(ReadBytes(path), expected);
+
+    ASSERT_TRUE(other.OpenExisting(path, ec)) << ec.message();
+    ASSERT_TRUE(other.Append("end\n", ec)) << ec.message();
+    ASSERT_TRUE(other.Sync(ec)) << ec.message();
+    other.Close();
+    EXPECT_EQ(ReadBytes(path), expected + "end\n");
+    EXPECT_FALSE(other.OpenExisting(PathOf(L"missing.txt"), ec));
+    EXPECT_FALSE(other.Append("x", ec));
+}
+
 TEST(OsProcess, ExecutableAndCurrentFolder)
 {
     const std::wstring exe = GetExePath();

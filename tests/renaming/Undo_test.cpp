@@ -10,6 +10,10 @@
 #include "renaming/Undo.h"
 
 #include <filesystem>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #include <functional>
 #include <map>
 #include <string>
@@ -351,6 +355,72 @@ TEST_F(JournalTest, StoppedUndoResumesWithTheRest)
                                          L"2) \"" + Renamed(L"1") + L"\"  ->  \"a.xml\"", L"Annullati 2 files."}));
     EXPECT_EQ(Snapshot(Files()), before);
 }
+
+TEST_F(JournalTest, LinesCutByAKilledWriterAreLeftOut)
+{
+    // A writer killed while it stored a line leaves that line without its end, then the NULs of space it had
+    // reserved; undo's marks may follow.
+    const std::string text = std::string("Rivanome\t2026-12-17 08:00:00\tin\t\n/a\t/b\t5\t7\n/c\t/d\t5\t1") +
+                             std::string(300, '\0') + "\tundone\t1\n";
+    const std::wstring path = WriteFile(L"j.txt", text);
+    TJournal journal;
+    std::error_code ec;
+    ASSERT_TRUE(ReadJournal(path, journal, ec)) << ec.message();
+    ASSERT_EQ(journal.Entries.size(), 1u);
+    EXPECT_EQ(journal.Entries[0].NewPath, L"/b");
+    EXPECT_EQ(journal.Entries[0].Stamp, (os::TFileStamp{5, 7}));
+    EXPECT_EQ(journal.Undone, std::vector<bool>{true});
+}
+
+#ifndef _WIN32
+TEST_F(JournalTest, RunKilledMidwayLeavesAJournalThatUndoes)
+{
+    Put(L"a.xml", Xml("1"));
+    Put(L"b.xml", Xml("2"));
+    Put(L"c.xml", Xml("3"));
+    const auto before = Snapshot(Files());
+
+    class TDiesAfterTwo final : public TRunEvents
+    {
+    public:
+        explicit TDiesAfterTwo(std::wstring input) : fInput(std::move(input)) {}
+        std::wstring InputText() override { return fInput; }
+        bool SubFolders() override { return false; }
+        bool Supplier() override { return true; }
+        bool StopRequested() override { return false; }
+        void RunStarted() override {}
+        void Log(std::wstring_view) override {}
+        void InputRejected() override {}
+        void FileDone(int n, std::wstring_view, TRenameOutcome) override
+        {
+            if (n == 2)
+                ::_exit(0); // no destructor, no sync: as if killed
+        }
+        void Yield() override {}
+        void RunFinished(const TRunSummary&) override {}
+
+    private:
+        std::wstring fInput;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TDiesAfterTwo events(Files());
+        (void)RenameRun(events);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ListNames(L"files"), Renamed(L"1") + L"|" + Renamed(L"2") + L"|c.xml");
+
+    TUndoLog undo;
+    EXPECT_EQ(UndoRun(L"", undo).Undone, 2);
+    EXPECT_EQ(Snapshot(Files()), before);
+    TUndoLog again;
+    EXPECT_TRUE(UndoRun(L"", again).NoJournal);
+}
+#endif
 
 } // namespace
 } // namespace rivanome
