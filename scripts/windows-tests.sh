@@ -214,6 +214,14 @@ press() {
     [ -n "$xid" ] && xdotool windowfocus --sync "$xid" 2>/dev/null
     xdotool key "$1"
 }
+# click_rect L,T,R,B: a left click of the mouse in the middle of that screen rectangle.
+click_rect() {
+    local left top right bottom
+    IFS=, read -r left top right bottom <<<"$1"
+    [ -n "$bottom" ] || return 1
+    xdotool mousemove --sync $(((left + right) / 2)) $(((top + bottom) / 2)) click 1
+}
+click_control() { click_rect "$(probe rect "$1")"; }
 close_window() {
     press F10
     wait_for "the window to close after F10" 60 process_gone "$window_pid" || true
@@ -233,6 +241,12 @@ if start_window "$window_smoke/app/rivanome.exe"; then
     xdotool type --delay 25 "$folder"
     wait_for "the typed folder in the input" 30 probe_is "$folder" text 101 || true
     press Escape # the suggestions drop-down
+    echo "== rivanome.exe: Anteprima lists the run and renames nothing"
+    click_control 114 || fail "could not click Anteprima"
+    wait_for "the preview's last log line" 60 log_has "Anteprima: 2 files da rinominare." || true
+    log_has '2) "b.xml"  ->  "TD01 2024-07-02  2  01234567890 ACME SRL.xml"' || fail "preview log: second line"
+    [ -f "$window_smoke/fatture/a.xml" ] && [ -f "$window_smoke/fatture/b.xml" ] || fail "the preview renamed a file"
+    echo "== rivanome.exe: Esegui"
     press F7
     wait_for "the run's last log line" 60 log_has "Modificati 2 files." || true
     log=$(probe text 108) || true
@@ -244,6 +258,17 @@ if start_window "$window_smoke/app/rivanome.exe"; then
     if [ -n "${RIVANOME_SCREENSHOT:-}" ] && command -v import >/dev/null; then
         import -window "$(form_xid)" "$RIVANOME_SCREENSHOT"
     fi
+    echo "== rivanome.exe: Annulla ultima esecuzione names the run, asks, and takes it back"
+    click_control 115 || fail "could not click Annulla ultima esecuzione"
+    if wait_for "the confirmation box" 30 probe boxtext; then
+        box=$(probe boxtext) || true
+        printf '%s\n' "$box" | sed 's/^/    /'
+        grep -qF "2 files da riportare al nome originale." <<<"$box" || fail "the box does not name the run"
+        click_rect "$(probe boxrect 6)" || fail "could not click Yes"
+        wait_for "the undo's last log line" 60 log_has "Annullati 2 files." || true
+    fi
+    [ -f "$window_smoke/fatture/a.xml" ] && [ -f "$window_smoke/fatture/b.xml" ] ||
+        fail "undo: the original names are not back"
     probe move ${moved//,/ } || fail "could not move the window"
     wait_for "the window at $moved" 30 probe_is "$moved" placement || true
     close_window

@@ -72,8 +72,8 @@ public:
     virtual void CloseWindow() = 0;
     // The standard error box: error icon, OK button.
     virtual void ShowErrorBox(std::wstring_view caption, std::wstring_view text) = 0;
-    // A question box with Yes and No (No the default); true for Yes. A view without one answers No.
-    virtual bool ConfirmBox(std::wstring_view /*caption*/, std::wstring_view /*text*/) { return false; }
+    // A question box with Yes and No (No the default); true for Yes.
+    virtual bool ConfirmBox(std::wstring_view caption, std::wstring_view text) = 0;
     // The platform's open-file dialog for an existing file; the chosen full path, or empty text on cancel.
     virtual std::wstring ChooseFile(const TOpenFileRequest& request) = 0;
     // Hands the address to the platform shell to open with its default handler.

@@ -155,6 +155,11 @@ public:
     {
         ::MessageBoxW(fWindow, std::wstring(text).c_str(), std::wstring(caption).c_str(), MB_OK | MB_ICONERROR);
     }
+    bool ConfirmBox(std::wstring_view caption, std::wstring_view text) override
+    {
+        return ::MessageBoxW(fWindow, std::wstring(text).c_str(), std::wstring(caption).c_str(),
+                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    }
     std::wstring ChooseFile(const form::TOpenFileRequest& request) override;
     void OpenAddress(std::wstring_view address) override
     {

@@ -3,6 +3,9 @@
 //   probe state ID         "visible" or "hidden", then "enabled" or "disabled"
 //   probe placement        the normal rectangle of the placement record: left,top,right,bottom
 //   probe move L T R B     moves the window (in its normal state) to that rectangle
+//   probe rect ID          the screen rectangle of the control with that id: left,top,right,bottom
+//   probe boxtext          the text of the message box the window shows
+//   probe boxrect ID       the screen rectangle of that box's button with that id (6 Yes, 7 No)
 // Exit status 0, or 1 when the window or the control is not there.
 #include "os/Console.h"
 #include "os/Text.h"
@@ -32,6 +35,53 @@ HWND FindForm()
     return ::FindWindowW(L"TFormRivanome", kTitle);
 }
 
+// The message box the form owns, if it shows one.
+HWND FindBox(HWND form)
+{
+    struct TSearch
+    {
+        HWND Form;
+        HWND Box;
+    } search{form, nullptr};
+    ::EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<TSearch*>(data);
+            wchar_t className[16] = {};
+            ::GetClassNameW(window, className, 16);
+            if (std::wcscmp(className, L"#32770") == 0 && ::GetWindow(window, GW_OWNER) == s->Form &&
+                ::IsWindowVisible(window) != FALSE) {
+                s->Box = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Box;
+}
+
+std::wstring Text(HWND control)
+{
+    const auto length = ::SendMessageW(control, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::SendMessageW(control, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()))));
+    std::wstring lines;
+    for (const wchar_t c : text)
+        if (c != L'\r')
+            lines.push_back(c);
+    return lines;
+}
+
+int PrintRect(HWND control)
+{
+    RECT r{};
+    if (control == nullptr || ::GetWindowRect(control, &r) == FALSE)
+        return 1;
+    Print(std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"," + std::to_wstring(r.right) + L"," +
+          std::to_wstring(r.bottom));
+    return 0;
+}
+
 int Number(const std::wstring& text)
 {
     return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10));
@@ -50,16 +100,23 @@ int main(int argc, char** argv)
         HWND control = ::GetDlgItem(form, Number(args[1]));
         if (control == nullptr)
             return 1;
-        const auto length = ::SendMessageW(control, WM_GETTEXTLENGTH, 0, 0);
-        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-        text.resize(static_cast<std::size_t>(::SendMessageW(control, WM_GETTEXT, static_cast<WPARAM>(text.size()),
-                                                            reinterpret_cast<LPARAM>(text.data()))));
-        std::wstring lines;
-        for (const wchar_t c : text)
-            if (c != L'\r')
-                lines.push_back(c);
-        Print(lines);
+        Print(Text(control));
         return 0;
+    }
+    if (command == L"rect" && args.size() == 2)
+        return PrintRect(::GetDlgItem(form, Number(args[1])));
+    if (command == L"boxtext" && args.size() == 1) {
+        HWND box = FindBox(form);
+        if (box == nullptr)
+            return 1;
+        // The box's message is its static control of id 0xFFFF.
+        HWND message = ::GetDlgItem(box, 0xFFFF);
+        Print(message != nullptr ? Text(message) : Text(box));
+        return 0;
+    }
+    if (command == L"boxrect" && args.size() == 2) {
+        HWND box = FindBox(form);
+        return box == nullptr ? 1 : PrintRect(::GetDlgItem(box, Number(args[1])));
     }
     if (command == L"state" && args.size() == 2) {
         HWND control = ::GetDlgItem(form, Number(args[1]));
