@@ -256,6 +256,8 @@ if start_window "$window_smoke/app/rivanome.exe"; then
     [ "$(probe state 103)" = "visible enabled" ] || fail "a folder typed: the subfolder box should show"
     [ "$(probe state 107)" = "visible enabled" ] || fail "Chiudi should be enabled after the run"
     if [ -n "${RIVANOME_SCREENSHOT:-}" ] && command -v import >/dev/null; then
+        xdotool mousemove --sync 0 0 # no button tooltip over the picture
+        sleep 1
         import -window "$(form_xid)" "$RIVANOME_SCREENSHOT"
     fi
     echo "== rivanome.exe: Annulla ultima esecuzione names the run, asks, and takes it back"

@@ -75,10 +75,15 @@ std::wstring MakeFreeFileName(std::wstring_view path, std::uint8_t digits, const
     const auto candidate = [&](std::uint64_t n) { return base + L"_" + vyx::UpperHex(n, digits) + ext; };
     const auto taken = [&](std::uint64_t n) { return exists(candidate(n)); };
 
-    // Jump ahead by ten while taken, then walk back to the highest taken number below that gap.
+    // Jump ahead by ten while taken, then walk back to the highest taken number below that gap. An existence
+    // test that never says no (a path the system cannot examine may answer so) must not hold the run for ever:
+    // past kMaxFreeNameSuffix the taken name itself is given, and the move then fails as a taken target does.
     std::uint64_t n = 1;
-    while (taken(n))
+    while (taken(n)) {
+        if (n > kMaxFreeNameSuffix)
+            return candidate(n);
         n += 10;
+    }
     do {
         --n;
     } while (n != 0 && !taken(n));

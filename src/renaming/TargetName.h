@@ -23,9 +23,13 @@ std::wstring BuildTargetName(std::wstring_view sourcePath, const InvoiceFields& 
 
 using TExistsTest = std::function<bool(std::wstring_view path)>;
 
+// The highest suffix number the free-name search tries (some 100,000 existence tests).
+inline constexpr std::uint64_t kMaxFreeNameSuffix = 0xFFFFF;
+
 // A free variant of a taken path: a "_" + digits upper-case hex suffix before the extension (replacing an
 // existing suffix of that form when there is an extension), found by jumping ahead in tens while candidates
-// exist and walking back to the first gap. Grows past digits when the number needs it.
+// exist and walking back to the first gap. Grows past digits when the number needs it. When every candidate up
+// to kMaxFreeNameSuffix is taken, the last one tried is returned, taken as it is.
 std::wstring MakeFreeFileName(std::wstring_view path, std::uint8_t digits, const TExistsTest& exists);
 
 } // namespace rivanome

@@ -1,4 +1,5 @@
 #include "os/Files.h"
+#include "os/Text.h"
 #include "renaming/TargetName.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,17 @@ TEST(MakeFreeFileName, JumpsByTenThenWalksBackToTheFirstGap)
         EXPECT_EQ(MakeFreeFileName(c.path, 3, exists), c.expected);
         EXPECT_LE(passes, c.maxPasses);
     }
+}
+
+TEST(MakeFreeFileName, AnExistenceTestThatNeverSaysNoDoesNotHoldTheRun)
+{
+    int passes = 0;
+    const std::wstring name = MakeFreeFileName(in + L"X.xml", 3, [&](std::wstring_view) {
+        ++passes;
+        return true;
+    });
+    EXPECT_TRUE(name.starts_with(in + L"X_") && name.ends_with(L".xml")) << os::WideToUtf8(name);
+    EXPECT_LE(passes, static_cast<int>(kMaxFreeNameSuffix / 10 + 2));
 }
 
 } // namespace
