@@ -15,6 +15,13 @@ volatile std::sig_atomic_t gStopSignal = 0;
 extern "C" void OnStopSignal(int)
 {
     gStopSignal = 1;
+    // Whichever stop signal comes second ends the process at once, for a run stuck on an unresponsive folder
+    // (sigaction is async-signal-safe).
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(SIGINT, &fallback, nullptr);
+    sigaction(SIGTERM, &fallback, nullptr);
 }
 
 } // namespace
@@ -32,8 +39,7 @@ void InstallStopHandler()
     struct sigaction action = {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    // Interrupted system calls restart: the run checks the flag only between files. A second signal ends the
-    // process at once, for a run stuck on an unresponsive folder.
+    // Interrupted system calls restart: the run checks the flag only between files.
     action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND); // SA_RESETHAND is the sign bit
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);

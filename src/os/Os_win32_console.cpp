@@ -16,9 +16,9 @@ volatile LONG gStopSignal = 0;
 
 BOOL WINAPI OnConsoleControl(DWORD)
 {
-    InterlockedExchange(&gStopSignal, 1);
-    // Handled: the run stops between files; a close event still ends the process after the handler returns.
-    return TRUE;
+    // The first request is handled: the run stops between files (a close event still ends the process after
+    // the handler returns). A second one goes on to the default handler, which ends the process at once.
+    return InterlockedExchange(&gStopSignal, 1) == 0 ? TRUE : FALSE;
 }
 
 } // namespace

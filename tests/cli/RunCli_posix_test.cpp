@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rivanome::cli
@@ -28,23 +29,23 @@ TEST(RunCliPosix, ReadErrorEndsTheRunWithStatus3)
     EXPECT_EQ(console.Err, L"rivanome-cli: " + os::ErrorText(std::make_error_code(std::errc::io_error)) + L".\n");
 }
 
-// The process's own console, except that the output is kept off the test's and a signal arrives (count
-// times) as the first line is written.
+// The process's own console, except that the output is kept off the test's and the signals arrive, one after
+// the other, as the first line is written.
 class TSignalledConsole final : public TSystemConsole
 {
 public:
-    TSignalledConsole(int signal, int count) : fSignal(signal), fCount(count) {}
+    explicit TSignalledConsole(std::vector<int> signals) : fSignals(std::move(signals)) {}
 
     void WriteOutputLine(std::wstring_view) override
     {
-        for (; fCount > 0; --fCount)
-            std::raise(fSignal);
+        for (const int signal : fSignals)
+            std::raise(signal);
+        fSignals.clear();
     }
     void WriteErrorText(std::wstring_view) override {}
 
 private:
-    int fSignal;
-    int fCount;
+    std::vector<int> fSignals;
 };
 
 class RunCliSignalTest : public test::TempDirTest
@@ -60,10 +61,10 @@ protected:
         }
     }
 
-    // Runs the CLI on the test folder in a child process that receives the signal(s).
-    void RunInChild(int signal, int count) const
+    // Runs the CLI on the test folder in a child process that receives the signals.
+    void RunInChild(std::vector<int> signals) const
     {
-        TSignalledConsole console(signal, count);
+        TSignalledConsole console(std::move(signals));
         std::_Exit(RunCli({Dir()}, console));
     }
 };
@@ -72,15 +73,18 @@ TEST_F(RunCliSignalTest, FirstSignalStopsBetweenFilesSecondEndsAtOnce)
 {
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
-        EXPECT_EXIT(RunInChild(signal, 1), testing::ExitedWithCode(kExitStopped), "");
+        EXPECT_EXIT(RunInChild({signal}), testing::ExitedWithCode(kExitStopped), "");
         EXPECT_EQ(ListNames(), L"TD01 2019-08-22  1  01234567890 ACME.xml|f2.xml") << "the second file not reached";
         TearDown();
         SetUp();
 
-        EXPECT_EXIT(RunInChild(signal, 2), testing::KilledBySignal(signal), "");
+        EXPECT_EXIT(RunInChild({signal, signal}), testing::KilledBySignal(signal), "");
         TearDown();
         SetUp();
     }
+    // The second request need not be the same signal (Ctrl+C, then a kill).
+    EXPECT_EXIT(RunInChild({SIGINT, SIGTERM}), testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(RunInChild({SIGTERM, SIGINT}), testing::KilledBySignal(SIGINT), "");
 }
 
 } // namespace

@@ -15,16 +15,11 @@ namespace rivanome
 namespace
 {
 
-std::string Invoice(const std::string& numero)
-{
-    test::TInvoice invoice;
-    invoice.Numero = numero;
-    return test::InvoiceXml(invoice);
-}
+const auto Invoice = test::NumberedInvoiceXml;
 
-std::wstring Renamed(const std::wstring& numero, const std::wstring& party = L"01234567890 ACME")
+std::wstring Renamed(const std::wstring& numero)
 {
-    return L"TD01 2019-08-22  " + numero + L"  " + party + L".xml";
+    return test::NumberedInvoiceName(numero);
 }
 
 // Records what the run reports: log lines apart, every other event in order.
@@ -204,7 +199,7 @@ TEST_F(RenameRunTest, SupplierOptionIsReadAnewForEveryFile)
     const TRunSummary summary = RenameRun(ui);
     EXPECT_EQ(ui.Lines, (std::vector<std::wstring>{
                             L"1) \"c.xml\"  ->  \"" + Renamed(L"3") + L"\"",
-                            L"2) \"d.xml\"  ->  \"" + Renamed(L"4", L"09876543210 BETA") + L"\"",
+                            L"2) \"d.xml\"  ->  \"" + test::NumberedInvoiceName(L"4", L"09876543210 BETA") + L"\"",
                             L"Modificati 2 files.",
                         }));
     EXPECT_EQ(summary.Renamed, 2);

@@ -24,16 +24,11 @@ namespace rivanome
 namespace
 {
 
-std::string Xml(const std::string& numero)
-{
-    test::TInvoice invoice;
-    invoice.Numero = numero;
-    return test::InvoiceXml(invoice);
-}
+const auto Xml = test::NumberedInvoiceXml;
 
 std::wstring Renamed(const std::wstring& numero, const std::wstring& suffix = L"")
 {
-    return L"TD01 2019-08-22  " + numero + L"  01234567890 ACME" + suffix + L".xml";
+    return test::NumberedInvoiceName(numero, L"01234567890 ACME" + suffix);
 }
 
 class TLogEvents final : public TRunEvents

@@ -47,6 +47,19 @@ inline std::string InvoiceXml(const TInvoice& invoice)
            "</FatturaElettronicaBody></p:FatturaElettronica>\n";
 }
 
+// The default invoice with another number, and the name it takes after its supplier (or after the party given
+// as "IdCodice Denominazione").
+inline std::string NumberedInvoiceXml(const std::string& numero)
+{
+    TInvoice invoice;
+    invoice.Numero = numero;
+    return InvoiceXml(invoice);
+}
+inline std::wstring NumberedInvoiceName(const std::wstring& numero, const std::wstring& party = L"01234567890 ACME")
+{
+    return L"TD01 2019-08-22  " + numero + L"  " + party + L".xml";
+}
+
 // The XML inside the start of a CMS SignedData envelope (indefinite-length DER), as a signed ".p7m" holds it.
 inline std::string SignedEnvelope(const std::string& xml)
 {
