@@ -23,11 +23,7 @@ public:
     [[nodiscard]] virtual std::ptrdiff_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size,
                                                 std::error_code& ec) = 0;
     // The size and last-write time the open saw, where it learnt them on the way; false where it did not.
-    virtual bool OpenedStamp(os::TFileStamp& stamp) const
-    {
-        (void)stamp;
-        return false;
-    }
+    virtual bool OpenedStamp(os::TFileStamp& /*stamp*/) const { return false; }
 };
 
 // The file operations of the per-file rename, so that tests can wrap them to inject faults and a preview can

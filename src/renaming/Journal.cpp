@@ -297,9 +297,10 @@ void TJournalFileOps::RemoveOldJournals()
 bool TJournalFileOps::ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable)
 {
     const bool writable = fInner.ProbeForWrite(path, readable);
-    fHaveProbedStamp = writable && readable && readable->OpenedStamp(fProbedStamp);
-    if (fHaveProbedStamp)
+    if (writable && readable && readable->OpenedStamp(fProbedStamp))
         fProbedPath = path;
+    else
+        fProbedPath.clear();
     return writable;
 }
 
@@ -320,8 +321,8 @@ bool TJournalFileOps::MoveNoReplace(std::wstring_view from, std::wstring_view to
     if (fFailed || (!fFile.IsOpen() && !Open()))
         return true;
     os::TFileStamp stamp = fProbedStamp;
-    const bool probed = fHaveProbedStamp && from == fProbedPath;
-    fHaveProbedStamp = false;
+    const bool probed = !fProbedPath.empty() && from == fProbedPath;
+    fProbedPath.clear();
     if (!probed && !os::GetFileStamp(to, stamp)) {
         // Gone or replaced at once by someone else: nothing that undo could vouch for.
         vyx::DebugTrace(L"journal: " + std::wstring(to) + L" cannot be examined after its move");
@@ -349,10 +350,8 @@ std::wstring TJournalFileOps::AbsolutePath(std::wstring_view path)
                                             (path.size() > 1 && path[1] == L':' && os::PathDelimiter() == L'\\'));
     if (absolute)
         return std::wstring(path);
-    if (!fHaveCurrentFolder) {
+    if (fCurrentFolder.empty())
         fCurrentFolder = vyx::IncludeTrailingDelimiter(os::GetCurrentDir());
-        fHaveCurrentFolder = true;
-    }
     return fCurrentFolder + std::wstring(path);
 }
 

@@ -99,14 +99,12 @@ private:
     std::wstring fPath;
     os::TAppendFile fFile;
     bool fFailed = false;
-    // The last file the write probe opened and its stamp: a move keeps the stamp, so the journal line of that
-    // file's move needs no second look at it.
+    // The last file the write probe opened and its stamp (empty path: none): a move keeps the stamp, so the
+    // journal line of that file's move needs no second look at it.
     std::wstring fProbedPath;
     os::TFileStamp fProbedStamp;
-    bool fHaveProbedStamp = false;
     // The current folder, asked at the first relative path: a run's relative paths all hang from it.
     std::wstring fCurrentFolder;
-    bool fHaveCurrentFolder = false;
     std::thread fCleaner;
     std::vector<std::pair<std::wstring, std::error_code>> fRemoveFailures;
 };
