@@ -297,10 +297,11 @@ void TJournalFileOps::RemoveOldJournals()
 bool TJournalFileOps::ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable)
 {
     const bool writable = fInner.ProbeForWrite(path, readable);
-    if (writable && readable && readable->OpenedStamp(fProbedStamp))
+    if (writable && readable && readable->OpenedStamp(fProbedStamp)) {
         fProbedPath = path;
-    else
+    } else {
         fProbedPath.clear();
+    }
     return writable;
 }
 
