@@ -66,13 +66,24 @@ private:
     std::intptr_t fValue = kNone;
 };
 
+// Which file an entry is: POSIX device and inode; Windows volume serial and file id. All zero where unknown.
+struct TFileIdentity
+{
+    std::uint64_t Volume = 0;
+    std::uint64_t FileId = 0;
+    bool Known() const { return Volume != 0 || FileId != 0; }
+    bool operator==(const TFileIdentity&) const = default;
+};
+
 // What tells a file changed: its size and last-write time (POSIX nanoseconds since 1970; Windows FILETIME
-// units). A move keeps both.
+// units). A move keeps both, and the identity. Equality compares size and time only: the identity is compared
+// apart, where it is known.
 struct TFileStamp
 {
     std::uint64_t Size = 0;
     std::int64_t ModTime = 0;
-    bool operator==(const TFileStamp&) const = default;
+    TFileIdentity Identity;
+    bool operator==(const TFileStamp& other) const { return Size == other.Size && ModTime == other.ModTime; }
 };
 
 // A byte stream opened for reading with reading and writing shared. Never blocks: a file that is not a

@@ -218,7 +218,9 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
         return false;
     fHandle.Reset(fd.Release());
     fSize = static_cast<std::uint64_t>(st.st_size);
-    fStamp = {fSize, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    fStamp = {fSize,
+              static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+              {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}};
     fHaveStamp = true;
     readable = true;
     return true;

@@ -67,6 +67,7 @@ bool GetFileStamp(std::wstring_view path, TFileStamp& stamp)
         return false;
     stamp.Size = static_cast<std::uint64_t>(st.st_size);
     stamp.ModTime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.Identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return true;
 }
 

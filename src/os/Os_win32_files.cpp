@@ -169,9 +169,11 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
         (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
         return false;
     fHandle.Reset(reinterpret_cast<std::intptr_t>(handle.Release()));
-    fStamp = {(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
-              static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                                        info.ftLastWriteTime.dwLowDateTime)};
+    fStamp = {
+        (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                  info.ftLastWriteTime.dwLowDateTime),
+        {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow}};
     fHaveStamp = true;
     readable = true;
     return true;

@@ -363,7 +363,7 @@ TEST_F(JournalTest, LinesCutByAKilledWriterAreLeftOut)
     ASSERT_TRUE(ReadJournal(path, journal, ec)) << ec.message();
     ASSERT_EQ(journal.Entries.size(), 1u);
     EXPECT_EQ(journal.Entries[0].NewPath, L"/b");
-    EXPECT_EQ(journal.Entries[0].Stamp, (os::TFileStamp{5, 7}));
+    EXPECT_EQ(journal.Entries[0].Stamp, (os::TFileStamp{5, 7, {}}));
     EXPECT_EQ(journal.Undone, std::vector<bool>{true});
 }
 
