@@ -80,7 +80,7 @@ TRenameOutcome RenameOneFile(int n, std::wstring_view sourcePath, bool useSuppli
 
     // One read of the head serves all five lookups: the values are the same as five reads.
     TWholeReadStream stream(*file);
-    const InvoiceFields fields = FindInvoiceFields(ReadInvoiceHead(stream), useSupplier);
+    const InvoiceFields fields = ReadInvoiceFields(stream, useSupplier);
     const bool readable = HasRequiredFields(fields);
     if (!readable)
         log(prefix + L"Dati non trovati, forse non \u00E8 un XML.");
