@@ -110,7 +110,7 @@ TRenameOutcome RenameOneFile(int n, std::wstring_view sourcePath, bool useSuppli
         vyx::DebugTrace(tracePrefix + std::wstring(sourcePath) + L"   ->   " + targetPath);
         std::error_code ec;
         if (fileOps.MoveNoReplace(sourcePath, targetPath, ec)) {
-            log(prefix + L" ->  \"" + vyx::NamePart(targetPath) + L"\"");
+            log(prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(targetPath)) + L"\"");
             return TRenameOutcome::Renamed;
         }
         if (ec != std::errc::file_exists)
