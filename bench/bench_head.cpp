@@ -5,7 +5,7 @@
 //   bench_head [--rounds N] [--files N]      (default: 7 rounds of 2000 invoices of each kind)
 //
 // Each round times both ways over the same in-memory invoices, in alternating order; the table gives the
-// medians and their ratio. Build with the release preset.
+// medians per file, their ratio and the median of the rounds' ratios. Build with the release preset.
 #include "BenchInvoices.h"
 #include "renaming/InvoiceReader.h"
 
@@ -57,6 +57,7 @@ void Compare(const char* kind, const std::vector<std::string>& files, int rounds
     const auto now = [](TMemoryStream& stream) { return ReadInvoiceFields(stream, true); };
     std::vector<double> baseline;
     std::vector<double> reading;
+    std::vector<double> ratios;
     std::size_t sink = 0;
     for (int round = 0; round < rounds; ++round) {
         if (round % 2 == 0) {
@@ -66,11 +67,12 @@ void Compare(const char* kind, const std::vector<std::string>& files, int rounds
             reading.push_back(Pass(files, now, sink));
             baseline.push_back(Pass(files, before, sink));
         }
+        ratios.push_back(reading.back() / baseline.back());
     }
     const double perFileBefore = bench::Median(baseline) / static_cast<double>(files.size()) * 1e6;
     const double perFileNow = bench::Median(reading) / static_cast<double>(files.size()) * 1e6;
-    std::printf("%-34s %10.2f us %10.2f us %8.3f   (%zu)\n", kind, perFileBefore, perFileNow,
-                perFileNow / perFileBefore, sink);
+    std::printf("%-34s %10.2f us %10.2f us %8.3f %8.3f   (%zu)\n", kind, perFileBefore, perFileNow,
+                perFileNow / perFileBefore, bench::Median(ratios), sink);
 }
 
 } // namespace
@@ -96,7 +98,7 @@ int main(int argc, char** argv)
         values.HeaderPadding = 20000;
         longHeader.push_back(test::InvoiceXml(values));
     }
-    std::printf("%-34s %13s %13s %8s\n", "invoices", "head + search", "ReadFields", "ratio");
+    std::printf("%-34s %13s %13s %8s %8s\n", "invoices", "head + search", "ReadFields", "ratio", "pairs");
     Compare("plain XML, values in the head", plain, rounds);
     Compare("binary .p7m, values in the head", binary, rounds);
     Compare("base64 .p7m, values in the head", base64, rounds);
