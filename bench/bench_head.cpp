@@ -82,10 +82,11 @@ int main(int argc, char** argv)
     int rounds = 7;
     int count = 2000;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--rounds") == 0)
+        if (std::strcmp(argv[i], "--rounds") == 0) {
             rounds = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--files") == 0)
+        } else if (std::strcmp(argv[i], "--files") == 0) {
             count = std::atoi(argv[i + 1]);
+        }
     }
     std::vector<std::string> plain, binary, base64, longHeader;
     for (int n = 0; n < count; ++n) {
