@@ -2,7 +2,8 @@
 // header when a value is missing) against the single head read and search it replaced, on invoices whose
 // values lie in the first head, and the cost of the read-on path for invoices with a long header.
 //
-//   bench_head [--rounds N] [--files N]      (default: 7 rounds of 2000 invoices of each kind)
+//   bench_head [--rounds N] [--files N] [--only WORD]   (default: 7 rounds of 2000 invoices of each kind;
+//                                                      --only: the kinds whose label holds WORD, for profilers)
 //
 // Each round times both ways over the same in-memory invoices, in alternating order; the table gives the
 // medians per file, their ratio and the median of the rounds' ratios. Build with the release preset.
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace
@@ -81,11 +84,14 @@ int main(int argc, char** argv)
 {
     int rounds = 7;
     int count = 2000;
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--rounds") == 0) {
             rounds = std::atoi(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--files") == 0) {
             count = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--only") == 0) {
+            only = argv[i + 1];
         }
     }
     std::vector<std::string> plain, binary, base64, longHeader;
@@ -100,9 +106,15 @@ int main(int argc, char** argv)
         longHeader.push_back(test::InvoiceXml(values));
     }
     std::printf("%-34s %13s %13s %8s %8s\n", "invoices", "head + search", "ReadFields", "ratio", "pairs");
-    Compare("plain XML, values in the head", plain, rounds);
-    Compare("binary .p7m, values in the head", binary, rounds);
-    Compare("base64 .p7m, values in the head", base64, rounds);
-    Compare("plain XML, header past the head", longHeader, rounds);
+    const std::pair<const char*, const std::vector<std::string>*> kinds[] = {
+        {"plain XML, values in the head", &plain},
+        {"binary .p7m, values in the head", &binary},
+        {"base64 .p7m, values in the head", &base64},
+        {"plain XML, header past the head", &longHeader},
+    };
+    for (const auto& [label, files] : kinds) {
+        if (std::string_view(label).find(only) != std::string_view::npos)
+            Compare(label, *files, rounds);
+    }
     return 0;
 }
