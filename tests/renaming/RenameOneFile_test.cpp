@@ -58,8 +58,8 @@ public:
         auto file = fOs.OpenForRead(path, ec);
         return file ? Wrap(std::move(file)) : nullptr;
     }
-    bool FileExists(std::wstring_view path) override { return fOs.FileExists(path); }
-    bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec) override
+    bool EntryExists(std::wstring_view path) override { return fOs.EntryExists(path); }
+    bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override
     {
         if (BeforeMove)
             BeforeMove(to);
@@ -67,7 +67,7 @@ public:
             ec = MoveError;
             return false;
         }
-        return fOs.MoveNoReplace(from, to, ec);
+        return fOs.MoveNoReplace(static_cast<TFaultyFile&>(file).Inner(), from, to, ec);
     }
     std::size_t MaxNameBytes(std::wstring_view folder) override { return fOs.MaxNameBytes(folder); }
 
@@ -88,6 +88,8 @@ private:
             const std::size_t asked = fFaults.ReadChunk == 0 ? size : std::min(size, fFaults.ReadChunk);
             return fInner->ReadAt(offset, buffer, asked, ec);
         }
+        bool OpenedStamp(os::TFileStamp& stamp) const override { return fInner->OpenedStamp(stamp); }
+        TOpenFile& Inner() { return *fInner; }
 
     private:
         std::unique_ptr<TOpenFile> fInner;
@@ -196,17 +198,6 @@ TEST_F(RenameOneFileTest, TakenNamesGetTheNextFreeSuffixAcrossRuns)
     EXPECT_EQ(ListNames(), plain + L".xml|" + plain + L"_001.xml");
 }
 
-TEST_F(RenameOneFileTest, FailedMoveIsReportedAndKeepsTheFile)
-{
-    // A folder with the target's name is no file, so it is not counted as taken; the move must still fail.
-    const std::wstring a = WriteFile(L"a.xml", Invoice("8"));
-    MakeDir(L"TD01 2019-08-22  8  01234567890 ACME SRL.xml");
-    EXPECT_EQ(Rename(1, a), kFailed);
-    EXPECT_EQ(Log, std::vector<std::wstring>{L"1) \"a.xml\" Cambio nome non riuscito."});
-    EXPECT_EQ(Trace.Lines.size(), 1u);
-    EXPECT_EQ(test::ReadBytes(a), Invoice("8"));
-}
-
 TEST_F(RenameOneFileTest, FolderWithUnwelcomeCharactersStaysTheFolder)
 {
     const std::wstring a =
@@ -235,10 +226,10 @@ TEST_F(RenameOneFileTest, FaultsFailOneFileAndLoseNothing)
          os::ErrorText(std::make_error_code(std::errc::permission_denied)), 0},
         {"disk full on the move",
          [](TFaultyFileOps& ops) { ops.MoveError = std::make_error_code(std::errc::no_space_on_device); },
-         L"Cambio nome non riuscito.", 1},
+         L"Cambio nome non riuscito.", 2},
         {"target on another device",
          [](TFaultyFileOps& ops) { ops.MoveError = std::make_error_code(std::errc::cross_device_link); },
-         L"Cambio nome non riuscito.", 1},
+         L"Cambio nome non riuscito.", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,7 +289,7 @@ TEST_F(RenameOneFileTest, NameTakenMeanwhileSearchesAgain)
     Ops.BeforeMove = [&](std::wstring_view to) { WriteFile(std::wstring(to.substr(Dir().size())), "racer"); };
     EXPECT_EQ(Rename(2, b), kFailed);
     EXPECT_EQ(Log, std::vector<std::wstring>{L"2) \"b.xml\" Cambio nome non riuscito."});
-    EXPECT_EQ(Trace.Lines.size(), 16u * 2 - 1);
+    EXPECT_EQ(Trace.Lines.size(), 16u * 2);
     EXPECT_EQ(test::ReadBytes(b), Invoice("6"));
 }
 
