@@ -3,15 +3,17 @@
 # 2-4 runs together (the first after the supplier, the second after the customer, the rest either way) on a
 # fresh folder of colliding invoices, then counts files lost, misnamed, moved unread and reservations left.
 # Slow: kept out of the test command. Use the release build.
-#   concurrency_trials.sh CLI SHIM [FALLBACK_TRIALS] [NORMAL_TRIALS] [FILES]
+#   concurrency_trials.sh CLI SHIM [FALLBACK_TRIALS] [NORMAL_TRIALS] [FILES] [DELAY]
 # SHIM: tests/concurrency/NoReplaceRefused.cpp built as a shared object (refuses the no-replace flag, so every
 # move takes the reservation way), e.g. g++ -O2 -shared -fPIC -o noreplace.so NoReplaceRefused.cpp
+# DELAY: bench/DelayCalls.cpp built likewise, preloaded in every run so that the runs interleave.
 set -uo pipefail
 cli=$1
 shim=$2
 fallbackTrials=${3:-1000}
 normalTrials=${4:-500}
 files=${5:-240}
+delay=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/concurrency/folders.sh"
 work=$(mktemp -d)
@@ -20,10 +22,10 @@ trap 'rm -rf "$work"' EXIT
 status=0
 
 for mode in reservation flag; do
-    preload=""
+    preload=$delay
     trials=$normalTrials
     if [[ $mode == reservation ]]; then
-        preload=$shim
+        preload="$delay${delay:+ }$shim"
         trials=$fallbackTrials
     fi
     lost=0 misnamed=0 unread=0 empty=0 refused=0 held=0 runs=0 errors=0
