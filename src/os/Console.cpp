@@ -3,6 +3,7 @@
 
 #include "os/Text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -12,25 +13,30 @@ namespace rivanome::os
 namespace
 {
 
-void WriteUtf8(std::FILE* stream, std::wstring_view text, bool lineBreak)
+bool WriteUtf8(std::FILE* stream, std::wstring_view text, bool lineBreak)
 {
     std::string bytes = WideToUtf8(text);
     if (lineBreak)
         bytes.push_back('\n');
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
+    errno = 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    return std::fflush(stream) == 0 && written;
 }
 
 } // namespace
 
-void WriteOutputLine(std::wstring_view line)
+bool WriteOutputLine(std::wstring_view line, std::error_code& ec)
 {
-    WriteUtf8(stdout, line, true);
+    ec.clear();
+    if (WriteUtf8(stdout, line, true))
+        return true;
+    ec = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    return false;
 }
 
 void WriteErrorText(std::wstring_view text)
 {
-    WriteUtf8(stderr, text, false);
+    (void)WriteUtf8(stderr, text, false);
 }
 
 } // namespace rivanome::os

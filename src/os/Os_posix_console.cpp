@@ -2,8 +2,11 @@
 #include "os/Console.h"
 #include "os/Text.h"
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 namespace rivanome::os
 {
@@ -32,6 +35,20 @@ std::vector<std::wstring> CommandLineArgs(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.push_back(Utf8ToWide(argv[i]));
     return args;
+}
+
+void OpenStandardStreams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor is the closed one, as those below it are open by now.
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
 }
 
 void InstallStopHandler()

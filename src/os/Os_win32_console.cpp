@@ -39,6 +39,11 @@ std::vector<std::wstring> CommandLineArgs(int argc, char** argv)
     return args;
 }
 
+void OpenStandardStreams()
+{
+    // Windows hands out handles, never the number of a closed standard stream: nothing can take its place.
+}
+
 void InstallStopHandler()
 {
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);

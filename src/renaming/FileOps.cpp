@@ -48,6 +48,11 @@ bool TOsFileOps::FileExists(std::wstring_view path)
     return os::FileExists(path);
 }
 
+bool TOsFileOps::GetFileStamp(std::wstring_view path, os::TFileStamp& stamp)
+{
+    return os::GetFileStamp(path, stamp);
+}
+
 bool TOsFileOps::MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
     return os::MoveFileNoReplace(from, to, ec);

@@ -41,6 +41,8 @@ public:
     [[nodiscard]] virtual std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) = 0;
     // True when the path names an existing entry that is not a folder; false also when it cannot be examined.
     virtual bool FileExists(std::wstring_view path) = 0;
+    // The stamp of the regular file the path names, its identity included; false when there is none.
+    [[nodiscard]] virtual bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) = 0;
     // Moves the file without ever replacing another. On failure false with ec set; std::errc::file_exists when
     // the target is taken.
     [[nodiscard]] virtual bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec) = 0;
@@ -55,6 +57,7 @@ public:
     bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override;
     std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) override;
     bool FileExists(std::wstring_view path) override;
+    bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override;
     bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
     std::size_t MaxNameBytes(std::wstring_view folder) override;
 

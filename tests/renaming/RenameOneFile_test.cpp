@@ -59,6 +59,7 @@ public:
         return file ? Wrap(std::move(file)) : nullptr;
     }
     bool FileExists(std::wstring_view path) override { return fOs.FileExists(path); }
+    bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override { return fOs.GetFileStamp(path, stamp); }
     bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec) override
     {
         if (BeforeMove)
