@@ -492,13 +492,7 @@ void TJournalFileOps::RemoveOldJournals()
 
 bool TJournalFileOps::ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable)
 {
-    const bool writable = fInner.ProbeForWrite(path, readable);
-    if (writable && readable && readable->OpenedStamp(fProbedStamp)) {
-        fProbedPath = path;
-    } else {
-        fProbedPath.clear();
-    }
-    return writable;
+    return fInner.ProbeForWrite(path, readable);
 }
 
 std::unique_ptr<TOpenFile> TJournalFileOps::OpenForRead(std::wstring_view path, std::error_code& ec)
@@ -506,9 +500,9 @@ std::unique_ptr<TOpenFile> TJournalFileOps::OpenForRead(std::wstring_view path, 
     return fInner.OpenForRead(path, ec);
 }
 
-bool TJournalFileOps::FileExists(std::wstring_view path)
+bool TJournalFileOps::EntryExists(std::wstring_view path)
 {
-    return fInner.FileExists(path);
+    return fInner.EntryExists(path);
 }
 
 bool TJournalFileOps::GetFileStamp(std::wstring_view path, os::TFileStamp& stamp)
@@ -516,15 +510,15 @@ bool TJournalFileOps::GetFileStamp(std::wstring_view path, os::TFileStamp& stamp
     return fInner.GetFileStamp(path, stamp);
 }
 
-bool TJournalFileOps::MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec)
+bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
     if (!fFailed && !fFile.IsOpen())
         (void)Open();
     std::size_t recorded = 0; // this move's number in the journal; 0 when it is not in it
     if (fFile.IsOpen()) {
-        os::TFileStamp stamp = fProbedStamp;
-        const bool probed = !fProbedPath.empty() && from == fProbedPath;
-        if (probed || fInner.GetFileStamp(from, stamp)) {
+        // The stamp the probe saw, identity included: the line needs no second look at the file.
+        os::TFileStamp stamp;
+        if (file.OpenedStamp(stamp) || fInner.GetFileStamp(from, stamp)) {
             // Built in UTF-8 at once: this runs for every file, and wide number formatting is slow.
             std::string line = std::move(fOutcome);
             fOutcome.clear();
@@ -549,10 +543,7 @@ bool TJournalFileOps::MoveNoReplace(std::wstring_view from, std::wstring_view to
         }
         // A source that cannot be examined is not there to be moved: the move fails and says so itself.
     }
-    const bool moved = fInner.MoveNoReplace(from, to, ec);
-    // A target taken meanwhile brings the same file back to another name: its probed stamp still holds.
-    if (moved)
-        fProbedPath.clear();
+    const bool moved = fInner.MoveNoReplace(file, from, to, ec);
     if (fFile.IsOpen() && recorded != 0 && fOutcome.empty()) {
         fOutcome = std::string("\t") + (moved ? "moved" : "failed") + "\t";
         AppendNumber(fOutcome, recorded);

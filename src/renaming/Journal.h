@@ -112,9 +112,9 @@ public:
 
     bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override;
     std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) override;
-    bool FileExists(std::wstring_view path) override;
+    bool EntryExists(std::wstring_view path) override;
     bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override;
-    bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
+    bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
     std::size_t MaxNameBytes(std::wstring_view folder) override;
 
 private:
@@ -136,9 +136,6 @@ private:
     std::size_t fMoves = 0;
     // The outcome of the last move, written with the next line (or at the end): one write per move.
     std::string fOutcome;
-    // The last file the write probe opened and its stamp (empty path: none): its move needs no second look.
-    std::wstring fProbedPath;
-    os::TFileStamp fProbedStamp;
     // The current folder, asked at the first relative path: a run's relative paths all hang from it.
     std::wstring fCurrentFolder;
     std::thread fCleaner;

@@ -5,6 +5,7 @@
 #include "os/Text.h"
 #include "renaming/FileOps.h"
 
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -124,6 +125,12 @@ TUndoSummary UndoJournal(std::wstring_view journalPath, TUndoEvents& events, TFi
         }
         ++n;
         const std::wstring prefix = vyx::FileNamePrefix(n, entry.NewPath);
+        // Held as a run holds the file it renames, so no run moves it meanwhile, and moved only while the
+        // name still holds that same file.
+        std::unique_ptr<TOpenFile> moving;
+        const bool held = there && fileOps.ProbeForWrite(entry.NewPath, moving) && moving != nullptr;
+        if (held)
+            (void)moving->OpenedStamp(found);
         std::wstring why;
         bool final = true;
         if (!there) {
@@ -132,12 +139,18 @@ TUndoSummary UndoJournal(std::wstring_view journalPath, TUndoEvents& events, TFi
             why = L"Non annullato: il file \u00E8 stato sostituito.";
         } else if (found != entry.Stamp) {
             why = L"Non annullato: il file \u00E8 stato modificato.";
-        } else if (!fileOps.MoveNoReplace(entry.NewPath, entry.OldPath, ec)) {
-            // A taken name or a locked file may be free next time.
+        } else if (!held) {
+            // Open elsewhere, locked by another run: it may be free next time.
+            final = false;
+            why = L"Non annullato: il file \u00E8 in uso.";
+        } else if (!fileOps.MoveNoReplace(*moving, entry.NewPath, entry.OldPath, ec)) {
+            // A taken name, a locked file or a name taken by another file meanwhile may all be different next
+            // time.
             final = false;
             why = ec == std::errc::file_exists ? L"Non annullato: il nome originale \u00E8 occupato."
                                                : L"Non annullato: " + vyx::WithFullStop(os::ErrorText(ec));
         }
+        moving.reset();
         if (why.empty()) {
             recorder.Record(L"undone", k);
             events.Log(prefix + L" ->  \"" + vyx::NamePart(entry.OldPath) + L"\"");

@@ -426,9 +426,9 @@ public:
     {
         return fOs.OpenForRead(path, ec);
     }
-    bool FileExists(std::wstring_view path) override { return fOs.FileExists(path); }
+    bool EntryExists(std::wstring_view path) override { return fOs.EntryExists(path); }
     bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override { return fOs.GetFileStamp(path, stamp); }
-    bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec) override
+    bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override
     {
         const int k = ++fMoves;
         if (BeforeMove)
@@ -438,7 +438,7 @@ public:
             if (ec)
                 return false;
         }
-        const bool moved = fOs.MoveNoReplace(from, to, ec);
+        const bool moved = fOs.MoveNoReplace(file, from, to, ec);
         if (AfterMove)
             AfterMove(k);
         return moved;
