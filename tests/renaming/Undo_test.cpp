@@ -615,32 +615,48 @@ TEST_F(JournalTest, UndoTakesTheLatestRunFirstWhateverTheClockSays)
 
 TEST_F(JournalTest, FileLeftBecauseItWasLockedIsTakenBackByTheNextUndo)
 {
-    Put(L"a.xml", Xml("1"));
-    Put(L"b.xml", Xml("2"));
-    const auto before = Snapshot(Files());
-    (void)Run(false, Files());
-
-    // A viewer holds the first file the way Windows refuses a move ("sharing violation").
-    THookedFileOps locked;
-    locked.MoveFault = [this](std::wstring_view from) {
-        return from == Files(Renamed(L"1")) ? std::make_error_code(std::errc::device_or_resource_busy)
-                                            : std::error_code();
+    struct Case
+    {
+        const char* what;
+        bool heldByARun; // else the move itself is refused, as Windows refuses a file a viewer holds open
     };
-    TUndoLog first;
-    const TUndoSummary summary = UndoRun(L"", first, fPlace, locked);
-    EXPECT_EQ(summary.Undone, 1);
-    EXPECT_EQ(summary.NotUndone, 1);
-    ASSERT_EQ(first.Lines.size(), 3u);
-    EXPECT_TRUE(first.Lines[1].starts_with(L"2) \"" + Renamed(L"1") + L"\" Non annullato: "))
-        << os::WideToUtf8(first.Lines[1]);
+    for (const Case c : {Case{"held by another run", true}, Case{"move refused", false}}) {
+        SCOPED_TRACE(c.what);
+        Put(L"a.xml", Xml("1"));
+        Put(L"b.xml", Xml("2"));
+        const auto before = Snapshot(Files());
+        (void)Run(false, Files());
 
-    TUndoLog retry;
-    EXPECT_EQ(Undo(retry).Undone, 1);
-    EXPECT_EQ(retry.Lines,
-              (std::vector<std::wstring>{L"1) \"" + Renamed(L"1") + L"\"  ->  \"a.xml\"", L"Annullati 1 files."}));
-    EXPECT_EQ(Snapshot(Files()), before);
-    TUndoLog done;
-    EXPECT_TRUE(Undo(done).NoJournal);
+        THookedFileOps ops;
+        os::TReadStream holder;
+        bool readable = false;
+        if (c.heldByARun) {
+            ASSERT_TRUE(holder.OpenExclusive(Files(Renamed(L"1")), readable));
+        } else {
+            ops.MoveFault = [this](std::wstring_view from) {
+                return from == Files(Renamed(L"1")) ? std::make_error_code(std::errc::device_or_resource_busy)
+                                                    : std::error_code();
+            };
+        }
+        TUndoLog first;
+        const TUndoSummary summary = UndoRun(L"", first, fPlace, ops);
+        EXPECT_EQ(summary.Undone, 1);
+        EXPECT_EQ(summary.NotUndone, 1);
+        ASSERT_EQ(first.Lines.size(), 3u);
+        EXPECT_TRUE(first.Lines[1].starts_with(L"2) \"" + Renamed(L"1") + L"\" Non annullato: "))
+            << os::WideToUtf8(first.Lines[1]);
+        holder.Close();
+
+        TUndoLog retry;
+        EXPECT_EQ(Undo(retry).Undone, 1);
+        EXPECT_EQ(retry.Lines,
+                  (std::vector<std::wstring>{L"1) \"" + Renamed(L"1") + L"\"  ->  \"a.xml\"", L"Annullati 1 files."}));
+        EXPECT_EQ(Snapshot(Files()), before);
+        TUndoLog done;
+        EXPECT_TRUE(Undo(done).NoJournal);
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace
