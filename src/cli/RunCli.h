@@ -46,9 +46,10 @@ public:
 };
 
 // Runs the command line with the arguments that follow the program name and returns its exit status.
-// Trace lines of the run go to the console's error text while it runs. Runs and undo keep their journals in
-// the place given (by default the user's state folder and the system clock). An output that stops taking
-// lines ends a run or an undo between two files, with one line on the error text and kExitError.
+// With --verbose (-v) the trace lines of the run go to the console's error text while it runs; else nowhere.
+// Runs and undo keep their journals in the place given (by default the user's state folder and the system
+// clock). An output that stops taking lines ends a run or an undo between two files, with one line on the
+// error text and kExitError.
 int RunCli(const std::vector<std::wstring>& arguments, TConsole& console, const TJournalPlace& journal = {});
 
 } // namespace rivanome::cli

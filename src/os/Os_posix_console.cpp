@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -25,6 +26,16 @@ extern "C" void OnStopSignal(int)
     sigemptyset(&fallback.sa_mask);
     sigaction(SIGINT, &fallback, nullptr);
     sigaction(SIGTERM, &fallback, nullptr);
+}
+
+bool WriteUtf8(std::FILE* stream, std::wstring_view text, bool lineBreak)
+{
+    std::string bytes = WideToUtf8(text);
+    if (lineBreak)
+        bytes.push_back('\n');
+    errno = 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    return std::fflush(stream) == 0 && written;
 }
 
 } // namespace
@@ -49,6 +60,20 @@ void OpenStandardStreams()
             ::close(opened);
         }
     }
+}
+
+bool WriteOutputLine(std::wstring_view line, std::error_code& ec)
+{
+    ec.clear();
+    if (WriteUtf8(stdout, line, true))
+        return true;
+    ec = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    return false;
+}
+
+void WriteErrorText(std::wstring_view text)
+{
+    (void)WriteUtf8(stderr, text, false);
 }
 
 void InstallStopHandler()

@@ -67,7 +67,7 @@ TUndoSummary Refuse(TUndoEvents& events, std::wstring_view journalPath, const st
     }
     const std::wstring why = ec == std::errc::invalid_argument ? L"non \u00E8 un registro di Rivanome."
                                                                : vyx::WithFullStop(os::ErrorText(ec));
-    events.Log(L"Il registro \"" + std::wstring(journalPath) + L"\" non si pu\u00F2 usare: " + why);
+    events.Log(L"Il registro \"" + vyx::ShownName(journalPath) + L"\" non si pu\u00F2 usare: " + why);
     return TUndoSummary{.NoJournal = true};
 }
 
@@ -153,7 +153,7 @@ TUndoSummary UndoJournal(std::wstring_view journalPath, TUndoEvents& events, TFi
         moving.reset();
         if (why.empty()) {
             recorder.Record(L"undone", k);
-            events.Log(prefix + L" ->  \"" + vyx::NamePart(entry.OldPath) + L"\"");
+            events.Log(prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(entry.OldPath)) + L"\"");
             ++summary.Undone;
         } else {
             if (final) {
