@@ -332,12 +332,13 @@ TEST_F(RenameOneFileTest, NameWithLoneSurrogatesIsRenamedOnce)
     invoice.SupplierName = "A@C#ME";
     std::string utf16 = "\xFF\xFE";
     for (const char c : test::InvoiceXml(invoice)) {
-        if (c == '@')
+        if (c == '@') {
             utf16 += {'\x00', '\xD8'};
-        else if (c == '#')
+        } else if (c == '#') {
             utf16 += {'\x00', '\xDC'};
-        else
+        } else {
             utf16 += {c, '\0'};
+        }
     }
     const std::wstring a = WriteFile(L"a.xml", utf16);
     EXPECT_EQ(Rename(1, a), kRenamed);
