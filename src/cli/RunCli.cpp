@@ -17,29 +17,61 @@ namespace rivanome::cli
 namespace
 {
 
+// What the command line writes: the log on the output, which it watches for a write error. After one, the
+// run or undo stops between two files, as for a stop request.
+class TOutput
+{
+public:
+    explicit TOutput(TConsole& console) : fConsole(console) {}
+
+    void Line(std::wstring_view line)
+    {
+        std::error_code ec;
+        if (!fFailed && !fConsole.WriteOutputLine(line, ec)) {
+            fFailed = true;
+            fError = ec;
+        }
+    }
+    bool StopRequested() { return fFailed || fConsole.StopRequested(); }
+    // kExitError and the one line that says why when the output failed; else the status given.
+    int Status(int status)
+    {
+        if (!fFailed)
+            return status;
+        fConsole.WriteErrorText(L"rivanome-cli: l'output standard non accetta pi\u00F9 righe: " +
+                                vyx::WithFullStop(os::ErrorText(fError)) + L"\n");
+        return kExitError;
+    }
+
+private:
+    TConsole& fConsole;
+    bool fFailed = false;
+    std::error_code fError;
+};
+
 // The run as the command line sees it: log lines on the output, stop requests from the console.
 class TConsoleEvents final : public TRunEvents
 {
 public:
-    TConsoleEvents(TConsole& console, std::wstring input, bool subFolders, bool supplier)
-        : fConsole(console), fInput(std::move(input)), fSubFolders(subFolders), fSupplier(supplier)
+    TConsoleEvents(TOutput& output, std::wstring input, bool subFolders, bool supplier)
+        : fOutput(output), fInput(std::move(input)), fSubFolders(subFolders), fSupplier(supplier)
     {
     }
 
     std::wstring InputText() override { return fInput; }
     bool SubFolders() override { return fSubFolders; }
     bool Supplier() override { return fSupplier; }
-    bool StopRequested() override { return fConsole.StopRequested(); }
+    bool StopRequested() override { return fOutput.StopRequested(); }
 
     void RunStarted() override {}
-    void Log(std::wstring_view line) override { fConsole.WriteOutputLine(line); }
+    void Log(std::wstring_view line) override { fOutput.Line(line); }
     void InputRejected() override {}
     void FileDone(int, std::wstring_view, TRenameOutcome) override {}
     void Yield() override {}
     void RunFinished(const TRunSummary&) override {}
 
 private:
-    TConsole& fConsole;
+    TOutput& fOutput;
     std::wstring fInput;
     bool fSubFolders;
     bool fSupplier;
@@ -77,24 +109,35 @@ private:
     vyx::TDebugTraceSink fOuterSink = nullptr;
 };
 
-// The undo as the command line sees it.
+// The undo as the command line sees it: first the run it takes back, as the window's question names it.
 class TConsoleUndoEvents final : public TUndoEvents
 {
 public:
-    explicit TConsoleUndoEvents(TConsole& console) : fConsole(console) {}
-    bool StopRequested() override { return fConsole.StopRequested(); }
-    void Log(std::wstring_view line) override { fConsole.WriteOutputLine(line); }
+    explicit TConsoleUndoEvents(TOutput& output) : fOutput(output) {}
+    bool StopRequested() override { return fOutput.StopRequested(); }
+    void Log(std::wstring_view line) override { fOutput.Line(line); }
     void Yield() override {}
+    void JournalTaken(const TJournal& journal) override
+    {
+        const std::wstring text = DescribeJournal(journal);
+        for (std::size_t start = 0; start <= text.size();) {
+            std::size_t end = text.find(L'\n', start);
+            if (end == std::wstring::npos)
+                end = text.size();
+            fOutput.Line(std::wstring_view(text).substr(start, end - start));
+            start = end + 1;
+        }
+    }
 
 private:
-    TConsole& fConsole;
+    TOutput& fOutput;
 };
 
 int UndoExitStatus(const TUndoSummary& summary)
 {
     if (summary.Stopped)
         return kExitStopped;
-    if (summary.NoJournal || summary.AlreadyUndone || summary.NotUndone != 0)
+    if (summary.NoJournal || summary.AlreadyUndone || summary.Running || summary.NotUndone != 0)
         return kExitNotAllRenamed;
     return kExitOk;
 }
@@ -110,9 +153,9 @@ int ExitStatus(const TRunSummary& summary)
 
 } // namespace
 
-void TSystemConsole::WriteOutputLine(std::wstring_view line)
+bool TSystemConsole::WriteOutputLine(std::wstring_view line, std::error_code& ec)
 {
-    os::WriteOutputLine(line);
+    return os::WriteOutputLine(line, ec);
 }
 
 void TSystemConsole::WriteErrorText(std::wstring_view text)
@@ -130,26 +173,29 @@ bool TSystemConsole::StopRequested()
     return os::StopSignalReceived();
 }
 
-int RunCli(const std::vector<std::wstring>& arguments, TConsole& console)
+int RunCli(const std::vector<std::wstring>& arguments, TConsole& console, const TJournalPlace& journal)
 {
     // On Windows the help shows Windows paths and "/?", a Windows user's first try, asks for it.
     const bool windows = os::PathDelimiter() == L'\\';
     const TCliArguments parsed = ParseCliArguments(arguments, windows);
     switch (parsed.Command) {
-    case TCliCommand::Help:
-        console.WriteOutputLine(CliUsage(windows));
-        return kExitOk;
-    case TCliCommand::Version:
-        console.WriteOutputLine(L"rivanome-cli " RIVANOME_VERSION_W);
-        return kExitOk;
+    case TCliCommand::Help: {
+        std::error_code ec;
+        return console.WriteOutputLine(CliUsage(windows), ec) ? kExitOk : kExitError;
+    }
+    case TCliCommand::Version: {
+        std::error_code ec;
+        return console.WriteOutputLine(L"rivanome-cli " RIVANOME_VERSION_W, ec) ? kExitOk : kExitError;
+    }
     case TCliCommand::BadUsage:
         console.WriteErrorText(L"rivanome-cli: " + parsed.Error + L"\n" + CliUsage(windows) + L"\n");
         return kExitUsage;
     case TCliCommand::Undo: {
         const TTraceToConsole trace(console, parsed.Verbose);
         console.WatchStopRequests();
-        TConsoleUndoEvents events(console);
-        return UndoExitStatus(UndoRun(parsed.Input, events));
+        TOutput output(console);
+        TConsoleUndoEvents events(output);
+        return output.Status(UndoExitStatus(UndoRun(parsed.Input, events, journal)));
     }
     case TCliCommand::Run:
         break;
@@ -157,9 +203,10 @@ int RunCli(const std::vector<std::wstring>& arguments, TConsole& console)
 
     const TTraceToConsole trace(console, parsed.Verbose);
     console.WatchStopRequests();
-    TConsoleEvents events(console, parsed.Input, parsed.SubFolders, !parsed.Customer);
+    TOutput output(console);
+    TConsoleEvents events(output, parsed.Input, parsed.SubFolders, !parsed.Customer);
     try {
-        return ExitStatus(parsed.DryRun ? PreviewRun(events) : RenameRun(events));
+        return output.Status(ExitStatus(parsed.DryRun ? PreviewRun(events) : RenameRun(events, journal)));
     } catch (const std::exception& error) {
         console.WriteErrorText(L"rivanome-cli: " + vyx::WithFullStop(os::Utf8ToWide(error.what())) + L"\n");
         return kExitError;

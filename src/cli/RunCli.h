@@ -1,8 +1,11 @@
 #ifndef RIVANOME_CLI_RUNCLI_H
 #define RIVANOME_CLI_RUNCLI_H
 
+#include "renaming/JournalPlace.h"
+
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 // rivanome-cli as a function of its arguments and its console, so that it runs in-process in tests.
@@ -21,8 +24,8 @@ class TConsole
 {
 public:
     virtual ~TConsole() = default;
-    // One line of the log and a line break, shown at once.
-    virtual void WriteOutputLine(std::wstring_view line) = 0;
+    // One line of the log and a line break, shown at once. False with ec set when the output does not take it.
+    virtual bool WriteOutputLine(std::wstring_view line, std::error_code& ec) = 0;
     // Diagnostics and trace lines, as given (line breaks included).
     virtual void WriteErrorText(std::wstring_view text) = 0;
     // Called once, just before a run starts: from then on a stop request is only noted, not fatal.
@@ -36,7 +39,7 @@ public:
 class TSystemConsole : public TConsole
 {
 public:
-    void WriteOutputLine(std::wstring_view line) override;
+    bool WriteOutputLine(std::wstring_view line, std::error_code& ec) override;
     void WriteErrorText(std::wstring_view text) override;
     void WatchStopRequests() override;
     bool StopRequested() override;
@@ -44,7 +47,10 @@ public:
 
 // Runs the command line with the arguments that follow the program name and returns its exit status.
 // With --verbose (-v) the trace lines of the run go to the console's error text while it runs; else nowhere.
-int RunCli(const std::vector<std::wstring>& arguments, TConsole& console);
+// Runs and undo keep their journals in the place given (by default the user's state folder and the system
+// clock). An output that stops taking lines ends a run or an undo between two files, with one line on the
+// error text and kExitError.
+int RunCli(const std::vector<std::wstring>& arguments, TConsole& console, const TJournalPlace& journal = {});
 
 } // namespace rivanome::cli
 

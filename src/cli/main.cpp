@@ -5,6 +5,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file: a closed standard stream must not lend its number to a file of ours.
+    rivanome::os::OpenStandardStreams();
     rivanome::os::InitLocale();
     rivanome::cli::TSystemConsole console;
     return rivanome::cli::RunCli(rivanome::os::CommandLineArgs(argc, argv), console);

@@ -278,7 +278,7 @@ void TFormPresenter::actEseguiExecute()
     if (fRunFunction) {
         Execute(fRunFunction);
     } else {
-        Execute([](TRunEvents& events) { (void)RenameRun(events); });
+        Execute([this](TRunEvents& events) { (void)RenameRun(events, fJournalPlace); });
     }
 }
 
@@ -292,9 +292,11 @@ void TFormPresenter::actAnnullaExecute()
     if (fRunning)
         return;
     TJournal journal;
-    if (!FindLastJournal(os::JournalFolder(), journal)) {
+    const TLastJournal last = FindLastJournal(JournalFolderOf(fJournalPlace), journal);
+    if (last != TLastJournal::Found) {
         fView.ClearLog();
-        fView.AppendLog({L"Nessuna esecuzione da annullare."});
+        fView.AppendLog({last == TLastJournal::Running ? std::wstring(kRunInProgress)
+                                                       : std::wstring(L"Nessuna esecuzione da annullare.")});
         return;
     }
     if (!fView.ConfirmBox(kApplicationTitle, L"Annullare l'ultima esecuzione?\n\n" + DescribeJournal(journal)))
@@ -306,7 +308,7 @@ void TFormPresenter::actAnnullaExecute()
     SetCloseEnabled(false);
     RepaintNow();
     TUndoEventsGlue events(*this);
-    (void)UndoJournal(journal, events);
+    (void)UndoJournal(journal.Path, events);
     FlushLog();
     SetCloseEnabled(true);
     fRunning = false;

@@ -2,6 +2,7 @@
 #define RIVANOME_FORM_FORMPRESENTER_H
 
 #include "VyxFunct/FormStorage.h"
+#include "renaming/JournalPlace.h"
 
 #include <chrono>
 #include <functional>
@@ -165,6 +166,9 @@ public:
     void SetRunFunction(TRunFunction run) { fRunFunction = std::move(run); }
     // The shortest time between two repaints at the run's yields; tests set zero.
     void SetYieldInterval(std::chrono::milliseconds interval) { fYieldInterval = interval; }
+    // Where runs keep their journals and the clock they read: the user's state folder and the system clock
+    // unless set (tests).
+    void SetJournalPlace(TJournalPlace place) { fJournalPlace = std::move(place); }
 
 private:
     class TRunEventsGlue;
@@ -183,6 +187,7 @@ private:
     std::unique_ptr<vyx::TAppIniFileStorage> fAppIniFileStorage;
     std::unique_ptr<vyx::TFormStorage> fFormStorage;
     TRunFunction fRunFunction;
+    TJournalPlace fJournalPlace;
     // Lines logged since the window last processed its events; they reach the pane together.
     std::vector<std::wstring> fPendingLog;
     std::wstring fPendingError;

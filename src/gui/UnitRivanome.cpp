@@ -124,6 +124,11 @@ TFormRivanome::TFormRivanome(std::wstring settingsPath, QWidget* parent) : QWidg
     fPresenter = std::make_unique<form::TFormPresenter>(*this, std::move(settingsPath));
 }
 
+void TFormRivanome::SetJournalPlace(TJournalPlace place)
+{
+    fPresenter->SetJournalPlace(std::move(place));
+}
+
 TFormRivanome::~TFormRivanome()
 {
     // Saved while the controls still exist; the presenter writes the file as it goes.

@@ -45,6 +45,9 @@ public:
     TFormRivanome(const TFormRivanome&) = delete;
     TFormRivanome& operator=(const TFormRivanome&) = delete;
 
+    // Where runs keep their journals and the clock they read (tests); the user's state folder by default.
+    void SetJournalPlace(TJournalPlace place);
+
     QLabel* Label2 = nullptr;
     QLabel* lblSitoWeb = nullptr;
     QLabel* Label3 = nullptr;

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 // The command-line front end's console: arguments, standard output and error, stop signals. Implemented
@@ -13,9 +14,13 @@ namespace rivanome::os
 // The program's arguments after the program name, as wide texts (POSIX: argv decoded losslessly; Windows:
 // the real wide command line, since argv there is in the ANSI code page).
 std::vector<std::wstring> CommandLineArgs(int argc, char** argv);
+// Makes sure standard input, output and error are open (POSIX: to the null device where one is closed), so
+// that no file the program opens later takes one of their places. Call first thing.
+void OpenStandardStreams();
 // Writes one line and a line break to standard output as UTF-8 and flushes it, so a long run shows progress.
-// A Windows console gets the text as wide characters instead.
-void WriteOutputLine(std::wstring_view line);
+// A Windows console gets the text as wide characters instead. False with ec set when standard output does
+// not take it (a full device, a broken pipe).
+[[nodiscard]] bool WriteOutputLine(std::wstring_view line, std::error_code& ec);
 // Writes text to standard error as UTF-8 (a Windows console: as wide characters).
 void WriteErrorText(std::wstring_view text);
 // From now on an interrupt or termination request (POSIX: SIGINT, SIGTERM; Windows: Ctrl+C, close) only

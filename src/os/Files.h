@@ -171,16 +171,14 @@ private:
 // Removes a file (never a folder).
 [[nodiscard]] bool RemoveFile(std::wstring_view path, std::error_code& ec);
 
-// False when the path names no regular file that can be examined.
+// The stamp of the regular file the path names, its identity included. False when the path names no
+// regular file that can be examined.
 [[nodiscard]] bool GetFileStamp(std::wstring_view path, TFileStamp& stamp);
 
-// A file written only at its end, one whole record per Append. Each record is in the file (seen by readers,
-// kept when the process dies) when Append returns; Sync makes the records durable.
-//
-// POSIX: a file made by Create is written through a shared mapping of space reserved ahead, so a record
-// costs no system call; the file may then end in NUL bytes until Sync or Close cuts the reserve off (a
-// process killed before leaves them: readers skip NULs). Where space cannot be reserved or mapped, records
-// are written the usual way.
+// A journal file: written only at its end, one whole record per Append, and held by its writer while it is
+// open (POSIX: an exclusive flock; Windows: no sharing but reading), so that two writers never meet and a
+// reader can tell a file still being written. Each record is in the file (seen by readers, kept when the
+// process dies) when Append returns; Sync makes the records durable.
 class TAppendFile
 {
 public:
@@ -188,31 +186,22 @@ public:
     ~TAppendFile() { Close(); }
     TAppendFile(const TAppendFile&) = delete;
     TAppendFile& operator=(const TAppendFile&) = delete;
-    // Creates a new file; fails with std::errc::file_exists when the name is taken.
-    [[nodiscard]] bool Create(std::wstring_view path, std::error_code& ec);
-    // Opens an existing file to add to its end.
-    [[nodiscard]] bool OpenExisting(std::wstring_view path, std::error_code& ec);
+    // Creates a new file that appears under its name already holding firstRecord, durably, and held: nobody
+    // ever sees it empty. Fails with std::errc::file_exists when the name is taken; nothing is left behind.
+    [[nodiscard]] bool Create(std::wstring_view path, std::string_view firstRecord, std::error_code& ec);
+    // Opens an existing file to read it and add to its end, and holds it. A file another writer holds fails
+    // with std::errc::device_or_resource_busy, at once.
+    [[nodiscard]] bool OpenHeld(std::wstring_view path, std::error_code& ec);
+    // The whole file as it is now; fails with file_too_large above maxBytes.
+    [[nodiscard]] bool ReadAll(std::size_t maxBytes, std::string& bytes, std::error_code& ec);
     [[nodiscard]] bool Append(std::string_view bytes, std::error_code& ec);
     // Makes what was appended durable.
     [[nodiscard]] bool Sync(std::error_code& ec);
-    void Close();
+    void Close() { fFile.Reset(); }
     bool IsOpen() const { return fFile.IsValid(); }
 
 private:
-    // The mapped way (POSIX): copies what fits in mapped space, mapping more as it goes; false when no more
-    // can be mapped, with bytes left holding what was not written.
-    bool AppendMapped(std::string_view& bytes);
-    void Unmap();
-    void CutReserve();
-
     TFileHandle fFile;
-    bool fMapping = false;        // records go through the mapping while it can be had
-    bool fPositioned = false;     // records are written at fEnd (a created file), not by O_APPEND
-    std::uint64_t fEnd = 0;       // where the next record goes (mapped or positioned writes)
-    std::uint64_t fReserved = 0;  // the file's size as the reserve made it; 0 when nothing is reserved
-    char* fView = nullptr;        // the mapped window
-    std::uint64_t fViewStart = 0; // its offset in the file
-    std::size_t fViewSize = 0;
 };
 
 // The line break of text files this program creates ("\n" on POSIX, "\r\n" on Windows).

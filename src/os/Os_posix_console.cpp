@@ -2,9 +2,12 @@
 #include "os/Console.h"
 #include "os/Text.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 namespace rivanome::os
 {
@@ -25,13 +28,14 @@ extern "C" void OnStopSignal(int)
     sigaction(SIGTERM, &fallback, nullptr);
 }
 
-void WriteUtf8(std::FILE* stream, std::wstring_view text, bool lineBreak)
+bool WriteUtf8(std::FILE* stream, std::wstring_view text, bool lineBreak)
 {
     std::string bytes = WideToUtf8(text);
     if (lineBreak)
         bytes.push_back('\n');
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
+    errno = 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    return std::fflush(stream) == 0 && written;
 }
 
 } // namespace
@@ -44,14 +48,32 @@ std::vector<std::wstring> CommandLineArgs(int argc, char** argv)
     return args;
 }
 
-void WriteOutputLine(std::wstring_view line)
+void OpenStandardStreams()
 {
-    WriteUtf8(stdout, line, true);
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor is the closed one, as those below it are open by now.
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+bool WriteOutputLine(std::wstring_view line, std::error_code& ec)
+{
+    ec.clear();
+    if (WriteUtf8(stdout, line, true))
+        return true;
+    ec = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    return false;
 }
 
 void WriteErrorText(std::wstring_view text)
 {
-    WriteUtf8(stderr, text, false);
+    (void)WriteUtf8(stderr, text, false);
 }
 
 void InstallStopHandler()

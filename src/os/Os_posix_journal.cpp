@@ -1,4 +1,4 @@
-// POSIX implementation of the journal services of Files.h: folders, file stamps, append-only files.
+// POSIX implementation of the journal services of Files.h: folders, file stamps, held append-only files.
 #include "os/Files.h"
 #include "os/PosixFd.h"
 #include "os/Text.h"
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/mman.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@ namespace
 
 using posix::LastError;
 using posix::RetryOnEintr;
+using posix::TScopedFd;
 
 bool IsFolder(const std::string& path)
 {
@@ -74,97 +75,119 @@ bool GetFileStamp(std::wstring_view path, TFileStamp& stamp)
 namespace
 {
 
-// The reserve and the mapped window grow by this much: a journal line is some 200 bytes.
-constexpr std::uint64_t kReserveStep = std::uint64_t{64} << 10;
-
-bool WriteZeros(int fd, std::uint64_t offset, std::uint64_t count)
+// A writer's hold: a lock that ends with the process, so a killed run never leaves its journal held.
+bool Hold(int fd, std::error_code& ec)
 {
-    static const char kZeros[kReserveStep] = {};
-    while (count > 0) {
-        const ssize_t n = ::pwrite(fd, kZeros, count < kReserveStep ? count : kReserveStep, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+    if (RetryOnEintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0)
+        return true;
+    ec = errno == EWOULDBLOCK ? std::make_error_code(std::errc::device_or_resource_busy) : LastError();
+    return false;
+}
+
+bool WriteAll(int fd, std::string_view bytes, std::error_code& ec)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ec = LastError();
             return false;
-        offset += static_cast<std::uint64_t>(n);
-        count -= static_cast<std::uint64_t>(n);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// Makes a new entry of the folder durable.
+void SyncFolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    TScopedFd fd(RetryOnEintr([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (fd.Get() >= 0)
+        (void)RetryOnEintr([&] { return ::fsync(fd.Get()); });
 }
 
 } // namespace
 
-bool TAppendFile::Create(std::wstring_view path, std::error_code& ec)
+bool TAppendFile::Create(std::wstring_view path, std::string_view firstRecord, std::error_code& ec)
 {
     Close();
     ec.clear();
-    const int fd = RetryOnEintr(
-        [&] { return ::open(posix::NativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
-    if (fd < 0) {
+    const std::string target = posix::NativePath(path);
+    const std::size_t slash = target.rfind('/');
+    // Written and held under a hidden name first, then linked under its own: a reader that finds the name
+    // finds the first record and the hold with it. A link never replaces what holds the name.
+    std::string temp =
+        target.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".new-" + std::to_string(::getpid()) + "-XXXXXX";
+    TScopedFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.Get() < 0) {
         ec = LastError();
         return false;
     }
-    fFile.Reset(fd);
-    fMapping = true;
-    fPositioned = true;
+    const bool written = ::fchmod(fd.Get(), 0600) == 0 && Hold(fd.Get(), ec) && WriteAll(fd.Get(), firstRecord, ec) &&
+                         RetryOnEintr([&] { return ::fsync(fd.Get()); }) == 0;
+    if (!written && !ec)
+        ec = LastError();
+    bool linked = written && ::link(temp.c_str(), target.c_str()) == 0;
+    if (written && !linked) {
+        ec = LastError();
+        // A file system without hard links: a move that never replaces keeps the file and its hold as well.
+        if (ec != std::errc::file_exists)
+            linked = MoveFileNoReplace(Utf8ToWide(temp), path, ec);
+    }
+    ::unlink(temp.c_str());
+    if (!linked)
+        return false;
+    SyncFolderOf(target);
+    // The descriptor was opened read-write by mkostemp; appends go to the end from here on.
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags | O_APPEND) != 0) {
+        ec = LastError();
+        ::unlink(target.c_str());
+        return false;
+    }
+    fFile.Reset(fd.Release());
     return true;
 }
 
-bool TAppendFile::OpenExisting(std::wstring_view path, std::error_code& ec)
+bool TAppendFile::OpenHeld(std::wstring_view path, std::error_code& ec)
 {
     Close();
     ec.clear();
-    struct stat st = {};
-    const int fd = RetryOnEintr(
-        [&] { return ::open(posix::NativePath(path).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK); });
-    if (fd < 0) {
-        ec = LastError();
+    TScopedFd fd = posix::OpenRegularNoBlock(posix::NativePath(path), O_RDWR | O_APPEND, ec);
+    if (fd.Get() < 0 || !Hold(fd.Get(), ec))
         return false;
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ec = S_ISREG(st.st_mode) ? LastError() : posix::NotRegularError(st.st_mode);
-        ::close(fd);
-        return false;
-    }
-    fFile.Reset(fd);
+    fFile.Reset(fd.Release());
     return true;
 }
 
-bool TAppendFile::AppendMapped(std::string_view& bytes)
+bool TAppendFile::ReadAll(std::size_t maxBytes, std::string& bytes, std::error_code& ec)
 {
+    ec.clear();
+    bytes.clear();
     const int fd = static_cast<int>(fFile.Get());
-    while (!bytes.empty()) {
-        if (fView == nullptr || fEnd >= fViewStart + fViewSize) {
-            Unmap();
-            const std::uint64_t start = fEnd / kReserveStep * kReserveStep;
-            // Space is reserved by writing zeros, not left as a hole: a full disk then fails this write rather
-            // than raising a signal at the first store into the mapping.
-            const std::uint64_t limit = start + kReserveStep;
-            const std::uint64_t from = fReserved > fEnd ? fReserved : fEnd;
-            if (from < limit && !WriteZeros(fd, from, limit - from)) {
-                // The zeros written so far are reserve all the same.
-                struct stat st = {};
-                if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > fEnd)
-                    fReserved = static_cast<std::uint64_t>(st.st_size);
-                return false;
-            }
-            if (fReserved < limit)
-                fReserved = limit;
-            void* view =
-                ::mmap(nullptr, kReserveStep, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(start));
-            if (view == MAP_FAILED)
-                return false;
-            fView = static_cast<char*>(view);
-            fViewStart = start;
-            fViewSize = kReserveStep;
+    char chunk[65536];
+    for (std::uint64_t offset = 0;;) {
+        const ssize_t n = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ec = LastError();
+            bytes.clear();
+            return false;
         }
-        const std::size_t room = static_cast<std::size_t>(fViewStart + fViewSize - fEnd);
-        const std::size_t n = bytes.size() < room ? bytes.size() : room;
-        std::memcpy(fView + (fEnd - fViewStart), bytes.data(), n);
-        fEnd += n;
-        bytes.remove_prefix(n);
+        if (n == 0)
+            return true;
+        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+            ec = std::make_error_code(std::errc::file_too_large);
+            bytes.clear();
+            return false;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
     }
-    return true;
 }
 
 bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
@@ -174,45 +197,7 @@ bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
         ec = std::make_error_code(std::errc::bad_file_descriptor);
         return false;
     }
-    if (fMapping && !AppendMapped(bytes)) {
-        Unmap();
-        fMapping = false;
-    }
-    const int fd = static_cast<int>(fFile.Get());
-    // A created file is written at fEnd, before any reserve; an opened one at its end, by O_APPEND.
-    while (!bytes.empty()) {
-        const ssize_t n = fPositioned ? ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(fEnd))
-                                      : ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ec = LastError();
-            return false;
-        }
-        fEnd += static_cast<std::uint64_t>(n);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-void TAppendFile::Unmap()
-{
-    if (fView != nullptr)
-        ::munmap(fView, fViewSize);
-    fView = nullptr;
-    fViewSize = 0;
-}
-
-void TAppendFile::CutReserve()
-{
-    Unmap();
-    if (fReserved <= fEnd)
-        return;
-    // Only while the file still ends where the reserve put it: what another writer has added since stays.
-    struct stat st = {};
-    if (::fstat(static_cast<int>(fFile.Get()), &st) == 0 && static_cast<std::uint64_t>(st.st_size) == fReserved)
-        (void)RetryOnEintr([&] { return ::ftruncate(static_cast<int>(fFile.Get()), static_cast<off_t>(fEnd)); });
-    fReserved = 0;
+    return WriteAll(static_cast<int>(fFile.Get()), bytes, ec);
 }
 
 bool TAppendFile::Sync(std::error_code& ec)
@@ -222,25 +207,11 @@ bool TAppendFile::Sync(std::error_code& ec)
         ec = std::make_error_code(std::errc::bad_file_descriptor);
         return false;
     }
-    // The reserve goes first so that the durable file ends with the last record; fsync also writes the pages
-    // stored to through the mapping.
-    CutReserve();
-    if (RetryOnEintr([&] { return ::fsync(static_cast<int>(fFile.Get())); }) != 0) {
+    if (RetryOnEintr([&] { return ::fdatasync(static_cast<int>(fFile.Get())); }) != 0) {
         ec = LastError();
         return false;
     }
     return true;
-}
-
-void TAppendFile::Close()
-{
-    if (fFile.IsValid())
-        CutReserve();
-    fFile.Reset();
-    fMapping = false;
-    fPositioned = false;
-    fEnd = 0;
-    fReserved = 0;
 }
 
 } // namespace rivanome::os

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <shellapi.h>
 #include <string>
@@ -30,17 +31,21 @@ bool IsHighSurrogate(wchar_t c)
 
 // A console gets wide text: the C runtime would hand it UTF-8 bytes, which it shows through its own code page
 // (accents and emoji garbled). A file or pipe gets UTF-8 bytes.
-void Write(DWORD which, std::FILE* stream, std::wstring_view text, bool lineBreak)
+bool Write(DWORD which, std::FILE* stream, std::wstring_view text, bool lineBreak, std::error_code& ec)
 {
+    ec.clear();
     const HANDLE handle = GetStdHandle(which);
     DWORD mode = 0;
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0) {
         std::string bytes = WideToUtf8(text);
         if (lineBreak)
             bytes.push_back('\n');
-        std::fwrite(bytes.data(), 1, bytes.size(), stream);
-        std::fflush(stream);
-        return;
+        errno = 0;
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+        if (std::fflush(stream) == 0 && written)
+            return true;
+        ec = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+        return false;
     }
     std::fflush(stream);
     std::wstring wide(text);
@@ -53,10 +58,14 @@ void Write(DWORD which, std::FILE* stream, std::wstring_view text, bool lineBrea
         if (at + count < wide.size() && IsHighSurrogate(wide[at + count - 1]))
             --count;
         DWORD written = 0;
-        if (WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(count), &written, nullptr) == 0 || written == 0)
-            return;
+        if (WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(count), &written, nullptr) == 0 ||
+            written == 0) {
+            ec = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+            return false;
+        }
         at += written;
     }
+    return true;
 }
 
 } // namespace
@@ -77,14 +86,20 @@ std::vector<std::wstring> CommandLineArgs(int argc, char** argv)
     return args;
 }
 
-void WriteOutputLine(std::wstring_view line)
+void OpenStandardStreams()
 {
-    Write(STD_OUTPUT_HANDLE, stdout, line, true);
+    // Windows hands out handles, never the number of a closed standard stream: nothing can take its place.
+}
+
+bool WriteOutputLine(std::wstring_view line, std::error_code& ec)
+{
+    return Write(STD_OUTPUT_HANDLE, stdout, line, true, ec);
 }
 
 void WriteErrorText(std::wstring_view text)
 {
-    Write(STD_ERROR_HANDLE, stderr, text, false);
+    std::error_code ec;
+    (void)Write(STD_ERROR_HANDLE, stderr, text, false, ec);
 }
 
 void InstallStopHandler()

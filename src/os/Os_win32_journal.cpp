@@ -1,4 +1,4 @@
-// Win32 implementation of the journal services of Os.h: folders, file stamps, append-only files.
+// Win32 implementation of the journal services of Files.h: folders, file stamps, held append-only files.
 #include "os/Files.h"
 #include "os/System.h"
 
@@ -75,27 +75,42 @@ bool RemoveFile(std::wstring_view path, std::error_code& ec)
 
 bool GetFileStamp(std::wstring_view path, TFileStamp& stamp)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (path.empty() || ::GetFileAttributesExW(std::wstring(path).c_str(), GetFileExInfoStandard, &data) == 0 ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    if (path.empty())
         return false;
-    stamp.Size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    stamp.ModTime = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                                              data.ftLastWriteTime.dwLowDateTime);
+    // Attributes only: such a handle opens even while another program holds the file without sharing.
+    const win32::TScopedHandle handle(::CreateFileW(std::wstring(path).c_str(), FILE_READ_ATTRIBUTES,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle.Get() == INVALID_HANDLE_VALUE || ::GetFileInformationByHandle(handle.Get(), &info) == 0 ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+    stamp.Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    stamp.ModTime = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                              info.ftLastWriteTime.dwLowDateTime);
+    stamp.Identity = {info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     return true;
 }
 
 namespace
 {
 
-std::intptr_t OpenForAppend(std::wstring_view path, DWORD disposition, std::error_code& ec)
+// A journal's handle reads and appends, and shares reading only: while it is open no other writer gets in and
+// a reader asking for the usual sharing fails, which tells it the journal is being written.
+std::intptr_t OpenJournal(std::wstring_view path, DWORD disposition, std::error_code& ec)
 {
-    const HANDLE handle = ::CreateFileW(std::wstring(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = ::CreateFileW(std::wstring(path).c_str(), FILE_READ_DATA | FILE_APPEND_DATA, FILE_SHARE_READ,
+                                        nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        ec = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? std::make_error_code(std::errc::file_exists)
-                                                                         : SystemError(error);
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+            ec = std::make_error_code(std::errc::file_exists);
+        } else if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+            ec = std::make_error_code(std::errc::device_or_resource_busy);
+        } else {
+            ec = SystemError(error);
+        }
         return -1;
     }
     return reinterpret_cast<std::intptr_t>(handle);
@@ -103,20 +118,58 @@ std::intptr_t OpenForAppend(std::wstring_view path, DWORD disposition, std::erro
 
 } // namespace
 
-bool TAppendFile::Create(std::wstring_view path, std::error_code& ec)
+bool TAppendFile::Create(std::wstring_view path, std::string_view firstRecord, std::error_code& ec)
 {
     Close();
     ec.clear();
-    fFile.Reset(OpenForAppend(path, CREATE_NEW, ec));
+    // The name appears with the handle's sharing in place, so a reader meeting it before the first record is
+    // written is told it is held, never that it is empty.
+    fFile.Reset(OpenJournal(path, CREATE_NEW, ec));
+    if (!fFile.IsValid())
+        return false;
+    if (!Append(firstRecord, ec) || !Sync(ec)) {
+        Close();
+        (void)::DeleteFileW(std::wstring(path).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool TAppendFile::OpenHeld(std::wstring_view path, std::error_code& ec)
+{
+    Close();
+    ec.clear();
+    fFile.Reset(OpenJournal(path, OPEN_EXISTING, ec));
     return fFile.IsValid();
 }
 
-bool TAppendFile::OpenExisting(std::wstring_view path, std::error_code& ec)
+bool TAppendFile::ReadAll(std::size_t maxBytes, std::string& bytes, std::error_code& ec)
 {
-    Close();
     ec.clear();
-    fFile.Reset(OpenForAppend(path, OPEN_EXISTING, ec));
-    return fFile.IsValid();
+    bytes.clear();
+    char chunk[65536];
+    for (std::uint64_t offset = 0;;) {
+        OVERLAPPED position{};
+        position.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
+        position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD count = 0;
+        if (::ReadFile(reinterpret_cast<HANDLE>(fFile.Get()), chunk, sizeof chunk, &count, &position) == 0) {
+            if (::GetLastError() == ERROR_HANDLE_EOF)
+                return true;
+            ec = LastError();
+            bytes.clear();
+            return false;
+        }
+        if (count == 0)
+            return true;
+        if (bytes.size() + count > maxBytes) {
+            ec = std::make_error_code(std::errc::file_too_large);
+            bytes.clear();
+            return false;
+        }
+        bytes.append(chunk, count);
+        offset += count;
+    }
 }
 
 bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
@@ -147,11 +200,6 @@ bool TAppendFile::Sync(std::error_code& ec)
         return false;
     }
     return true;
-}
-
-void TAppendFile::Close()
-{
-    fFile.Reset();
 }
 
 } // namespace rivanome::os

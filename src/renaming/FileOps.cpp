@@ -48,6 +48,11 @@ bool TOsFileOps::EntryExists(std::wstring_view path)
     return os::EntryExists(path);
 }
 
+bool TOsFileOps::GetFileStamp(std::wstring_view path, os::TFileStamp& stamp)
+{
+    return os::GetFileStamp(path, stamp);
+}
+
 bool TOsFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
     auto* own = dynamic_cast<TOsOpenFile*>(&file);

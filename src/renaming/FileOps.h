@@ -45,6 +45,8 @@ public:
     // True when the path names any entry: a file, a folder, a link, a broken link (links are not followed);
     // false also when it cannot be examined.
     virtual bool EntryExists(std::wstring_view path) = 0;
+    // The stamp of the regular file the path names, its identity included; false when there is none.
+    [[nodiscard]] virtual bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) = 0;
     // Moves file, held open since it was read under the name from, to the name to, without ever replacing
     // another entry; the file stays open. Nothing moves when from no longer names that same file
     // (ec: os::FileSwappedError()). On failure false with ec set; std::errc::file_exists when to is taken.
@@ -61,6 +63,7 @@ public:
     bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override;
     std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) override;
     bool EntryExists(std::wstring_view path) override;
+    bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override;
     bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
     std::size_t MaxNameBytes(std::wstring_view folder) override;
 

@@ -2,10 +2,13 @@
 
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Find.h"
+#include "os/System.h"
 #include "os/Text.h"
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <compare>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -16,15 +19,54 @@ namespace
 {
 
 constexpr wchar_t kMagic[] = L"Rivanome";
-constexpr wchar_t kUndoneTag[] = L"undone";
-constexpr wchar_t kCompleteTag[] = L"complete";
+constexpr std::wstring_view kMovedTag = L"moved";
+constexpr std::wstring_view kFailedTag = L"failed";
+constexpr std::wstring_view kUndoneTag = L"undone";
+constexpr std::wstring_view kLeftTag = L"left";
+constexpr std::wstring_view kCompleteTag = L"complete";
 constexpr std::size_t kMaxJournalBytes = std::size_t{64} << 20;
+constexpr std::int64_t kMillisecondsPerDay = 86400000;
 
-std::wstring TwoDigits(int value)
+std::wstring Digits(std::int64_t value, int width)
 {
-    wchar_t text[8] = {};
-    std::swprintf(text, 8, L"%02d", value);
+    wchar_t text[24] = {};
+    std::swprintf(text, 24, L"%0*lld", width, static_cast<long long>(value));
     return text;
+}
+
+// The calendar date of a day count since 1970-01-01 (proleptic Gregorian).
+void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day)
+{
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned mp = (5 * dayOfYear + 2) / 153;
+    day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+struct TBrokenDown
+{
+    std::int64_t Year = 0;
+    int Month = 0;
+    int Day = 0;
+    std::int64_t Milliseconds = 0; // of the day
+};
+
+TBrokenDown BreakDown(std::int64_t milliseconds)
+{
+    TBrokenDown t;
+    std::int64_t days = milliseconds / kMillisecondsPerDay;
+    t.Milliseconds = milliseconds % kMillisecondsPerDay;
+    if (t.Milliseconds < 0) {
+        t.Milliseconds += kMillisecondsPerDay;
+        --days;
+    }
+    CivilFromDays(days, t.Year, t.Month, t.Day);
+    return t;
 }
 
 std::vector<std::wstring_view> SplitTabs(std::wstring_view line)
@@ -68,11 +110,108 @@ void AppendNumber(std::string& out, TNumber value)
     out.append(digits, end);
 }
 
-bool IsJournalName(std::wstring_view name)
+bool AllDigits(std::wstring_view text)
 {
-    // Our own names only ("20261217-063012-345.txt", maybe with "-2"): the folder may hold other files.
-    return name.size() >= 23 && name.substr(0, 8).find_first_not_of(L"0123456789") == std::wstring_view::npos &&
-           name[8] == L'-' && os::UpperCase(name.substr(name.size() - 4)) == L".TXT";
+    return !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring_view::npos;
+}
+
+// Where a journal stands among the others, compared as numbers: the form of its name (older versions named
+// journals by local time, and all of them come first), its start (yyyymmddhhmmssmmm) and its sequence.
+struct TJournalKey
+{
+    int Form = 0;
+    std::uint64_t Start = 0;
+    std::uint64_t Sequence = 0;
+    auto operator<=>(const TJournalKey&) const = default;
+};
+
+// Our own names only: the folder may hold other files. New: "20261217T063012345Z-0.txt"; older versions:
+// "20261217-063012-345.txt", "20261217-063012-345-2.txt".
+bool ParseJournalName(std::wstring_view name, TJournalKey& key)
+{
+    if (name.size() < 5 || os::UpperCase(name.substr(name.size() - 4)) != L".TXT")
+        return false;
+    name.remove_suffix(4);
+    std::uint64_t date = 0;
+    std::uint64_t time = 0;
+    if (name.size() >= 20 && name[8] == L'T' && name[18] == L'Z' && name[19] == L'-' && AllDigits(name.substr(0, 8)) &&
+        AllDigits(name.substr(9, 9)) && AllDigits(name.substr(20)) && ParseNumber(name.substr(0, 8), date) &&
+        ParseNumber(name.substr(9, 9), time) && ParseNumber(name.substr(20), key.Sequence)) {
+        key.Form = 1;
+        key.Start = date * 1000000000 + time;
+        return true;
+    }
+    std::uint64_t hms = 0;
+    std::uint64_t milli = 0;
+    if (name.size() < 19 || name[8] != L'-' || name[15] != L'-' || !AllDigits(name.substr(0, 8)) ||
+        !AllDigits(name.substr(9, 6)) || !AllDigits(name.substr(16, 3)))
+        return false;
+    (void)ParseNumber(name.substr(0, 8), date);
+    (void)ParseNumber(name.substr(9, 6), hms);
+    (void)ParseNumber(name.substr(16, 3), milli);
+    key.Form = 0;
+    key.Start = (date * 1000000 + hms) * 1000 + milli;
+    key.Sequence = 1;
+    if (name.size() == 19)
+        return true;
+    return name[19] == L'-' && AllDigits(name.substr(20)) && ParseNumber(name.substr(20), key.Sequence);
+}
+
+std::uint64_t StartKey(std::int64_t utcMilliseconds)
+{
+    const TBrokenDown t = BreakDown(utcMilliseconds);
+    const std::int64_t ms = t.Milliseconds;
+    const std::int64_t hms = ms / 3600000 * 10000 + ms / 60000 % 60 * 100 + ms / 1000 % 60;
+    return static_cast<std::uint64_t>(((t.Year * 10000 + t.Month * 100 + t.Day) * 1000000 + hms) * 1000 + ms % 1000);
+}
+
+std::int64_t UtcFromStartKey(std::uint64_t key)
+{
+    // Back from yyyymmddhhmmssmmm to milliseconds since 1970 (days from civil, the inverse of CivilFromDays).
+    const auto milli = static_cast<std::int64_t>(key % 1000);
+    const auto hms = static_cast<std::int64_t>(key / 1000 % 1000000);
+    const auto date = static_cast<std::int64_t>(key / 1000000000);
+    std::int64_t year = date / 10000;
+    const auto month = static_cast<unsigned>(date / 100 % 100);
+    const auto day = static_cast<unsigned>(date % 100);
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const std::int64_t days = era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+    return days * kMillisecondsPerDay + (hms / 10000 * 3600 + hms / 100 % 100 * 60 + hms % 100) * 1000 + milli;
+}
+
+struct TKeyedPath
+{
+    TJournalKey Key;
+    std::wstring Path;
+};
+
+std::vector<TKeyedPath> ListKeyed(std::wstring_view folder)
+{
+    std::vector<TKeyedPath> journals;
+    const std::wstring base = vyx::IncludeTrailingDelimiter(folder);
+    os::TFindHandle find;
+    os::TFindEntry entry;
+    for (bool more = find.First(base + L"*.txt", 0, entry); more; more = find.Next(entry)) {
+        TJournalKey key;
+        if (ParseJournalName(entry.Name, key))
+            journals.push_back({key, base + entry.Name});
+    }
+    std::sort(journals.begin(), journals.end(), [](const TKeyedPath& a, const TKeyedPath& b) { return a.Key < b.Key; });
+    return journals;
+}
+
+bool IsHighSurrogate(wchar_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(wchar_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
 }
 
 } // namespace
@@ -81,7 +220,14 @@ std::wstring EscapeJournalField(std::wstring_view text)
 {
     std::wstring out;
     out.reserve(text.size());
-    for (const wchar_t c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        // In UTF-16 a low surrogate after a high one is half of a character, never a byte of a broken name.
+        if (sizeof(wchar_t) == 2 && IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            out += c;
+            out += text[++i];
+            continue;
+        }
         const bool rawByte = c >= 0xDC80 && c <= 0xDCFF; // a byte of a name that is not UTF-8
         if (c < 0x20 || c == L'%' || c == 0x7F || rawByte) {
             wchar_t hex[4] = {};
@@ -121,16 +267,41 @@ std::wstring JournalOptions(bool supplier, bool subFolders)
     return options;
 }
 
-bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec)
+std::wstring JournalFileName(std::int64_t utcMilliseconds, std::uint64_t sequence)
 {
-    journal = TJournal{};
-    journal.Path = path;
-    std::string bytes;
-    if (!os::ReadWholeFile(path, kMaxJournalBytes, bytes, ec))
-        return false;
+    const std::uint64_t key = StartKey(utcMilliseconds);
+    return Digits(static_cast<std::int64_t>(key / 1000000000), 8) + L"T" +
+           Digits(static_cast<std::int64_t>(key % 1000000000), 9) + L"Z-" + std::to_wstring(sequence) + L".txt";
+}
+
+std::wstring LocalStartText(const TClockReading& reading)
+{
+    const TBrokenDown t = BreakDown(reading.UtcMilliseconds + std::int64_t{reading.LocalOffsetMinutes} * 60000);
+    const std::int64_t seconds = t.Milliseconds / 1000;
+    return Digits(t.Year, 4) + L"-" + Digits(t.Month, 2) + L"-" + Digits(t.Day, 2) + L" " + Digits(seconds / 3600, 2) +
+           L":" + Digits(seconds / 60 % 60, 2) + L":" + Digits(seconds % 60, 2);
+}
+
+std::wstring JournalFolderOf(const TJournalPlace& place)
+{
+    return place.Folder.empty() ? os::JournalFolder() : place.Folder;
+}
+
+bool ParseJournal(std::string_view bytes, TJournal& journal)
+{
+    journal.Header = {};
+    journal.Entries.clear();
+    journal.Complete = false;
     const std::wstring text = os::Utf8ToWide(bytes);
     bool first = true;
     std::size_t start = 0;
+    // The K-th move as its lines number it; a mark for a K the journal does not hold is ignored.
+    const auto entry = [&journal](std::wstring_view number) -> TJournalEntry* {
+        std::size_t k = 0;
+        if (!ParseNumber(number, k) || k < 1 || k > journal.Entries.size())
+            return nullptr;
+        return &journal.Entries[k - 1];
+    };
     constexpr std::wstring_view kLineEnds(L"\n\0", 2);
     while (start < text.size()) {
         std::size_t end = text.find_first_of(kLineEnds, start);
@@ -138,7 +309,7 @@ bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec)
             end = text.size();
         std::wstring_view line(text.data() + start, end - start);
         start = end + 1;
-        // NULs are space the writer reserved and never filled (it was killed): what runs into them was cut.
+        // Older versions reserved space with NULs; what runs into them was cut by a killed writer.
         if (end < text.size() && text[end] == L'\0')
             continue;
         if (!line.empty() && line.back() == L'\r')
@@ -146,30 +317,55 @@ bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec)
         const std::vector<std::wstring_view> fields = SplitTabs(line);
         if (first) {
             first = false;
-            if (fields.size() != 4 || fields[0] != kMagic) {
-                ec = std::make_error_code(std::errc::invalid_argument);
+            if (fields.size() != 4 || fields[0] != kMagic)
                 return false;
-            }
             journal.Header = {UnescapeJournalField(fields[1]), UnescapeJournalField(fields[2]),
                               UnescapeJournalField(fields[3])};
             continue;
         }
-        if (fields.size() == 4 && !fields[0].empty()) {
-            TJournalEntry entry{UnescapeJournalField(fields[0]), UnescapeJournalField(fields[1]), {}};
-            // A line cut short by a crash is no rename we can vouch for.
-            if (ParseNumber(fields[2], entry.Stamp.Size) && ParseNumber(fields[3], entry.Stamp.ModTime)) {
-                journal.Entries.push_back(std::move(entry));
-                journal.Undone.push_back(false);
+        if ((fields.size() == 4 || fields.size() == 6) && !fields[0].empty()) {
+            // Four fields: an older version's line, written after its move. Six: written before it.
+            TJournalEntry move{UnescapeJournalField(fields[0]),
+                               UnescapeJournalField(fields[1]),
+                               {},
+                               fields.size() == 4 ? TMoveState::Moved : TMoveState::Unconfirmed,
+                               TUndoMark::Open};
+            // A line cut short by a crash is no move we can vouch for.
+            if (!ParseNumber(fields[2], move.Stamp.Size) || !ParseNumber(fields[3], move.Stamp.ModTime))
+                continue;
+            if (fields.size() == 6 && (!ParseNumber(fields[4], move.Stamp.Identity.Volume) ||
+                                       !ParseNumber(fields[5], move.Stamp.Identity.FileId)))
+                continue;
+            journal.Entries.push_back(std::move(move));
+        } else if (fields.size() == 3 && fields[0].empty()) {
+            TJournalEntry* const marked = entry(fields[2]);
+            if (marked == nullptr)
+                continue;
+            if (fields[1] == kMovedTag) {
+                marked->Move = TMoveState::Moved;
+            } else if (fields[1] == kFailedTag) {
+                marked->Move = TMoveState::Failed;
+            } else if (fields[1] == kUndoneTag) {
+                marked->Undo = TUndoMark::Undone;
+            } else if (fields[1] == kLeftTag) {
+                marked->Undo = TUndoMark::Left;
             }
-        } else if (fields.size() == 3 && fields[0].empty() && fields[1] == kUndoneTag) {
-            std::size_t k = 0;
-            if (ParseNumber(fields[2], k) && k >= 1 && k <= journal.Undone.size())
-                journal.Undone[k - 1] = true;
         } else if (fields.size() == 2 && fields[0].empty() && fields[1] == kCompleteTag) {
             journal.Complete = true;
         }
     }
-    if (first) {
+    return !first;
+}
+
+bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec)
+{
+    journal = TJournal{};
+    journal.Path = path;
+    os::TAppendFile file;
+    std::string bytes;
+    if (!file.OpenHeld(path, ec) || !file.ReadAll(kMaxJournalBytes, bytes, ec))
+        return false;
+    if (!ParseJournal(bytes, journal)) {
         ec = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
@@ -179,46 +375,41 @@ bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec)
 std::vector<std::wstring> ListJournals(std::wstring_view folder)
 {
     std::vector<std::wstring> paths;
-    const std::wstring base = vyx::IncludeTrailingDelimiter(folder);
-    os::TFindHandle find;
-    os::TFindEntry entry;
-    for (bool more = find.First(base + L"*.txt", 0, entry); more; more = find.Next(entry)) {
-        if (IsJournalName(entry.Name))
-            paths.push_back(base + entry.Name);
-    }
-    // The names are times: their order is the runs' order ("-2" after the plain name of the same instant).
-    std::sort(paths.begin(), paths.end());
+    for (TKeyedPath& journal : ListKeyed(folder))
+        paths.push_back(std::move(journal.Path));
     return paths;
 }
 
-bool FindLastJournal(std::wstring_view folder, TJournal& journal)
+TLastJournal FindLastJournal(std::wstring_view folder, TJournal& journal)
 {
     const std::vector<std::wstring> paths = ListJournals(folder);
     for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
         std::error_code ec;
         if (ReadJournal(*it, journal, ec) && !journal.Complete)
-            return true;
+            return TLastJournal::Found;
+        // A held journal is a run still going: neither it nor an older run is taken in its place.
+        if (ec == std::errc::device_or_resource_busy) {
+            journal = TJournal{};
+            return TLastJournal::Running;
+        }
     }
     journal = TJournal{};
-    return false;
+    return TLastJournal::None;
 }
 
-TJournalFileOps::TJournalFileOps(TFileOps& inner, std::wstring folder) : fInner(inner), fFolder(std::move(folder))
+TJournalFileOps::TJournalFileOps(TFileOps& inner, const TJournalPlace& place)
+    : fInner(inner), fFolder(JournalFolderOf(place)), fStart(place.Clock ? place.Clock() : SystemClockReading())
 {
-    const os::TLocalTime t = os::LocalTimeNow();
-    fHeader.Started = std::to_wstring(t.Year) + L"-" + TwoDigits(t.Month) + L"-" + TwoDigits(t.Day) + L" " +
-                      TwoDigits(t.Hour) + L":" + TwoDigits(t.Minute) + L":" + TwoDigits(t.Second);
-    wchar_t milli[8] = {};
-    std::swprintf(milli, 8, L"%03d", t.Millisecond);
-    fFileName = std::to_wstring(t.Year) + TwoDigits(t.Month) + TwoDigits(t.Day) + L"-" + TwoDigits(t.Hour) +
-                TwoDigits(t.Minute) + TwoDigits(t.Second) + L"-" + milli;
+    fHeader.Started = LocalStartText(fStart);
 }
 
 TJournalFileOps::~TJournalFileOps()
 {
     if (fFile.IsOpen()) {
         std::error_code ec;
-        if (!fFile.Sync(ec))
+        if (!fOutcome.empty() && !fFile.Append(fOutcome, ec))
+            Fail(L"cannot be written", ec);
+        if (fFile.IsOpen() && !fFile.Sync(ec))
             Fail(L"cannot be synced", ec);
         fFile.Close();
     }
@@ -255,11 +446,22 @@ bool TJournalFileOps::Open()
         Fail(L"folder cannot be made", ec);
         return false;
     }
-    const std::wstring base = vyx::IncludeTrailingDelimiter(fFolder) + fFileName;
-    // Two runs started in the same millisecond take the next free name.
-    for (int n = 1; n <= 100; ++n) {
-        const std::wstring path = n == 1 ? base + L".txt" : base + L"-" + std::to_wstring(n) + L".txt";
-        if (fFile.Create(path, ec)) {
+    const std::wstring header = std::wstring(kMagic) + L"\t" + EscapeJournalField(fHeader.Started) + L"\t" +
+                                EscapeJournalField(fHeader.Input) + L"\t" + EscapeJournalField(fHeader.Options) + L"\n";
+    const std::string headerBytes = os::WideToUtf8(header);
+    // After every journal of the folder, whatever the clock says: runs of the same millisecond take the next
+    // sequence number, and a clock set back does not put this run before an older one.
+    std::int64_t start = fStart.UtcMilliseconds;
+    std::uint64_t sequence = 0;
+    const std::vector<TKeyedPath> journals = ListKeyed(fFolder);
+    if (!journals.empty() && journals.back().Key.Form == 1 && journals.back().Key.Start >= StartKey(start)) {
+        start = UtcFromStartKey(journals.back().Key.Start);
+        sequence = journals.back().Key.Sequence + 1;
+    }
+    const std::wstring base = vyx::IncludeTrailingDelimiter(fFolder);
+    for (int tries = 0; tries < 1000; ++tries, ++sequence) {
+        const std::wstring path = base + JournalFileName(start, sequence);
+        if (fFile.Create(path, headerBytes, ec)) {
             fPath = path;
             break;
         }
@@ -268,12 +470,6 @@ bool TJournalFileOps::Open()
     }
     if (!fFile.IsOpen()) {
         Fail(L"cannot be created", ec);
-        return false;
-    }
-    const std::wstring header = std::wstring(kMagic) + L"\t" + EscapeJournalField(fHeader.Started) + L"\t" +
-                                EscapeJournalField(fHeader.Input) + L"\t" + EscapeJournalField(fHeader.Options) + L"\n";
-    if (!fFile.Append(os::WideToUtf8(header), ec)) {
-        Fail(L"cannot be written", ec);
         return false;
     }
     try {
@@ -309,32 +505,51 @@ bool TJournalFileOps::EntryExists(std::wstring_view path)
     return fInner.EntryExists(path);
 }
 
+bool TJournalFileOps::GetFileStamp(std::wstring_view path, os::TFileStamp& stamp)
+{
+    return fInner.GetFileStamp(path, stamp);
+}
+
 bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
-    if (!fInner.MoveNoReplace(file, from, to, ec))
-        return false;
-    if (fFailed || (!fFile.IsOpen() && !Open()))
-        return true;
-    // A move keeps the stamp the probe saw, so the line needs no second look at the file.
-    os::TFileStamp stamp;
-    if (!file.OpenedStamp(stamp) && !os::GetFileStamp(to, stamp)) {
-        // Gone or replaced at once by someone else: nothing that undo could vouch for.
-        vyx::DebugTrace(L"journal: " + std::wstring(to) + L" cannot be examined after its move");
-        return true;
+    if (!fFailed && !fFile.IsOpen())
+        (void)Open();
+    std::size_t recorded = 0; // this move's number in the journal; 0 when it is not in it
+    if (fFile.IsOpen()) {
+        // The stamp the probe saw, identity included: the line needs no second look at the file.
+        os::TFileStamp stamp;
+        if (file.OpenedStamp(stamp) || fInner.GetFileStamp(from, stamp)) {
+            // Built in UTF-8 at once: this runs for every file, and wide number formatting is slow.
+            std::string line = std::move(fOutcome);
+            fOutcome.clear();
+            line += os::WideToUtf8(EscapeJournalField(AbsolutePath(from)));
+            line += '\t';
+            line += os::WideToUtf8(EscapeJournalField(AbsolutePath(to)));
+            line += '\t';
+            AppendNumber(line, stamp.Size);
+            line += '\t';
+            AppendNumber(line, stamp.ModTime);
+            line += '\t';
+            AppendNumber(line, stamp.Identity.Volume);
+            line += '\t';
+            AppendNumber(line, stamp.Identity.FileId);
+            line += '\n';
+            std::error_code writeError;
+            if (fFile.Append(line, writeError)) {
+                recorded = ++fMoves;
+            } else {
+                Fail(L"cannot be written", writeError);
+            }
+        }
+        // A source that cannot be examined is not there to be moved: the move fails and says so itself.
     }
-    // Built in UTF-8 at once: this runs for every file, and wide number formatting is slow.
-    std::string line = os::WideToUtf8(EscapeJournalField(AbsolutePath(from)));
-    line += '\t';
-    line += os::WideToUtf8(EscapeJournalField(AbsolutePath(to)));
-    line += '\t';
-    AppendNumber(line, stamp.Size);
-    line += '\t';
-    AppendNumber(line, stamp.ModTime);
-    line += '\n';
-    std::error_code writeError;
-    if (!fFile.Append(line, writeError))
-        Fail(L"cannot be written", writeError);
-    return true;
+    const bool moved = fInner.MoveNoReplace(file, from, to, ec);
+    if (fFile.IsOpen() && recorded != 0 && fOutcome.empty()) {
+        fOutcome = std::string("\t") + (moved ? "moved" : "failed") + "\t";
+        AppendNumber(fOutcome, recorded);
+        fOutcome += '\n';
+    }
+    return moved;
 }
 
 std::wstring TJournalFileOps::AbsolutePath(std::wstring_view path)
@@ -352,6 +567,26 @@ std::wstring TJournalFileOps::AbsolutePath(std::wstring_view path)
 std::size_t TJournalFileOps::MaxNameBytes(std::wstring_view folder)
 {
     return fInner.MaxNameBytes(folder);
+}
+
+TClockReading SystemClockReading()
+{
+    TClockReading reading;
+    reading.UtcMilliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    // The offset is what the local clock shows against UTC, to the nearest minute.
+    const os::TLocalTime local = os::LocalTimeNow();
+    const std::uint64_t localKey =
+        ((static_cast<std::uint64_t>(local.Year) * 10000 + static_cast<std::uint64_t>(local.Month) * 100 +
+          static_cast<std::uint64_t>(local.Day)) *
+             1000000 +
+         static_cast<std::uint64_t>(local.Hour * 10000 + local.Minute * 100 + local.Second)) *
+            1000 +
+        static_cast<std::uint64_t>(local.Millisecond);
+    const std::int64_t difference = UtcFromStartKey(localKey) - reading.UtcMilliseconds;
+    reading.LocalOffsetMinutes = static_cast<std::int32_t>((difference + (difference >= 0 ? 30000 : -30000)) / 60000);
+    return reading;
 }
 
 } // namespace rivanome

@@ -2,10 +2,11 @@
 #define RIVANOME_RENAMING_JOURNAL_H
 
 #include "os/Files.h"
-#include "os/System.h"
 #include "renaming/FileOps.h"
+#include "renaming/JournalPlace.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -13,29 +14,51 @@
 #include <utility>
 #include <vector>
 
-// The journal of a real run: one UTF-8 text file per run that renamed at least one file. Its first line is
-// "Rivanome", the start time, the input as typed and the options; then one line per renamed file: old full
-// path, new full path, size, modification time. Fields are tab-separated; "%", control characters and bytes of
-// names that are not UTF-8 are written as %XX. Undo appends lines that begin with a tab: "\tundone\tK" once the
-// K-th rename is taken back, "\tcomplete" once the whole journal has been walked.
+// The journal of a real run: one UTF-8 text file per run that tried to rename a file, named by the run's UTC
+// start and a sequence number ("20261217T063012345Z-0.txt"), and held by its run while the run lasts. Its first
+// line is "Rivanome", the local start time, the input as typed and the options; it is on disk before the first
+// move. Each move is written before it is made: old full path, new full path, size, modification time, volume
+// and file id; a line "\tmoved\tK" or "\tfailed\tK" then says what became of the K-th. Fields are
+// tab-separated; "%", control characters and bytes of names that are not UTF-8 are written as %XX. Undo
+// appends "\tundone\tK" once the K-th file is back, "\tleft\tK" when it can never come back, and "\tcomplete"
+// once every file is one or the other. Journals of older versions (local-time names, lines of four fields
+// written after each move) still read.
 namespace rivanome
 {
 
 // How many journals the folder keeps; older ones are removed when a new one is made.
 inline constexpr std::size_t kJournalsKept = 50;
 
-// A rename as the journal keeps it.
+// What the run says of a move.
+enum class TMoveState
+{
+    Moved,
+    Failed,
+    Unconfirmed, // written before the move, and the run ended before it said more: either name may hold it
+};
+
+// What undo has done with a move.
+enum class TUndoMark
+{
+    Open,   // still to be taken back (also after a try that left it for a retry)
+    Undone, // back under its old name
+    Left,   // can never come back: gone, changed or replaced
+};
+
+// A move as the journal keeps it.
 struct TJournalEntry
 {
     std::wstring OldPath;
     std::wstring NewPath;
-    os::TFileStamp Stamp;
+    os::TFileStamp Stamp; // with the file's identity where the line has one
+    TMoveState Move = TMoveState::Moved;
+    TUndoMark Undo = TUndoMark::Open;
 };
 
 // What a run's header says.
 struct TJournalHeader
 {
-    std::wstring Started; // "2026-12-17 06:30:12"
+    std::wstring Started; // local time, "2026-12-17 06:30:12"
     std::wstring Input;
     std::wstring Options; // "--customer --subfolders", empty for the defaults
 };
@@ -46,28 +69,38 @@ struct TJournal
     std::wstring Path;
     TJournalHeader Header;
     std::vector<TJournalEntry> Entries;
-    std::vector<bool> Undone; // one per entry
-    bool Complete = false;    // undo has walked every entry
+    bool Complete = false; // undo has nothing left to try
 };
 
-// Reads a journal. False with ec set when it cannot be read, or with std::errc::invalid_argument when it is
-// no journal.
-[[nodiscard]] bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec);
-// The journals of the folder, oldest first.
-std::vector<std::wstring> ListJournals(std::wstring_view folder);
-// The newest journal of the folder that undo has not yet walked completely; false when there is none.
-[[nodiscard]] bool FindLastJournal(std::wstring_view folder, TJournal& journal);
+// The folder the place names: its own, else the user's state folder.
+std::wstring JournalFolderOf(const TJournalPlace& place);
 
-// The file operations of a real run that journal every move that succeeds. The journal is made at the first
-// such move (a run that renames nothing leaves none); a journal that cannot be written is traced once and the
-// run goes on without it.
+// Reads a journal from what it holds. False when the bytes are no journal.
+[[nodiscard]] bool ParseJournal(std::string_view bytes, TJournal& journal);
+// Reads a journal, holding it while it reads. False with ec set when it cannot be read: device_or_resource_busy
+// while its run (or an undo) holds it, invalid_argument when it is no journal.
+[[nodiscard]] bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec);
+// The journals of the folder, oldest first (older versions' names before every new one).
+std::vector<std::wstring> ListJournals(std::wstring_view folder);
+
+enum class TLastJournal
+{
+    Found,
+    None,
+    Running, // the newest journal with anything left to undo is held by its run
+};
+// The newest journal of the folder that undo has not finished.
+TLastJournal FindLastJournal(std::wstring_view folder, TJournal& journal);
+
+// The file operations of a real run, journalling every move before it is made. The journal is made, held
+// and synced just before the first move (a run that moves nothing leaves none); a journal that cannot be
+// written is traced once and the run goes on without it.
 class TJournalFileOps final : public TFileOps
 {
 public:
-    // folder: where journals go; empty text turns the journal off (traced at the first move). The run starts
-    // now: that time names the journal.
-    TJournalFileOps(TFileOps& inner, std::wstring folder);
-    // Syncs and closes the journal.
+    // The run starts now, by the place's clock: that time names the journal.
+    TJournalFileOps(TFileOps& inner, const TJournalPlace& place);
+    // Writes the last move's outcome, syncs and releases the journal.
     ~TJournalFileOps() override;
     TJournalFileOps(const TJournalFileOps&) = delete;
     TJournalFileOps& operator=(const TJournalFileOps&) = delete;
@@ -80,6 +113,7 @@ public:
     bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override;
     std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) override;
     bool EntryExists(std::wstring_view path) override;
+    bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override;
     bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
     std::size_t MaxNameBytes(std::wstring_view folder) override;
 
@@ -94,11 +128,14 @@ private:
 
     TFileOps& fInner;
     std::wstring fFolder;
+    TClockReading fStart;
     TJournalHeader fHeader;
-    std::wstring fFileName;
     std::wstring fPath;
     os::TAppendFile fFile;
     bool fFailed = false;
+    std::size_t fMoves = 0;
+    // The outcome of the last move, written with the next line (or at the end): one write per move.
+    std::string fOutcome;
     // The current folder, asked at the first relative path: a run's relative paths all hang from it.
     std::wstring fCurrentFolder;
     std::thread fCleaner;
@@ -111,6 +148,11 @@ std::wstring JournalOptions(bool supplier, bool subFolders);
 // One field of a journal line and back.
 std::wstring EscapeJournalField(std::wstring_view text);
 std::wstring UnescapeJournalField(std::wstring_view text);
+
+// The name of a journal started at the given UTC time with the given sequence number, and its local header
+// time; exposed for tests of the order.
+std::wstring JournalFileName(std::int64_t utcMilliseconds, std::uint64_t sequence);
+std::wstring LocalStartText(const TClockReading& reading);
 
 } // namespace rivanome
 

@@ -123,6 +123,10 @@ public:
         fTaken.insert(toKey);
         return true;
     }
+    bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override
+    {
+        return fInner.GetFileStamp(path, stamp);
+    }
     std::size_t MaxNameBytes(std::wstring_view folder) override { return fInner.MaxNameBytes(folder); }
 
 private:
@@ -200,16 +204,21 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
 
 } // namespace
 
-TRunSummary RenameRun(TRunEvents& events)
+TRunSummary RenameRun(TRunEvents& events, const TJournalPlace& place)
 {
     TOsFileOps fileOps;
-    TJournalFileOps journal(fileOps, os::JournalFolder());
-    return RunFiles(events, journal, TRunKind::Real, &journal);
+    return RenameRun(events, fileOps, place);
 }
 
 TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps)
 {
     return RunFiles(events, fileOps, TRunKind::Real, nullptr);
+}
+
+TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps, const TJournalPlace& place)
+{
+    TJournalFileOps journal(fileOps, place);
+    return RunFiles(events, journal, TRunKind::Real, &journal);
 }
 
 TRunSummary PreviewRun(TRunEvents& events)

@@ -1,6 +1,7 @@
 #ifndef RIVANOME_RENAMING_RENAMERUN_H
 #define RIVANOME_RENAMING_RENAMERUN_H
 
+#include "renaming/JournalPlace.h"
 #include "renaming/RenameOneFile.h"
 
 #include <string>
@@ -53,12 +54,14 @@ public:
 };
 
 // Turns the input text into a list of files and renames each of them, reporting through events, and keeps a
-// journal of the renames in os::JournalFolder() for undo.
+// journal of the renames in the place's folder for undo.
 // An error that escapes a step (a read error of an invoice) ends the run at once, with no summary line:
 // RunFinished reports it as Aborted and the error is then thrown on to the caller (std::runtime_error).
-TRunSummary RenameRun(TRunEvents& events);
+TRunSummary RenameRun(TRunEvents& events, const TJournalPlace& place = {});
 // The same with the per-file operations given (a test's faults) and no journal of its own.
 TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps);
+// The same with the per-file operations given, journalled in the place.
+TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps, const TJournalPlace& place);
 // The whole run without touching a file: the lines the real run would log, with the names it would give
 // (names handed out earlier count as taken, names moved away from as free), closed by
 // "Anteprima: N files da rinominare.". Renamed counts the files the run would rename.

@@ -48,8 +48,11 @@ std::wstring BuildTargetName(std::wstring_view sourcePath, const InvoiceFields& 
     std::wstring name = fields.TipoDocumento + L" " + fields.Data + L"  " + fields.Numero + L"  " + fields.IdCodice +
                         L" " + fields.Denominazione;
     name = vyx::ReplacePairs(name, {{L"amp;", L" "}, {L"/", L"-"}, {L"\\", L"-"}, {L".", L""}});
-    if (name.size() > kMaxNameLength)
-        name.resize(kMaxNameLength);
+    if (name.size() > kMaxNameLength) {
+        // A character of two UTF-16 units is kept whole or dropped whole.
+        const bool splitsPair = IsHighSurrogate(name[kMaxNameLength - 1]) && IsLowSurrogate(name[kMaxNameLength]);
+        name.resize(splitsPair ? kMaxNameLength - 1 : kMaxNameLength);
+    }
     // Cleaning only the new name and extension: cleaning the folder too would send the file to another
     // folder (an "&" or "$" in a folder name is common, e.g. an administrative share "d$").
     const auto clean = [](std::wstring_view text) {

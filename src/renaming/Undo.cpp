@@ -2,9 +2,10 @@
 
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Files.h"
-#include "os/System.h"
 #include "os/Text.h"
+#include "renaming/FileOps.h"
 
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -13,17 +14,14 @@ namespace rivanome
 namespace
 {
 
-// Appends undo's records to the journal; a journal that cannot be written is traced once, and undo goes on
-// (a second undo then finds the files already back, and moves nothing).
+constexpr std::size_t kMaxJournalBytes = std::size_t{64} << 20;
+
+// Appends undo's records to the journal it holds; a journal that cannot be written is traced once, and undo
+// goes on (a second undo then finds the files already back, and moves nothing).
 class TUndoRecorder
 {
 public:
-    explicit TUndoRecorder(std::wstring path) : fPath(std::move(path))
-    {
-        std::error_code ec;
-        if (!fFile.OpenExisting(fPath, ec))
-            Fail(ec);
-    }
+    TUndoRecorder(os::TAppendFile& file, const std::wstring& path) : fFile(file), fPath(path) {}
     ~TUndoRecorder()
     {
         std::error_code ec;
@@ -33,8 +31,11 @@ public:
     TUndoRecorder(const TUndoRecorder&) = delete;
     TUndoRecorder& operator=(const TUndoRecorder&) = delete;
 
-    void Record(const std::wstring& line)
+    void Record(std::wstring_view tag, std::size_t k = 0)
     {
+        std::wstring line = L"\t" + std::wstring(tag);
+        if (k != 0)
+            line += L"\t" + std::to_wstring(k);
         std::error_code ec;
         if (fFile.IsOpen() && !fFile.Append(os::WideToUtf8(line + L"\n"), ec))
             Fail(ec);
@@ -47,88 +48,158 @@ private:
         vyx::DebugTrace(L"journal " + fPath + L" cannot be written: " + os::ErrorText(ec));
     }
 
-    std::wstring fPath;
-    os::TAppendFile fFile;
+    os::TAppendFile& fFile;
+    const std::wstring& fPath;
 };
+
+// The file at a name is the journal's: the same identity where both know it, else (journals of older
+// versions) whatever is there.
+bool SameFile(const os::TFileStamp& journal, const os::TFileStamp& found)
+{
+    return !journal.Identity.Known() || !found.Identity.Known() || journal.Identity == found.Identity;
+}
+
+TUndoSummary Refuse(TUndoEvents& events, std::wstring_view journalPath, const std::error_code& ec)
+{
+    if (ec == std::errc::device_or_resource_busy) {
+        events.Log(kRunInProgress);
+        return TUndoSummary{.Running = true};
+    }
+    const std::wstring why = ec == std::errc::invalid_argument ? L"non \u00E8 un registro di Rivanome."
+                                                               : vyx::WithFullStop(os::ErrorText(ec));
+    events.Log(L"Il registro \"" + vyx::ShownName(journalPath) + L"\" non si pu\u00F2 usare: " + why);
+    return TUndoSummary{.NoJournal = true};
+}
 
 } // namespace
 
 std::wstring DescribeJournal(const TJournal& journal)
 {
     int left = 0;
-    for (const bool undone : journal.Undone)
-        left += undone ? 0 : 1;
+    for (const TJournalEntry& entry : journal.Entries)
+        left += entry.Undo == TUndoMark::Open && entry.Move != TMoveState::Failed ? 1 : 0;
     return L"Esecuzione del " + journal.Header.Started + L"\nInput: \"" + journal.Header.Input + L"\"\n" +
            std::to_wstring(left) + L" files da riportare al nome originale.";
 }
 
-TUndoSummary UndoJournal(const TJournal& journal, TUndoEvents& events)
+TUndoSummary UndoJournal(std::wstring_view journalPath, TUndoEvents& events, TFileOps& fileOps)
 {
     TUndoSummary summary;
+    // Held from the read to the last record: no run writes it meanwhile, and no other undo works on it.
+    os::TAppendFile file;
+    std::string bytes;
+    std::error_code ec;
+    TJournal journal;
+    journal.Path = journalPath;
+    if (!file.OpenHeld(journalPath, ec) || !file.ReadAll(kMaxJournalBytes, bytes, ec))
+        return Refuse(events, journalPath, ec);
+    if (!ParseJournal(bytes, journal))
+        return Refuse(events, journalPath, std::make_error_code(std::errc::invalid_argument));
     if (journal.Complete) {
         summary.AlreadyUndone = true;
         events.Log(L"Esecuzione gi\u00E0 annullata.");
         return summary;
     }
-    TUndoRecorder recorder(journal.Path);
+    events.JournalTaken(journal);
+    TUndoRecorder recorder(file, journal.Path);
     int n = 0;
+    bool open = false; // a file stays for the next undo
     for (std::size_t i = journal.Entries.size(); i-- > 0;) {
-        if (journal.Undone[i])
+        const TJournalEntry& entry = journal.Entries[i];
+        if (entry.Undo != TUndoMark::Open || entry.Move == TMoveState::Failed)
             continue;
         if (events.StopRequested()) {
             summary.Stopped = true;
             break;
         }
-        const TJournalEntry& entry = journal.Entries[i];
+        const std::size_t k = i + 1;
+        os::TFileStamp found;
+        const bool there = fileOps.GetFileStamp(entry.NewPath, found);
+        if (!(there && SameFile(entry.Stamp, found)) && entry.Stamp.Identity.Known()) {
+            // Never moved (its run was killed before the move) or already back: nothing to do, nothing to say.
+            os::TFileStamp atOld;
+            if (fileOps.GetFileStamp(entry.OldPath, atOld) && atOld.Identity == entry.Stamp.Identity) {
+                recorder.Record(L"undone", k);
+                continue;
+            }
+        }
         ++n;
         const std::wstring prefix = vyx::FileNamePrefix(n, entry.NewPath);
-        os::TFileStamp stamp;
-        std::error_code ec;
+        // Held as a run holds the file it renames, so no run moves it meanwhile, and moved only while the
+        // name still holds that same file.
+        std::unique_ptr<TOpenFile> moving;
+        const bool held = there && fileOps.ProbeForWrite(entry.NewPath, moving) && moving != nullptr;
+        if (held)
+            (void)moving->OpenedStamp(found);
         std::wstring why;
-        if (!os::GetFileStamp(entry.NewPath, stamp)) {
+        bool final = true;
+        if (!there) {
             why = L"Non annullato: file non trovato.";
-        } else if (stamp != entry.Stamp) {
+        } else if (!SameFile(entry.Stamp, found)) {
+            why = L"Non annullato: il file \u00E8 stato sostituito.";
+        } else if (found != entry.Stamp) {
             why = L"Non annullato: il file \u00E8 stato modificato.";
-        } else if (os::FileExists(entry.OldPath) || os::DirExists(entry.OldPath)) {
-            why = L"Non annullato: il nome originale \u00E8 occupato.";
-        } else if (!os::MoveFileNoReplace(entry.NewPath, entry.OldPath, ec)) {
+        } else if (!held) {
+            // Open elsewhere, locked by another run: it may be free next time.
+            final = false;
+            why = L"Non annullato: il file \u00E8 in uso.";
+        } else if (!fileOps.MoveNoReplace(*moving, entry.NewPath, entry.OldPath, ec)) {
+            // A taken name, a locked file or a name taken by another file meanwhile may all be different next
+            // time.
+            final = false;
             why = ec == std::errc::file_exists ? L"Non annullato: il nome originale \u00E8 occupato."
                                                : L"Non annullato: " + vyx::WithFullStop(os::ErrorText(ec));
         }
+        moving.reset();
         if (why.empty()) {
-            recorder.Record(L"\tundone\t" + std::to_wstring(i + 1));
+            recorder.Record(L"undone", k);
             events.Log(prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(entry.OldPath)) + L"\"");
             ++summary.Undone;
         } else {
+            if (final) {
+                recorder.Record(L"left", k);
+            } else {
+                open = true;
+            }
             events.Log(prefix + why);
             ++summary.NotUndone;
         }
         events.Yield();
     }
-    if (!summary.Stopped)
-        recorder.Record(L"\tcomplete");
+    if (!summary.Stopped && !open)
+        recorder.Record(L"complete");
     events.Log(L"Annullati " + std::to_wstring(summary.Undone) + L" files.");
     return summary;
 }
 
-TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events)
+TUndoSummary UndoJournal(std::wstring_view journalPath, TUndoEvents& events)
 {
+    TOsFileOps fileOps;
+    return UndoJournal(journalPath, events, fileOps);
+}
+
+TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const TJournalPlace& place, TFileOps& fileOps)
+{
+    if (!journalPath.empty())
+        return UndoJournal(journalPath, events, fileOps);
     TJournal journal;
-    if (journalPath.empty()) {
-        if (!FindLastJournal(os::JournalFolder(), journal)) {
-            events.Log(L"Nessuna esecuzione da annullare.");
-            return TUndoSummary{.NoJournal = true};
-        }
-    } else {
-        std::error_code ec;
-        if (!ReadJournal(journalPath, journal, ec)) {
-            const std::wstring why = ec == std::errc::invalid_argument ? L"non \u00E8 un registro di Rivanome."
-                                                                       : vyx::WithFullStop(os::ErrorText(ec));
-            events.Log(L"Il registro \"" + vyx::ShownName(journalPath) + L"\" non si pu\u00F2 usare: " + why);
-            return TUndoSummary{.NoJournal = true};
-        }
+    switch (FindLastJournal(JournalFolderOf(place), journal)) {
+    case TLastJournal::None:
+        events.Log(L"Nessuna esecuzione da annullare.");
+        return TUndoSummary{.NoJournal = true};
+    case TLastJournal::Running:
+        events.Log(kRunInProgress);
+        return TUndoSummary{.Running = true};
+    case TLastJournal::Found:
+        break;
     }
-    return UndoJournal(journal, events);
+    return UndoJournal(journal.Path, events, fileOps);
+}
+
+TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const TJournalPlace& place)
+{
+    TOsFileOps fileOps;
+    return UndoRun(journalPath, events, place, fileOps);
 }
 
 } // namespace rivanome

@@ -14,11 +14,13 @@ namespace rivanome::test
 class TCapturingConsole final : public cli::TConsole
 {
 public:
-    void WriteOutputLine(std::wstring_view line) override
+    bool WriteOutputLine(std::wstring_view line, std::error_code& ec) override
     {
+        ec.clear();
         Out.emplace_back(line);
         if (StopAfterLines != 0 && Out.size() >= StopAfterLines)
             Stop = true;
+        return true;
     }
     void WriteErrorText(std::wstring_view text) override { Err += text; }
     void WatchStopRequests() override { Watching = true; }

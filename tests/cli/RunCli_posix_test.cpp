@@ -24,7 +24,7 @@ TEST(RunCliPosix, ReadErrorEndsTheRunWithStatus3)
     if (!os::CanOpenForWrite(unreadable))
         GTEST_SKIP() << "/proc/self/mem cannot be opened here";
     test::TCapturingConsole console;
-    EXPECT_EQ(RunCli({unreadable}, console), kExitError);
+    EXPECT_EQ(RunCli({unreadable}, console, {test::ScratchJournalFolder(), {}}), kExitError);
     EXPECT_TRUE(console.Out.empty()) << "no log line, no summary";
     EXPECT_EQ(console.Err, L"rivanome-cli: " + os::ErrorText(std::make_error_code(std::errc::io_error)) + L".\n");
 }
@@ -36,11 +36,13 @@ class TSignalledConsole final : public TSystemConsole
 public:
     explicit TSignalledConsole(std::vector<int> signals) : fSignals(std::move(signals)) {}
 
-    void WriteOutputLine(std::wstring_view) override
+    bool WriteOutputLine(std::wstring_view, std::error_code& ec) override
     {
+        ec.clear();
         for (const int signal : fSignals)
             std::raise(signal);
         fSignals.clear();
+        return true;
     }
     void WriteErrorText(std::wstring_view) override {}
 
@@ -65,7 +67,7 @@ protected:
     void RunInChild(std::vector<int> signals) const
     {
         TSignalledConsole console(std::move(signals));
-        std::_Exit(RunCli({Dir()}, console));
+        std::_Exit(RunCli({Dir()}, console, {test::ScratchJournalFolder(), {}}));
     }
 };
 

@@ -25,12 +25,14 @@ protected:
     int Run(const std::vector<std::wstring>& arguments)
     {
         fConsole = test::TCapturingConsole();
-        return RunCli(arguments, fConsole);
+        return RunCli(arguments, fConsole, fJournal);
     }
     const std::vector<std::wstring>& Out() const { return fConsole.Out; }
     const std::wstring& Err() const { return fConsole.Err; }
 
     test::TCapturingConsole fConsole;
+    // Tests that undo have their own.
+    TJournalPlace fJournal{test::ScratchJournalFolder(), {}};
 };
 
 TEST_F(RunCliTest, RunsLogToTheOutputAndEndWithTheirStatus)
@@ -136,8 +138,7 @@ TEST_F(RunCliTest, BadUsageExplainsAndShowsTheHelp)
 
 TEST_F(RunCliTest, DryRunThenRunThenUndoInStepsWithTheirStatus)
 {
-    test::SetEnvVar(L"XDG_STATE_HOME", PathOf(L"state"));
-    test::SetEnvVar(L"LOCALAPPDATA", PathOf(L"state"));
+    fJournal.Folder = PathOf(L"state");
     test::TInvoice invoice;
     WriteFile(L"in/a.xml", test::InvoiceXml(invoice));
     WriteFile(L"in/b.xml", test::InvoiceXml(invoice));
@@ -161,18 +162,21 @@ TEST_F(RunCliTest, DryRunThenRunThenUndoInStepsWithTheirStatus)
     EXPECT_EQ(Out().back(), L"Modificati 2 files.");
 
     fConsole = test::TCapturingConsole();
-    fConsole.StopAfterLines = 1;
-    EXPECT_EQ(RunCli({L"--undo"}, fConsole), kExitStopped);
-    EXPECT_EQ(Out().size(), 2u);
+    // First the run it takes back, as the window's question names it; then one file, and the stop.
+    fConsole.StopAfterLines = 4;
+    EXPECT_EQ(RunCli({L"--undo"}, fConsole, fJournal), kExitStopped);
+    ASSERT_EQ(Out().size(), 5u);
+    EXPECT_TRUE(Out()[0].starts_with(L"Esecuzione del ")) << os::WideToUtf8(Out()[0]);
+    EXPECT_EQ(Out()[1], L"Input: \"" + in + L"\"");
+    EXPECT_EQ(Out()[2], L"2 files da riportare al nome originale.");
     EXPECT_EQ(Run({L"--undo"}), kExitOk);
-    EXPECT_EQ(Out(),
-              (std::vector<std::wstring>{L"1) \"" + kSupplierName + L"\"  ->  \"a.xml\"", L"Annullati 1 files."}));
+    EXPECT_EQ(Out(), (std::vector<std::wstring>{
+                         Out()[0], L"Input: \"" + in + L"\"", L"1 files da riportare al nome originale.",
+                         L"1) \"" + kSupplierName + L"\"  ->  \"a.xml\"", L"Annullati 1 files."}));
     EXPECT_EQ(ListNames(L"in"), names);
     EXPECT_EQ(Run({L"--undo"}), kExitNotAllRenamed);
     EXPECT_EQ(Out(), std::vector<std::wstring>{L"Nessuna esecuzione da annullare."});
     EXPECT_EQ(Run({L"--undo", PathOf(L"in/c.txt")}), kExitNotAllRenamed);
-    test::UnsetEnvVar(L"XDG_STATE_HOME");
-    test::UnsetEnvVar(L"LOCALAPPDATA");
 }
 
 TEST_F(RunCliTest, HelpAndVersion)
@@ -223,7 +227,7 @@ TEST_F(RunCliTest, StopRequestEndsTheRunBetweenFilesWithItsOwnStatus)
     fConsole = test::TCapturingConsole();
     fConsole.StopAfterLines = 1;
     test::TTraceCapture trace;
-    EXPECT_EQ(RunCli({Dir()}, fConsole), kExitStopped);
+    EXPECT_EQ(RunCli({Dir()}, fConsole, fJournal), kExitStopped);
     EXPECT_EQ(Out().size(), 1u) << "no summary line";
     EXPECT_EQ(ListNames(), L"TD01 2019-08-22  1  01234567890 ACME.xml|f2.xml|f3.xml");
 }

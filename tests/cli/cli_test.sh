@@ -32,4 +32,25 @@ check "no trace without --verbose" "" "$(cat "$work/err")"
 
 "$cli" >/dev/null 2>&1; check "bad usage status" 2 "$?"
 
+# Closed standard output: no file of the run takes its place, so the journal stays whole and undoes the run.
+mkdir -p "$work/closed"
+for n in 1 2 3; do invoice "$work/closed/$n.xml" TD01 2019-08-22 $n 01234567890 ACME 09876543210 BETA; done
+("$cli" "$work/closed" >&- 2>/dev/null); check "closed stdout status" 0 "$?"
+check "closed stdout renamed" 0 "$(ls "$work/closed" | grep -c '^[0-9]\.xml$')"
+out=$("$cli" --undo 2>/dev/null); status=$?
+check "closed stdout undone" "Annullati 3 files." "$(tail -n 1 <<<"$out")"
+check "closed stdout names back" $'1.xml\n2.xml\n3.xml' "$(ls "$work/closed")"
+
+# A full standard output ends the run after the line that failed, with status 3 and one line of its own.
+if [[ -w /dev/full ]]; then
+    mkdir -p "$work/full"
+    for n in 1 2 3; do invoice "$work/full/$n.xml" TD01 2019-08-22 $n 01234567890 ACME 09876543210 BETA; done
+    "$cli" "$work/full" >/dev/full 2>"$work/err"; status=$?
+    check "full stdout status" 3 "$status"
+    check "full stdout one line" 1 "$(grep -c '^rivanome-cli: ' "$work/err")"
+    check "full stdout stopped between files" 2 "$(ls "$work/full" | grep -c '^[0-9]\.xml$')"
+    out=$("$cli" --undo 2>/dev/null)
+    check "full stdout names back" $'1.xml\n2.xml\n3.xml' "$(ls "$work/full")"
+fi
+
 exit $((failures != 0))

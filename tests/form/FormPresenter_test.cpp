@@ -119,6 +119,7 @@ protected:
         fPresenter = std::make_unique<TFormPresenter>(fView, PathOf(L"Rivanome.ini"));
         fView.presenter = fPresenter.get();
         fPresenter->SetYieldInterval(std::chrono::milliseconds(0));
+        fPresenter->SetJournalPlace({PathOf(L"state"), {}});
         fPresenter->FormShow();
         fPresenter->FormShown();
         fPresenter->ApplicationEventsIdle();
@@ -267,8 +268,6 @@ TEST_F(FormPresenterTest, DuringARun_EseguiAndChiudiDoNothingAndClosingStopsBefo
 
 TEST_F(FormPresenterTest, AnteprimaThenAnnulla_PreviewTouchesNothingUndoAsksFirstAndStops)
 {
-    test::SetEnvVar(L"XDG_STATE_HOME", PathOf(L"state"));
-    test::SetEnvVar(L"LOCALAPPDATA", PathOf(L"state"));
     WriteFile(L"in/a.xml", Invoice("1"));
     WriteFile(L"in/b.xml", Invoice("2"));
     TFormPresenter& form = Start();
@@ -315,8 +314,6 @@ TEST_F(FormPresenterTest, AnteprimaThenAnnulla_PreviewTouchesNothingUndoAsksFirs
                                                     L"Annullati 1 files."}));
     EXPECT_EQ(ListNames(L"in"), L"a.xml|b.xml");
     EXPECT_TRUE(fView.closeEnabled);
-    test::UnsetEnvVar(L"XDG_STATE_HOME");
-    test::UnsetEnvVar(L"LOCALAPPDATA");
 }
 
 TEST_F(FormPresenterTest, ErrorEscapingARun_ShowsTheErrorBoxAndTheWindowGoesOn)

@@ -118,6 +118,7 @@ protected:
     TFormRivanome& Start()
     {
         fForm = std::make_unique<TFormRivanome>(IniPath());
+        fForm->SetJournalPlace({PathOf(L"state"), {}});
         EXPECT_NE(qobject_cast<QFileSystemModel*>(fForm->edtFileName->completer()->model()), nullptr);
         // The suggestions popup appears when the file system answers and would take the next click.
         fForm->edtFileName->setCompleter(nullptr);
@@ -189,7 +190,6 @@ TEST_F(GuiTest, F7_RunsTheTypedFolderAndLogs)
 
 TEST_F(GuiTest, F6_PreviewsAndCtrlZUndoesTheLastRunAfterTheQuestion)
 {
-    test::SetEnvVar(L"XDG_STATE_HOME", PathOf(L"state"));
     WriteFile(L"in/a.xml", Invoice());
     TFormRivanome& form = Start();
     EXPECT_EQ(form.btnAnteprima->text(), u"Anteprima"_s);
@@ -218,7 +218,6 @@ TEST_F(GuiTest, F6_PreviewsAndCtrlZUndoesTheLastRunAfterTheQuestion)
     QTest::mouseClick(form.btnAnnulla, Qt::LeftButton);
     EXPECT_EQ(LogLines(), QStringList{u"Nessuna esecuzione da annullare."_s});
     EXPECT_EQ(questions.size(), 1);
-    test::UnsetEnvVar(L"XDG_STATE_HOME");
 }
 
 TEST_F(GuiTest, F7_CustomerBoxNamesAfterTheCustomer)

@@ -210,10 +210,10 @@ TEST_F(OsPosix, FailedMoveOverTheReservationRemovesOnlyTheReservation)
 
 TEST_F(OsPosix, AppendFileThatCannotGrowFailsWithAnErrorNotASignal)
 {
-    // The file size limit stands in for a full disk: space reserved ahead of the records runs out first, then
-    // the records themselves. The writer must say so and keep every record it said it wrote.
+    // The file size limit stands in for a full disk. The writer must say so and keep every record it said
+    // it wrote.
     const std::wstring path = PathOf(L"journal.txt");
-    constexpr rlim_t kLimit = 100000; // inside the second step of any reserve of 64 KB or less
+    constexpr rlim_t kLimit = 100000;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -222,7 +222,7 @@ TEST_F(OsPosix, AppendFileThatCannotGrowFailsWithAnErrorNotASignal)
         ::setrlimit(RLIMIT_FSIZE, &limit);
         TAppendFile file;
         std::error_code ec;
-        if (!file.Create(path, ec))
+        if (!file.Create(path, "", ec))
             ::_exit(2);
         for (int i = 0; i < 10000; ++i) {
             const std::string record = std::to_string(i) + std::string(50, 'x') + "\n";

@@ -142,41 +142,42 @@ TEST_F(OsFiles, ReadStreamRefusesMissingFilesAndFolders)
     EXPECT_FALSE(stream.IsOpen());
 }
 
-TEST_F(OsFiles, AppendFileHoldsEveryRecordInOrderAndNothingElse)
+TEST_F(OsFiles, AppendFileAppearsWithItsFirstRecordIsHeldWhileOpenAndKeepsEveryRecord)
 {
-    // Records of odd sizes run across several steps of whatever space the writer reserves ahead; a sync in
-    // the middle, and records after it, must not lose or pad anything; a second writer adds to the end.
     const std::wstring path = PathOf(L"journal.txt");
     TAppendFile file;
     std::error_code ec;
-    ASSERT_TRUE(file.Create(path, ec)) << ec.message();
+    ASSERT_TRUE(file.Create(path, "head\n", ec)) << ec.message();
+    EXPECT_EQ(ListNames(L""), L"journal.txt") << "nothing else left in the folder";
     TAppendFile other;
-    EXPECT_FALSE(other.Create(path, ec));
+    EXPECT_FALSE(other.Create(path, "other\n", ec));
     EXPECT_EQ(ec, std::errc::file_exists);
+    EXPECT_EQ(ListNames(L""), L"journal.txt");
 
-    std::string expected;
-    for (int i = 0; i < 3000; ++i) {
+    std::string expected = "head\n";
+    for (int i = 0; i < 300; ++i) {
         const std::string record = std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x') + "\n";
         ASSERT_TRUE(file.Append(record, ec)) << ec.message();
         expected += record;
-        if (i == 1500) {
-            ASSERT_TRUE(file.Sync(ec)) << ec.message();
-            EXPECT_EQ(ReadBytes(path), expected);
-        }
     }
-    // Every record is in the file before the writer syncs or closes; what follows them is no data.
-    const std::string open = ReadBytes(path);
-    EXPECT_EQ(open.substr(0, expected.size()), expected);
-    EXPECT_EQ(open.find_first_not_of('\0', expected.size()), std::string::npos);
+    std::string read;
+    ASSERT_TRUE(file.ReadAll(1 << 20, read, ec)) << ec.message();
+    EXPECT_EQ(read, expected);
+    // Held: a second writer and a plain reader are refused at once, not kept waiting.
+    EXPECT_FALSE(other.OpenHeld(path, ec));
+    EXPECT_EQ(ec, std::errc::device_or_resource_busy);
+    EXPECT_FALSE(ReadWholeFile(path, 1 << 20, read, ec));
+    ASSERT_TRUE(file.Sync(ec)) << ec.message();
     file.Close();
     EXPECT_EQ(ReadBytes(path), expected);
 
-    ASSERT_TRUE(other.OpenExisting(path, ec)) << ec.message();
+    ASSERT_TRUE(other.OpenHeld(path, ec)) << ec.message();
     ASSERT_TRUE(other.Append("end\n", ec)) << ec.message();
-    ASSERT_TRUE(other.Sync(ec)) << ec.message();
+    EXPECT_FALSE(other.ReadAll(expected.size(), read, ec));
+    EXPECT_EQ(ec, std::errc::file_too_large);
     other.Close();
     EXPECT_EQ(ReadBytes(path), expected + "end\n");
-    EXPECT_FALSE(other.OpenExisting(PathOf(L"missing.txt"), ec));
+    EXPECT_FALSE(other.OpenHeld(PathOf(L"missing.txt"), ec));
     EXPECT_FALSE(other.Append("x", ec));
 }
 

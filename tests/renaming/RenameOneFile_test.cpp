@@ -61,6 +61,7 @@ public:
         return file ? Wrap(std::move(file)) : nullptr;
     }
     bool EntryExists(std::wstring_view path) override { return fOs.EntryExists(path); }
+    bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override { return fOs.GetFileStamp(path, stamp); }
     bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override
     {
         if (BeforeMove)

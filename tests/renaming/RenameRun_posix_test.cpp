@@ -126,7 +126,7 @@ TEST_F(RenameRunPosixTest, AnExistingNameIsThatEntryNotAMask)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TLogEvents events(PathOf(c.input));
-        (void)RenameRun(events);
+        (void)RenameRun(events, {test::ScratchJournalFolder(), {}});
         EXPECT_EQ(events.Lines, (std::vector<std::wstring>{L"1) \"" + c.renamed + L"\"  ->  \"" +
                                                                test::NumberedInvoiceName(c.numero) + L"\"",
                                                            L"Modificati 1 files."}));
@@ -140,7 +140,7 @@ TEST_F(RenameRunPosixTest, ControlCharactersOfNamesDoNotReachTheLog)
     WriteFile(L"in/" + name, test::NumberedInvoiceXml("1"));
     WriteFile(L"in/c\r.txt", "nessuna fattura");
     TLogEvents events(PathOf(L"in"));
-    (void)RenameRun(events);
+    (void)RenameRun(events, {test::ScratchJournalFolder(), {}});
     EXPECT_EQ(events.Lines, (std::vector<std::wstring>{
                                 L"1) \"a?b?[31m.xml\"  ->  \"" + test::NumberedInvoiceName(L"1") + L"\"",
                                 L"2) \"c?.txt\" Dati non trovati, forse non \u00E8 un XML.",
@@ -154,7 +154,7 @@ TEST_F(RenameRunPosixTest, AFileDeeperThanPathMaxIsListedReportedAndCounted)
     const TDeepTree deep(os::WideToUtf8(Dir()), "b.xml", test::NumberedInvoiceXml("2"));
     ASSERT_TRUE(deep.Made);
     TLogEvents events(Dir(), true);
-    const TRunSummary summary = RenameRun(events);
+    const TRunSummary summary = RenameRun(events, {test::ScratchJournalFolder(), {}});
     ASSERT_EQ(events.Lines.size(), 3u);
     EXPECT_EQ(events.Lines[0], L"1) \"a.xml\"  ->  \"" + test::NumberedInvoiceName(L"1") + L"\"");
     // The system opens no path that long, so the file cannot be changed; but it is not passed over in silence.

@@ -143,7 +143,7 @@ TEST_F(RenameRunTest, InputsAndTheirLogs)
         TFakeEvents ui;
         ui.Input = here(c.input);
         ui.Sub = c.sub;
-        (void)RenameRun(ui);
+        (void)RenameRun(ui, {test::ScratchJournalFolder(), {}});
         std::vector<std::wstring> expected;
         for (const auto& line : c.log)
             expected.push_back(here(line));
@@ -176,7 +176,7 @@ TEST_F(RenameRunTest, EventsOfARunInOrder)
         SCOPED_TRACE(c.what);
         TFakeEvents ui;
         ui.Input = c.input == L"  " ? c.input : Dir() + c.input;
-        const TRunSummary summary = RenameRun(ui);
+        const TRunSummary summary = RenameRun(ui, {test::ScratchJournalFolder(), {}});
         EXPECT_EQ(ui.Events, c.events);
         EXPECT_EQ(summary.InputError, c.inputError);
         EXPECT_EQ(ui.Finished.InputError, c.inputError) << "RunFinished carries the summary";
@@ -190,7 +190,7 @@ TEST_F(RenameRunTest, ErrorEscapingAStepEndsTheRunAndStillReportsItsEnd)
     TFakeEvents ui;
     ui.Input = Dir() + L"sub";
     ui.ThrowAtSupplierRead = 2;
-    EXPECT_THROW((void)RenameRun(ui), std::runtime_error);
+    EXPECT_THROW((void)RenameRun(ui, {test::ScratchJournalFolder(), {}}), std::runtime_error);
     EXPECT_EQ(ui.Events, (std::vector<std::wstring>{L"started", L"1 c.xml renamed", L"finished"}));
     EXPECT_TRUE(ui.Finished.Aborted);
     EXPECT_EQ(ui.Finished.Renamed, 1);
@@ -208,7 +208,7 @@ TEST_F(RenameRunTest, SupplierOptionIsReadAnewForEveryFile)
         if (yields == 1)
             ui.SupplierOption = false;
     };
-    const TRunSummary summary = RenameRun(ui);
+    const TRunSummary summary = RenameRun(ui, {test::ScratchJournalFolder(), {}});
     EXPECT_EQ(ui.Lines, (std::vector<std::wstring>{
                             L"1) \"c.xml\"  ->  \"" + Renamed(L"3") + L"\"",
                             L"2) \"d.xml\"  ->  \"" + test::NumberedInvoiceName(L"4", L"09876543210 BETA") + L"\"",
@@ -222,7 +222,7 @@ TEST_F(RenameRunTest, StopEndsTheRunBetweenFilesWithoutSummary)
     TFakeEvents ui;
     ui.Input = Dir() + L"*.*";
     ui.OnYield = [&ui](int yields) { ui.Stop = yields == 1; };
-    const TRunSummary summary = RenameRun(ui);
+    const TRunSummary summary = RenameRun(ui, {test::ScratchJournalFolder(), {}});
     EXPECT_EQ(ui.Lines, std::vector<std::wstring>{L"1) \"a.xml\"  ->  \"" + Renamed(L"1") + L"\""});
     EXPECT_TRUE(summary.Stopped);
     EXPECT_EQ(ui.Events, (std::vector<std::wstring>{L"started", L"1 a.xml renamed", L"finished"}));
@@ -234,7 +234,7 @@ TEST_F(RenameRunTest, NoSummaryWhenNothingWasRenamed)
     WriteFile(Renamed(L"9"), Invoice("9"));
     TFakeEvents ui;
     ui.Input = Dir() + L"TD01*";
-    const TRunSummary summary = RenameRun(ui);
+    const TRunSummary summary = RenameRun(ui, {test::ScratchJournalFolder(), {}});
     EXPECT_EQ(ui.Lines, std::vector<std::wstring>{L"1) \"" + Renamed(L"9") + L"\" File con nome gi\u00E0 cambiato."});
     EXPECT_EQ(summary.AlreadyRenamed, 1);
     EXPECT_EQ(summary.Failed, 0);
@@ -245,7 +245,7 @@ TEST_F(RenameRunTest, MacrosAreExpandedBeforeUse)
     TFakeEvents ui;
     ui.Input = L"%RIVANOME_TEST_DIR%a.xml";
     test::SetEnvVar(L"RIVANOME_TEST_DIR", Dir());
-    (void)RenameRun(ui);
+    (void)RenameRun(ui, {test::ScratchJournalFolder(), {}});
     test::UnsetEnvVar(L"RIVANOME_TEST_DIR");
     EXPECT_EQ(ui.Lines.back(), L"Modificati 1 files.");
 }

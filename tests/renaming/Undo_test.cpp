@@ -14,8 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+#include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,19 @@ std::map<std::wstring, std::string> Snapshot(const std::wstring& dir)
     return files;
 }
 
+// A clock that moves a second on at each reading, in a zone two hours ahead of UTC.
+class TStepClock
+{
+public:
+    std::int64_t Next = 1797500000000; // 2026-12-17, around 08:53 UTC
+    TClockReading operator()()
+    {
+        const TClockReading reading{Next, 120};
+        Next += 1000;
+        return reading;
+    }
+};
+
 class JournalTest : public test::TempDirTest
 {
 protected:
@@ -81,15 +96,9 @@ protected:
     {
         TempDirTest::SetUp();
         fState = vyx::IncludeTrailingDelimiter(MakeDir(L"state"));
-        test::SetEnvVar(L"XDG_STATE_HOME", fState);
-        test::SetEnvVar(L"LOCALAPPDATA", fState);
         fFiles = vyx::IncludeTrailingDelimiter(MakeDir(L"files"));
-    }
-    void TearDown() override
-    {
-        test::UnsetEnvVar(L"XDG_STATE_HOME");
-        test::UnsetEnvVar(L"LOCALAPPDATA");
-        TempDirTest::TearDown();
+        fClock = std::make_shared<TStepClock>();
+        fPlace = {JournalFolder(), [clock = fClock] { return (*clock)(); }};
     }
 
     std::wstring Files(std::wstring_view relative = L"") const { return fFiles + std::wstring(relative); }
@@ -103,9 +112,10 @@ protected:
         TLogEvents events;
         events.Input = input;
         events.Sub = sub;
-        (void)(preview ? PreviewRun(events) : RenameRun(events));
+        (void)(preview ? PreviewRun(events) : RenameRun(events, fPlace));
         return events.Lines;
     }
+    TUndoSummary Undo(TUndoLog& undo, std::wstring_view journal = L"") const { return UndoRun(journal, undo, fPlace); }
     // A folder with collisions and names freed on the way: two invoices number 12 (one already named for
     // it), "13"'s name held by invoice 12 until it moves away, a non-invoice and a read-only invoice.
     void MakeCollisionFolder() const
@@ -120,6 +130,8 @@ protected:
     test::TTraceCapture fTrace;
     std::wstring fState;
     std::wstring fFiles;
+    std::shared_ptr<TStepClock> fClock;
+    TJournalPlace fPlace;
 };
 
 TEST_F(JournalTest, PreviewGivesTheLinesOfTheFollowingRunAndTouchesNothing)
@@ -219,7 +231,11 @@ TEST_F(JournalTest, RunJournalsEveryRenameWithItsStamp)
     os::TFileStamp stamp;
     ASSERT_TRUE(os::GetFileStamp(Files(Renamed(L"2")), stamp));
     EXPECT_EQ(journal.Entries[1].Stamp, stamp);
+    EXPECT_EQ(journal.Entries[1].Stamp.Identity, stamp.Identity);
+    EXPECT_TRUE(stamp.Identity.Known());
     EXPECT_EQ(journal.Entries[1].Stamp.Size, Xml("2").size());
+    EXPECT_EQ(journal.Entries[0].Move, TMoveState::Moved);
+    EXPECT_EQ(journal.Entries[1].Move, TMoveState::Moved);
     EXPECT_FALSE(journal.Complete);
 
     // A run that renames nothing leaves no journal.
@@ -260,19 +276,27 @@ TEST_F(JournalTest, FolderKeepsTheLastJournals)
 
 TEST(JournalFieldTest, EscapesRoundTrip)
 {
-    const std::vector<std::wstring> texts = {L"/plain/path.xml",
-                                             L"tab\there",
-                                             L"line\nbreak\r",
-                                             L"100%",
-                                             L"%41 stays",
-                                             std::wstring(L"raw\xDCE9"
-                                                          L"byte"),
-                                             L"\u00E8 accented"};
+    std::vector<std::wstring> texts = {L"/plain/path.xml",
+                                       L"tab\there",
+                                       L"line\nbreak\r",
+                                       L"100%",
+                                       L"%41 stays",
+                                       std::wstring(L"raw\xDCE9"
+                                                    L"byte"),
+                                       L"\u00E8 accented"};
+    // Characters beyond U+FFFF whose low surrogate (UTF-16) falls where escaped bytes of broken names go.
+    std::wstring supplementary = L"skull ";
+    os::AppendCodePoint(supplementary, 0x1F480);
+    supplementary += L" ext-b ";
+    os::AppendCodePoint(supplementary, 0x200FF);
+    texts.push_back(supplementary);
     for (const std::wstring& text : texts) {
+        SCOPED_TRACE(os::WideToUtf8(text));
         const std::wstring escaped = EscapeJournalField(text);
         EXPECT_EQ(escaped.find_first_of(L"\t\n\r"), std::wstring::npos);
-        EXPECT_TRUE(os::IsValidUtf8(os::WideToUtf8(escaped)));
-        EXPECT_EQ(UnescapeJournalField(escaped), text);
+        const std::string stored = os::WideToUtf8(escaped);
+        EXPECT_TRUE(os::IsValidUtf8(stored));
+        EXPECT_EQ(UnescapeJournalField(os::Utf8ToWide(stored)), text);
     }
 }
 
@@ -285,7 +309,7 @@ TEST_F(JournalTest, UndoRestoresNamesAndContentsAndIsNotRepeated)
     ASSERT_NE(Snapshot(Files()), before);
 
     TUndoLog undo;
-    const TUndoSummary summary = UndoRun(L"", undo);
+    const TUndoSummary summary = Undo(undo);
     EXPECT_EQ(summary.Undone, 4);
     EXPECT_EQ(summary.NotUndone, 0);
     EXPECT_EQ(Snapshot(Files()), before);
@@ -296,36 +320,54 @@ TEST_F(JournalTest, UndoRestoresNamesAndContentsAndIsNotRepeated)
     EXPECT_EQ(undo.Lines.back(), L"Annullati 4 files.");
 
     TUndoLog again;
-    EXPECT_TRUE(UndoRun(L"", again).NoJournal);
+    EXPECT_TRUE(Undo(again).NoJournal);
     EXPECT_EQ(again.Lines, std::vector<std::wstring>{L"Nessuna esecuzione da annullare."});
     TUndoLog named;
-    EXPECT_TRUE(UndoRun(ListJournals(JournalFolder()).front(), named).AlreadyUndone);
+    EXPECT_TRUE(Undo(named, ListJournals(JournalFolder()).front()).AlreadyUndone);
     EXPECT_EQ(Snapshot(Files()), before);
 }
 
-TEST_F(JournalTest, UndoLeavesFilesItCannotVouchFor)
+TEST_F(JournalTest, UndoLeavesFilesItCannotVouchForAndRetriesThoseThatMayComeBack)
 {
     Put(L"a.xml", Xml("1"));
     Put(L"b.xml", Xml("2"));
     Put(L"c.xml", Xml("3"));
     Put(L"d.xml", Xml("4"));
+    Put(L"e.xml", Xml("5"));
     (void)Run(false, Files());
     WriteFile(L"files/" + Renamed(L"1"), Xml("1") + "modificato");
     Put(L"b.xml", "un altro file");
     std::filesystem::remove(test::FsPath(Files(Renamed(L"3"))));
+    // Another file of the same size and time under the new name: only its identity tells it apart.
+    const std::wstring renamed5 = Files(Renamed(L"5"));
+    const auto time5 = std::filesystem::last_write_time(test::FsPath(renamed5));
+    const std::wstring impostor = Put(L"impostor", std::string(Xml("5").size(), 'x'));
+    std::filesystem::last_write_time(test::FsPath(impostor), time5);
+    std::filesystem::rename(test::FsPath(impostor), test::FsPath(renamed5));
 
     TUndoLog undo;
-    const TUndoSummary summary = UndoRun(L"", undo);
+    const TUndoSummary summary = Undo(undo);
     EXPECT_EQ(undo.Lines, (std::vector<std::wstring>{
-                              L"1) \"" + Renamed(L"4") + L"\"  ->  \"d.xml\"",
-                              L"2) \"" + Renamed(L"3") + L"\" Non annullato: file non trovato.",
-                              L"3) \"" + Renamed(L"2") + L"\" Non annullato: il nome originale \u00E8 occupato.",
-                              L"4) \"" + Renamed(L"1") + L"\" Non annullato: il file \u00E8 stato modificato.",
+                              L"1) \"" + Renamed(L"5") + L"\" Non annullato: il file \u00E8 stato sostituito.",
+                              L"2) \"" + Renamed(L"4") + L"\"  ->  \"d.xml\"",
+                              L"3) \"" + Renamed(L"3") + L"\" Non annullato: file non trovato.",
+                              L"4) \"" + Renamed(L"2") + L"\" Non annullato: il nome originale \u00E8 occupato.",
+                              L"5) \"" + Renamed(L"1") + L"\" Non annullato: il file \u00E8 stato modificato.",
                               L"Annullati 1 files.",
                           }));
-    EXPECT_EQ(summary.NotUndone, 3);
-    EXPECT_EQ(ListNames(L"files"), Renamed(L"1") + L"|" + Renamed(L"2") + L"|b.xml|d.xml") << "nothing replaced";
+    EXPECT_EQ(summary.NotUndone, 4);
+    EXPECT_EQ(ListNames(L"files"), Renamed(L"1") + L"|" + Renamed(L"2") + L"|" + Renamed(L"5") + L"|b.xml|d.xml")
+        << "nothing replaced";
     EXPECT_EQ(test::ReadBytes(Files(L"b.xml")), "un altro file");
+
+    // The taken name may be freed: the journal stays open for that file alone.
+    std::filesystem::remove(test::FsPath(Files(L"b.xml")));
+    TUndoLog retry;
+    EXPECT_EQ(Undo(retry).Undone, 1);
+    EXPECT_EQ(retry.Lines,
+              (std::vector<std::wstring>{L"1) \"" + Renamed(L"2") + L"\"  ->  \"b.xml\"", L"Annullati 1 files."}));
+    TUndoLog done;
+    EXPECT_TRUE(Undo(done).NoJournal);
 }
 
 TEST_F(JournalTest, StoppedUndoResumesWithTheRest)
@@ -338,13 +380,13 @@ TEST_F(JournalTest, StoppedUndoResumesWithTheRest)
 
     TUndoLog first;
     first.StopAfter = 1;
-    const TUndoSummary stopped = UndoRun(L"", first);
+    const TUndoSummary stopped = Undo(first);
     EXPECT_TRUE(stopped.Stopped);
     EXPECT_EQ(first.Lines,
               (std::vector<std::wstring>{L"1) \"" + Renamed(L"3") + L"\"  ->  \"c.xml\"", L"Annullati 1 files."}));
 
     TUndoLog rest;
-    EXPECT_EQ(UndoRun(L"", rest).Undone, 2);
+    EXPECT_EQ(Undo(rest).Undone, 2);
     EXPECT_EQ(rest.Lines,
               (std::vector<std::wstring>{L"1) \"" + Renamed(L"2") + L"\"  ->  \"b.xml\"",
                                          L"2) \"" + Renamed(L"1") + L"\"  ->  \"a.xml\"", L"Annullati 2 files."}));
@@ -364,58 +406,258 @@ TEST_F(JournalTest, LinesCutByAKilledWriterAreLeftOut)
     ASSERT_EQ(journal.Entries.size(), 1u);
     EXPECT_EQ(journal.Entries[0].NewPath, L"/b");
     EXPECT_EQ(journal.Entries[0].Stamp, (os::TFileStamp{5, 7, {}}));
-    EXPECT_EQ(journal.Undone, std::vector<bool>{true});
+    EXPECT_EQ(journal.Entries[0].Undo, TUndoMark::Undone);
 }
 
-#ifndef _WIN32
-TEST_F(JournalTest, RunKilledMidwayLeavesAJournalThatUndoes)
+// The OS operations with a hook around each move: the k-th move (1-based), its names, and whether it is done.
+class THookedFileOps final : public TFileOps
 {
+public:
+    std::function<void(int k, std::wstring_view from, std::wstring_view to)> BeforeMove;
+    std::function<void(int k)> AfterMove;
+    // A fault for a move: a non-empty code fails it.
+    std::function<std::error_code(std::wstring_view from)> MoveFault;
+
+    bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override
+    {
+        return fOs.ProbeForWrite(path, readable);
+    }
+    std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) override
+    {
+        return fOs.OpenForRead(path, ec);
+    }
+    bool EntryExists(std::wstring_view path) override { return fOs.EntryExists(path); }
+    bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override { return fOs.GetFileStamp(path, stamp); }
+    bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override
+    {
+        const int k = ++fMoves;
+        if (BeforeMove)
+            BeforeMove(k, from, to);
+        if (MoveFault) {
+            ec = MoveFault(from);
+            if (ec)
+                return false;
+        }
+        const bool moved = fOs.MoveNoReplace(file, from, to, ec);
+        if (AfterMove)
+            AfterMove(k);
+        return moved;
+    }
+    std::size_t MaxNameBytes(std::wstring_view folder) override { return fOs.MaxNameBytes(folder); }
+
+private:
+    TOsFileOps fOs;
+    int fMoves = 0;
+};
+
+#ifndef _WIN32
+TEST_F(JournalTest, RunKilledAtAnyPointIsTakenBackWholeAndBeforeAnyOlderRun)
+{
+    enum class TKill
+    {
+        BeforeMove,     // its intent written, the move not made
+        AfterMove,      // moved, the outcome not yet written
+        AfterReserving, // the fallback's reservation made under the target name, the rename not made
+    };
+    struct Case
+    {
+        const char* what;
+        TKill kill;
+        int k;
+    };
+    const Case cases[] = {
+        {"before the first move", TKill::BeforeMove, 1},
+        {"before the third move", TKill::BeforeMove, 3},
+        {"after the first move", TKill::AfterMove, 1},
+        {"after the second move", TKill::AfterMove, 2},
+        {"after the fourth move", TKill::AfterMove, 4},
+        {"after the first reservation", TKill::AfterReserving, 1},
+        {"after the third reservation", TKill::AfterReserving, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // An older, finished run in another folder: undo must not reach it while the killed run is there.
+        WriteFile(L"older/x.xml", Xml("9"));
+        (void)Run(false, PathOf(L"older"));
+        const std::wstring olderNames = ListNames(L"older");
+        // Colliding invoices: suffixes and names freed on the way.
+        MakeCollisionFolder();
+        Put(L"d.xml", Xml("12"));
+        const auto before = Snapshot(Files());
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            THookedFileOps ops;
+            ops.BeforeMove = [&c](int k, std::wstring_view, std::wstring_view to) {
+                if (k != c.k)
+                    return;
+                if (c.kill == TKill::AfterReserving)
+                    std::ofstream(test::FsPath(to)).close();
+                if (c.kill != TKill::AfterMove)
+                    ::_exit(0); // no destructor, no sync: as if killed
+            };
+            ops.AfterMove = [&c](int k) {
+                if (k == c.k && c.kill == TKill::AfterMove)
+                    ::_exit(0);
+            };
+            TLogEvents events;
+            events.Input = Files();
+            (void)RenameRun(events, ops, fPlace);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+        TUndoLog undo;
+        const TUndoSummary summary = Undo(undo);
+        EXPECT_EQ(summary.NotUndone, 0) << os::WideToUtf8(undo.Lines.front());
+        auto after = Snapshot(Files());
+        // A reservation is an empty file no program of ours vouches for: it stays, and nothing else does.
+        if (c.kill == TKill::AfterReserving) {
+            for (auto it = after.begin(); it != after.end();)
+                it = it->second.empty() && !before.contains(it->first) ? after.erase(it) : std::next(it);
+        }
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(ListNames(L"older"), olderNames) << "the older run is not taken back in its place";
+        TUndoLog older;
+        EXPECT_EQ(Undo(older).Undone, 1);
+        TearDown();
+        SetUp();
+    }
+}
+#endif
+
+TEST_F(JournalTest, UndoDuringARunIsRefusedAndTakesNothingElse)
+{
+    WriteFile(L"older/x.xml", Xml("9"));
+    (void)Run(false, PathOf(L"older"));
+    const std::wstring olderNames = ListNames(L"older");
     Put(L"a.xml", Xml("1"));
     Put(L"b.xml", Xml("2"));
     Put(L"c.xml", Xml("3"));
     const auto before = Snapshot(Files());
 
-    class TDiesAfterTwo final : public TRunEvents
-    {
-    public:
-        explicit TDiesAfterTwo(std::wstring input) : fInput(std::move(input)) {}
-        std::wstring InputText() override { return fInput; }
-        bool SubFolders() override { return false; }
-        bool Supplier() override { return true; }
-        bool StopRequested() override { return false; }
-        void RunStarted() override {}
-        void Log(std::wstring_view) override {}
-        void InputRejected() override {}
-        void FileDone(int n, std::wstring_view, TRenameOutcome) override
-        {
-            if (n == 2)
-                ::_exit(0); // no destructor, no sync: as if killed
-        }
-        void Yield() override {}
-        void RunFinished(const TRunSummary&) override {}
-
-    private:
-        std::wstring fInput;
+    THookedFileOps ops;
+    std::vector<std::wstring> during;
+    TUndoSummary refused;
+    ops.BeforeMove = [&](int k, std::wstring_view, std::wstring_view) {
+        if (k != 2)
+            return;
+        TUndoLog undo;
+        refused = Undo(undo);
+        during = undo.Lines;
     };
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        TDiesAfterTwo events(Files());
-        (void)RenameRun(events);
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(ListNames(L"files"), Renamed(L"1") + L"|" + Renamed(L"2") + L"|c.xml");
+    TLogEvents events;
+    events.Input = Files();
+    EXPECT_EQ(RenameRun(events, ops, fPlace).Renamed, 3);
+    EXPECT_TRUE(refused.Running);
+    EXPECT_EQ(during, std::vector<std::wstring>{std::wstring(kRunInProgress)});
+    EXPECT_EQ(ListNames(L"older"), olderNames);
 
     TUndoLog undo;
-    EXPECT_EQ(UndoRun(L"", undo).Undone, 2);
+    EXPECT_EQ(Undo(undo).Undone, 3);
     EXPECT_EQ(Snapshot(Files()), before);
-    TUndoLog again;
-    EXPECT_TRUE(UndoRun(L"", again).NoJournal);
 }
-#endif
+
+TEST_F(JournalTest, UndoTakesTheLatestRunFirstWhateverTheClockSays)
+{
+    constexpr std::int64_t kNoon = 1797508800000; // 2026-12-17 12:00:00 UTC
+    struct Case
+    {
+        const char* what;
+        TClockReading first;
+        TClockReading second;
+        bool oldStyleFirst; // the first run's journal as older versions named and wrote it
+    };
+    const Case cases[] = {
+        {"same millisecond", {kNoon, 60}, {kNoon, 60}, false},
+        {"second run in a zone whose local time is earlier", {kNoon, 60}, {kNoon + 600000, -300}, false},
+        {"clock set back between the runs", {kNoon, 0}, {kNoon - 3600000, 0}, false},
+        {"older version's journal, its local time later", {kNoon, 0}, {kNoon, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(L"one/a.xml", Xml("1"));
+        WriteFile(L"two/a.xml", Xml("2"));
+        const auto beforeOne = Snapshot(PathOf(L"one/"));
+        const auto beforeTwo = Snapshot(PathOf(L"two/"));
+        TLogEvents events;
+        events.Input = PathOf(L"one");
+        if (c.oldStyleFirst) {
+            (void)RenameRun(events, {PathOf(L"scratch"), [&c] { return c.first; }});
+            os::TFileStamp stamp;
+            ASSERT_TRUE(os::GetFileStamp(PathOf(L"one/" + Renamed(L"1")), stamp));
+            // Older versions: a local-time name, four fields written after the move.
+            MakeDir(L"state/rivanome");
+            WriteFile(L"state/rivanome/20991231-235959-999.txt",
+                      "Rivanome\t2099-12-31 23:59:59\t" + test::Utf8(PathOf(L"one")) + "\t\n" +
+                          test::Utf8(PathOf(L"one/a.xml")) + "\t" + test::Utf8(PathOf(L"one/" + Renamed(L"1"))) + "\t" +
+                          std::to_string(stamp.Size) + "\t" + std::to_string(stamp.ModTime) + "\n");
+        } else {
+            (void)RenameRun(events, {JournalFolder(), [&c] { return c.first; }});
+        }
+        events.Input = PathOf(L"two");
+        (void)RenameRun(events, {JournalFolder(), [&c] { return c.second; }});
+
+        TUndoLog undo;
+        EXPECT_EQ(Undo(undo).Undone, 1);
+        EXPECT_EQ(Snapshot(PathOf(L"two/")), beforeTwo);
+        EXPECT_NE(Snapshot(PathOf(L"one/")), beforeOne);
+        TUndoLog next;
+        EXPECT_EQ(Undo(next).Undone, 1);
+        EXPECT_EQ(Snapshot(PathOf(L"one/")), beforeOne);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(JournalTest, FileLeftBecauseItWasLockedIsTakenBackByTheNextUndo)
+{
+    struct Case
+    {
+        const char* what;
+        bool heldByARun; // else the move itself is refused, as Windows refuses a file a viewer holds open
+    };
+    for (const Case c : {Case{"held by another run", true}, Case{"move refused", false}}) {
+        SCOPED_TRACE(c.what);
+        Put(L"a.xml", Xml("1"));
+        Put(L"b.xml", Xml("2"));
+        const auto before = Snapshot(Files());
+        (void)Run(false, Files());
+
+        THookedFileOps ops;
+        os::TReadStream holder;
+        bool readable = false;
+        if (c.heldByARun) {
+            ASSERT_TRUE(holder.OpenExclusive(Files(Renamed(L"1")), readable));
+        } else {
+            ops.MoveFault = [this](std::wstring_view from) {
+                return from == Files(Renamed(L"1")) ? std::make_error_code(std::errc::device_or_resource_busy)
+                                                    : std::error_code();
+            };
+        }
+        TUndoLog first;
+        const TUndoSummary summary = UndoRun(L"", first, fPlace, ops);
+        EXPECT_EQ(summary.Undone, 1);
+        EXPECT_EQ(summary.NotUndone, 1);
+        ASSERT_EQ(first.Lines.size(), 3u);
+        EXPECT_TRUE(first.Lines[1].starts_with(L"2) \"" + Renamed(L"1") + L"\" Non annullato: "))
+            << os::WideToUtf8(first.Lines[1]);
+        holder.Close();
+
+        TUndoLog retry;
+        EXPECT_EQ(Undo(retry).Undone, 1);
+        EXPECT_EQ(retry.Lines,
+                  (std::vector<std::wstring>{L"1) \"" + Renamed(L"1") + L"\"  ->  \"a.xml\"", L"Annullati 1 files."}));
+        EXPECT_EQ(Snapshot(Files()), before);
+        TUndoLog done;
+        EXPECT_TRUE(Undo(done).NoJournal);
+        TearDown();
+        SetUp();
+    }
+}
 
 } // namespace
 } // namespace rivanome

@@ -1,6 +1,7 @@
 #ifndef RIVANOME_TESTS_SUPPORT_STEPPINGINEVENTS_H
 #define RIVANOME_TESTS_SUPPORT_STEPPINGINEVENTS_H
 
+#include "TempDirTest.h"
 #include "renaming/RenameRun.h"
 
 #include <functional>
@@ -60,7 +61,7 @@ inline std::function<void(TRunEvents&)> FailingRun(const std::string& error)
         TSteppingInEvents events(window);
         events.throwAtSupplierRead = 2;
         events.error = error;
-        (void)RenameRun(events);
+        (void)RenameRun(events, {ScratchJournalFolder(), {}});
     };
 }
 

@@ -177,4 +177,9 @@ std::wstring TempDirTest::ListNames(std::wstring_view relativeFolder) const
     return out;
 }
 
+std::wstring ScratchJournalFolder()
+{
+    return os::Utf8ToWide(::testing::TempDir()) + L"rivanome-tests-state";
+}
+
 } // namespace rivanome::test

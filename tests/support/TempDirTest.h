@@ -19,6 +19,8 @@ std::string Utf8(std::wstring_view text);
 std::wstring NativePath(std::wstring_view path);
 // The reverse: the platform's delimiter replaced by "/", to compare results written with "/".
 std::wstring SlashPath(std::wstring_view path);
+// A journal folder for runs whose journals no test looks at: under the test's temp folder, never the user's.
+std::wstring ScratchJournalFolder();
 // Sets or removes an environment variable of this process (setenv/unsetenv; SetEnvironmentVariableW).
 void SetEnvVar(std::wstring_view name, std::wstring_view value);
 void UnsetEnvVar(std::wstring_view name);

@@ -1,0 +1,33 @@
+#ifndef RIVANOME_RENAMING_JOURNALPLACE_H
+#define RIVANOME_RENAMING_JOURNALPLACE_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Where runs keep their journals and what time they take, handed to the run, undo and the front ends so that
+// tests pin both; no OS header, so the views can take it too.
+namespace rivanome
+{
+
+// The time a run starts: UTC, which orders journals, and the local offset, which only the header shows.
+struct TClockReading
+{
+    std::int64_t UtcMilliseconds = 0; // since 1970-01-01
+    std::int32_t LocalOffsetMinutes = 0;
+};
+
+using TJournalClock = std::function<TClockReading()>;
+
+// The system clock.
+TClockReading SystemClockReading();
+
+struct TJournalPlace
+{
+    std::wstring Folder; // empty: the user's state folder (os::JournalFolder())
+    TJournalClock Clock; // empty: the system clock
+};
+
+} // namespace rivanome
+
+#endif
