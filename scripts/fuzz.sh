@@ -14,7 +14,7 @@ mkdir -p "$artifacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-for target in FuzzInvoiceHead FuzzIniFile FuzzPathMacros FuzzWildMatch FuzzUtf8; do
+for target in FuzzInvoiceHead FuzzIniFile FuzzPathMacros FuzzWildMatch FuzzUtf8 FuzzJournal; do
     seeds=("fuzz/corpus/$target")
     # The real invoices of the tests are seeds too (read only: new inputs go to the work folder).
     [[ $target == FuzzInvoiceHead ]] && seeds+=(tests/data)
