@@ -8,10 +8,10 @@
 //   RIVANOME_LATENCY_BATCH   directory entries per waited batch (default 128)
 //   RIVANOME_LATENCY_REPORT  a file that gets, at exit, one line: "waits N" and the count of each kind
 //
-// Covers the C library's entry points: open/openat (and their 64-bit and fortified names), creat, fopen,
+// Covers the C library's entry points: open/openat (and their 64-bit names), creat, fopen,
 // stat/lstat/fstatat/statx/access (and the older __xstat names), the renames, unlink, mkdir, rmdir, opendir,
 // fdopendir, readdir, getdents64, pathconf/statvfs; and on descriptors: read/pread/write/pwrite, fstat, flock,
-// fcntl locks, fsync, ftruncate, close, closedir. lseek and dup stay local, as on a share.
+// fcntl locks, fsync, ftruncate, close, closedir. lseek stays local, as on a share; dup and dup2 are not followed.
 #ifdef _FORTIFY_SOURCE
 #undef _FORTIFY_SOURCE
 #endif
@@ -189,9 +189,10 @@ __attribute__((destructor)) void Report()
         total += count.load();
     char line[512];
     int length = std::snprintf(line, sizeof line, "waits %ld", total);
-    for (unsigned k = 0; k < kKinds && length > 0 && static_cast<std::size_t>(length) < sizeof line; ++k)
+    for (unsigned k = 0; k < kKinds && length > 0 && static_cast<std::size_t>(length) < sizeof line; ++k) {
         length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " %s %ld", kKindNames[k],
                                 gCounts[k].load());
+    }
     // The real calls: the report file lies outside the folder, and this runs while the process ends.
     static auto* const realOpen = Next<int(const char*, int, ...)>("open");
     static auto* const realWrite = Next<ssize_t(int, const void*, size_t)>("write");
@@ -262,26 +263,6 @@ int openat64(int dirFd, const char* path, int flags, ...)
     if (remote)
         Wait(kOpen);
     return AfterOpen(real(dirFd, path, flags, mode), remote);
-}
-
-int __open_2(const char* path, int flags)
-{
-    return open(path, flags);
-}
-
-int __open64_2(const char* path, int flags)
-{
-    return open64(path, flags);
-}
-
-int __openat_2(int dirFd, const char* path, int flags)
-{
-    return openat(dirFd, path, flags);
-}
-
-int __openat64_2(int dirFd, const char* path, int flags)
-{
-    return openat64(dirFd, path, flags);
 }
 
 int creat(const char* path, mode_t mode)

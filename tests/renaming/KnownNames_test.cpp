@@ -104,9 +104,12 @@ protected:
     std::vector<std::string> Contents(const std::wstring& relative) const
     {
         std::vector<std::string> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(test::FsPath(PathOf(relative))))
-            files.push_back(entry.path().lexically_relative(test::FsPath(PathOf(relative))).string() + "=" +
+        const std::filesystem::path root = test::FsPath(PathOf(relative));
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            const std::u8string name = entry.path().lexically_relative(root).generic_u8string();
+            files.push_back(std::string(name.begin(), name.end()) + "=" +
                             (entry.is_regular_file() ? Bytes(entry.path()) : "<folder>"));
+        }
         std::sort(files.begin(), files.end());
         return files;
     }
@@ -166,10 +169,11 @@ TEST_F(KnownNamesTest, SameLogAndFilesAsAskingTheFileSystem)
         const std::wstring known = L"known" + std::to_wstring(row++);
         for (const std::wstring& folder : {plain, known}) {
             for (const auto& [name, bytes] : c.files) {
-                if (bytes.empty())
+                if (bytes.empty()) {
                     MakeDir(folder + L"/" + name);
-                else
+                } else {
                     WriteFile(folder + L"/" + name, bytes);
+                }
             }
         }
 
