@@ -7,6 +7,7 @@
 #include "os/Find.h"
 #include "renaming/FileOps.h"
 #include "renaming/Journal.h"
+#include "renaming/KnownNames.h"
 #include "renaming/RenameOneFile.h"
 
 #include <exception>
@@ -193,7 +194,8 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
 TRunSummary RenameRun(TRunEvents& events)
 {
     TOsFileOps fileOps;
-    TJournalFileOps journal(fileOps, os::JournalFolder());
+    TKnownNamesFileOps known(fileOps);
+    TJournalFileOps journal(known, os::JournalFolder());
     return RunFiles(events, journal, TRunKind::Real, &journal);
 }
 
@@ -205,7 +207,8 @@ TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps)
 TRunSummary PreviewRun(TRunEvents& events)
 {
     TOsFileOps fileOps;
-    TPreviewFileOps preview(fileOps);
+    TKnownNamesFileOps known(fileOps);
+    TPreviewFileOps preview(known);
     return RunFiles(events, preview, TRunKind::Preview, nullptr);
 }
 
