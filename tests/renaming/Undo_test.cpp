@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #ifndef _WIN32
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -388,8 +389,10 @@ TEST_F(JournalTest, RunKilledMidwayLeavesAJournalThatUndoes)
         void InputRejected() override {}
         void FileDone(int n, std::wstring_view, TRenameOutcome) override
         {
+            // Killed for real: no destructor, no sync, and no exit handler (ThreadSanitizer's would report
+            // the journal's cleaner thread, still running, as leaked).
             if (n == 2)
-                ::_exit(0); // no destructor, no sync: as if killed
+                ::kill(::getpid(), SIGKILL);
         }
         void Yield() override {}
         void RunFinished(const TRunSummary&) override {}
@@ -406,7 +409,7 @@ TEST_F(JournalTest, RunKilledMidwayLeavesAJournalThatUndoes)
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     EXPECT_EQ(ListNames(L"files"), Renamed(L"1") + L"|" + Renamed(L"2") + L"|c.xml");
 
     TUndoLog undo;
