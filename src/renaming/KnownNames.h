@@ -30,8 +30,8 @@ public:
 
     bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override;
     std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) override;
-    bool FileExists(std::wstring_view path) override;
-    bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
+    bool EntryExists(std::wstring_view path) override;
+    bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
     std::size_t MaxNameBytes(std::wstring_view folder) override;
 
 private:
