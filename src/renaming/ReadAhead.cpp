@@ -95,8 +95,7 @@ TPreparedFile TReadAhead::Take(bool useSupplier)
         }
         TSlot& ready = fSlots[index % fSlots.size()];
         fReady.wait(lock, [&ready] { return ready.Ready; });
-        slot = std::move(ready);
-        ready.Ready = false;
+        slot = std::exchange(ready, TSlot{});
         ++fTaken;
     }
     // The slot freed lets a worker claim the file one window further.

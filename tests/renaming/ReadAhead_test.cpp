@@ -285,9 +285,10 @@ TEST_F(ReadAheadTest, EarlyEndsLeaveTheFilesNotHandledUntouched)
         for (int i = 1; i <= kFiles; ++i)
             names.push_back(Numbered(L"f", i));
         for (const std::wstring& folder : {one, ahead}) {
-            for (int i = 1; i <= kFiles; ++i)
+            for (int i = 1; i <= kFiles; ++i) {
                 WriteFile(folder + L"/" + names[static_cast<std::size_t>(i - 1)],
                           test::NumberedInvoiceXml(std::to_string(i)));
+            }
         }
         std::vector<TScriptedEvents> runs;
         runs.reserve(2);
