@@ -63,17 +63,18 @@ std::unique_ptr<TOpenFile> TKnownNamesFileOps::OpenForRead(std::wstring_view pat
     return fInner.OpenForRead(path, ec);
 }
 
-bool TKnownNamesFileOps::FileExists(std::wstring_view path)
+bool TKnownNamesFileOps::EntryExists(std::wstring_view path)
 {
     const TFolder* folder = Known(vyx::FolderPart(path));
     if (folder != nullptr && !folder->Names.contains(NameKey(vyx::NamePart(path))))
         return false;
-    return fInner.FileExists(path);
+    return fInner.EntryExists(path);
 }
 
-bool TKnownNamesFileOps::MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec)
+bool TKnownNamesFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to,
+                                       std::error_code& ec)
 {
-    const bool moved = fInner.MoveNoReplace(from, to, ec);
+    const bool moved = fInner.MoveNoReplace(file, from, to, ec);
     // Only folders listed already are kept up to date; one listed later sees the move itself.
     const auto listed = [this](std::wstring_view path) -> TFolder* {
         const auto it = fFolders.find(vyx::FolderPart(path));

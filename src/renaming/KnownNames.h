@@ -19,7 +19,8 @@ namespace rivanome
 // only ever answers "free" itself, for a name that no listed name equals ignoring letter case; any other name is
 // asked of the file system, so a file system that folds case, or folds more, is never contradicted. The
 // no-replace move stays the arbiter: once it finds a target taken, that folder is asked of the file system for
-// the rest of the run. A folder that cannot be listed is asked throughout. For one run, on its thread.
+// the rest of the run. A folder that cannot be listed is asked throughout. The probe and the open pass straight
+// through (any thread); the rest is for one run, on its thread.
 class TKnownNamesFileOps final : public TFileOps
 {
 public:
@@ -30,8 +31,8 @@ public:
 
     bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override;
     std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) override;
-    bool FileExists(std::wstring_view path) override;
-    bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
+    bool EntryExists(std::wstring_view path) override;
+    bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
     std::size_t MaxNameBytes(std::wstring_view folder) override;
 
 private:

@@ -60,14 +60,14 @@ public:
     {
         return fOs.OpenForRead(path, ec);
     }
-    bool FileExists(std::wstring_view path) override
+    bool EntryExists(std::wstring_view path) override
     {
         ++existenceTests;
-        return fOs.FileExists(path);
+        return fOs.EntryExists(path);
     }
-    bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec) override
+    bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override
     {
-        return fOs.MoveNoReplace(from, to, ec);
+        return fOs.MoveNoReplace(file, from, to, ec);
     }
     std::size_t MaxNameBytes(std::wstring_view folder) override { return fOs.MaxNameBytes(folder); }
 
