@@ -19,7 +19,8 @@ namespace rivanome
 // only ever answers "free" itself, for a name that no listed name equals ignoring letter case; any other name is
 // asked of the file system, so a file system that folds case, or folds more, is never contradicted. The
 // no-replace move stays the arbiter: once it finds a target taken, that folder is asked of the file system for
-// the rest of the run. A folder that cannot be listed is asked throughout. For one run, on its thread.
+// the rest of the run. A folder that cannot be listed is asked throughout. The probe and the open pass straight
+// through (any thread); the rest is for one run, on its thread.
 class TKnownNamesFileOps final : public TFileOps
 {
 public:
