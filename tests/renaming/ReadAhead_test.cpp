@@ -334,14 +334,14 @@ TEST_F(ReadAheadTest, FileChangedAfterItsReadIsNotMoved)
         WriteFile(folder + L"/a.xml", test::NumberedInvoiceXml("1"));
         WriteFile(folder + L"/b.xml", test::NumberedInvoiceXml("2"));
         WriteFile(folder + L"/c.xml", test::NumberedInvoiceXml("3"));
-        const std::wstring c3 = PathOf(folder + L"/c.xml");
+        const std::wstring c3 = PathOf(test::NativePath(folder + L"/c.xml"));
 
         TWatchedFileOps ops;
         std::mutex mutex;
         std::condition_variable probed;
         bool cProbed = false;
         ops.AfterProbe = [&](std::wstring_view path) {
-            if (vyx::NamePart(path) == L"c.xml" && vyx::FolderPart(path) == vyx::FolderPart(c3)) {
+            if (vyx::NamePart(path) == L"c.xml") {
                 const std::lock_guard lock(mutex);
                 cProbed = true;
                 probed.notify_all();
