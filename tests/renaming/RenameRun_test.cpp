@@ -267,7 +267,7 @@ TEST_F(RenameRunTest, AnyEntryOnTheTargetNameIsTakenAlikeByPreviewAndRun)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what.size());
         const std::wstring folder = MakeDir(c.what);
-        const std::wstring a = WriteFile(c.what + L"/a.xml", Invoice("5"));
+        const std::wstring a = WriteFile(c.what + std::wstring(1, os::PathDelimiter()) + L"a.xml", Invoice("5"));
         const std::wstring target = vyx::IncludeTrailingDelimiter(folder) + Renamed(L"5");
         c.make(target);
         const std::vector<std::wstring> expected = {
