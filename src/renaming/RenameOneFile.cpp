@@ -84,7 +84,7 @@ TRenameOutcome MoveToFreeName(const TPreparedFile& prepared, const std::wstring&
         }
         vyx::DebugTrace(tracePrefix + sourcePath + L"   ->   " + targetPath);
         if (fileOps.MoveNoReplace(*prepared.File, sourcePath, targetPath, ec)) {
-            log(prefix + L" ->  \"" + vyx::NamePart(targetPath) + L"\"");
+            log(prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(targetPath)) + L"\"");
             return TRenameOutcome::Renamed;
         }
         if (ec != std::errc::file_exists)
@@ -124,7 +124,7 @@ TPreparedFile PrepareFile(int n, std::wstring_view sourcePath, bool useSupplier,
     try {
         // One read of the head serves all five lookups: the values are the same as five reads.
         TWholeReadStream stream(*prepared.File);
-        prepared.Fields = FindInvoiceFields(ReadInvoiceHead(stream), useSupplier);
+        prepared.Fields = ReadInvoiceFields(stream, useSupplier);
     } catch (...) {
         // Handed to the run's order: it ends the run when this file's turn comes.
         prepared.ReadError = std::current_exception();
