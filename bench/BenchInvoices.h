@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace rivanome::bench
@@ -131,13 +132,19 @@ inline double CpuSeconds(const struct rusage& usage)
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Variables set for a child process only (name, value).
+using TEnvironment = std::vector<std::pair<std::string, std::string>>;
+
 // Runs the CLI on the folder, output discarded; returns seconds and the child's peak memory in KiB
-// (and, when asked, its processor time).
-inline double CliRun(const std::string& cli, const fs::path& folder, long& maxRssKiB, double* cpuSeconds = nullptr)
+// (and, when asked, its processor time). environment is set in the child alone.
+inline double CliRun(const std::string& cli, const fs::path& folder, long& maxRssKiB, double* cpuSeconds = nullptr,
+                     const TEnvironment& environment = {})
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        for (const auto& [name, value] : environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
         const int devNull = ::open("/dev/null", O_WRONLY);
         ::dup2(devNull, 1);
         ::dup2(devNull, 2);

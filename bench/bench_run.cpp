@@ -15,6 +15,18 @@
 // machine disturbs single runs by more than the journal costs, so the pairs are many and the table gives
 // the ratio of the medians, of the fastest runs, and the median of the pairs' ratios. Build with the
 // release preset.
+//
+//   bench_run --latency-us US[,US...] [--cli PATH] [--baseline PATH] [--repeat N] [SIZES...]
+//             (default: 5 repeats, size 2000; e.g. --latency-us 200,1000,5000)
+//
+// A network share instead of the local disk: the latency shim (LatencyShim.cpp, preloaded) makes every
+// file-system call on the folder wait US microseconds, and only the latency table is made. Per round: the time
+// of one waited call (a stat on the folder, timed in a child under the shim), so the limit of one round trip
+// per file is files x that time; the floor of a share in a child under the shim (open, lock, read, close, move
+// without replace: five round trips per file); the CLI with read-ahead
+// turned off (the benchmark-only switch RIVANOME_READ_AHEAD=0 in its environment: the sequential run); the
+// CLI as users get it; and with --baseline an earlier CLI. Each column's waits per file are the shim's count of
+// waited calls over the files.
 #include "BenchInvoices.h"
 
 #include <algorithm>
@@ -28,6 +40,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -80,6 +93,30 @@ double FloorRun(const fs::path& folder, bool reportLines)
             continue;
     }
     ::close(devNull);
+    return Seconds(start);
+}
+
+// The calls a rename needs where each is a round trip: one open that reads and writes, its lock, one read of
+// the head, the close and the move without replace, which is also the test that the name is free.
+double ShareFloorRun(const fs::path& folder)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files.push_back(entry.path());
+    std::vector<char> buffer(10240);
+    for (const fs::path& file : files) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        const ssize_t n = locked ? ::pread(fd, buffer.data(), buffer.size(), 0) : 0;
+        ::close(fd);
+        if (n <= 0)
+            continue;
+        const fs::path target = folder / ("R " + file.filename().string());
+        ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    }
     return Seconds(start);
 }
 
@@ -161,8 +198,151 @@ void RunJournal(const std::string& cli, const fs::path& root, const fs::path& da
     }
 }
 
+// Waits of one latency run: the shim's report file, read and removed.
+long ReadWaits(const fs::path& report)
+{
+    long waits = 0;
+    if (FILE* file = std::fopen(report.c_str(), "r")) {
+        if (std::fscanf(file, "waits %ld", &waits) != 1)
+            waits = 0;
+        std::fclose(file);
+    }
+    std::error_code ec;
+    fs::remove(report, ec);
+    return waits;
+}
+
+// The environment of a child that sees folder as a share with the given latency.
+TEnvironment ShareEnvironment(const fs::path& folder, long latencyUs, const fs::path& report)
+{
+    return {{"LD_PRELOAD", RIVANOME_LATENCY_SHIM},
+            {"RIVANOME_LATENCY_DIR", folder.string()},
+            {"RIVANOME_LATENCY_US", std::to_string(latencyUs)},
+            {"RIVANOME_LATENCY_REPORT", report.string()}};
+}
+
+// Runs this benchmark again as a child under the shim, in one of its child modes; returns what it prints (a
+// number of seconds).
+double ChildRun(const std::string& mode, const fs::path& folder, const TEnvironment& environment)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return 0;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (const auto& [name, value] : environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::execl("/proc/self/exe", "bench_run", mode.c_str(), folder.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    char text[64] = {};
+    const ssize_t n = ::read(out[0], text, sizeof text - 1);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return n > 0 ? std::atof(text) : 0;
+}
+
+// The time of one waited call: stats of the folder, as the shim makes them wait.
+double OneCallSeconds(const fs::path& folder)
+{
+    constexpr int kCalls = 100;
+    const auto start = std::chrono::steady_clock::now();
+    struct stat st = {};
+    for (int i = 0; i < kCalls; ++i)
+        ::stat(folder.c_str(), &st);
+    return Seconds(start) / kCalls;
+}
+
+struct TLatencyColumn
+{
+    std::vector<double> Seconds;
+    std::vector<double> Waits;
+};
+
+void RunLatency(const std::string& cli, const std::string& baseline, const fs::path& root, const fs::path& data,
+                const std::vector<int>& sizes, const std::vector<long>& latencies, int repeat)
+{
+    const fs::path folder = root / "share";
+    const fs::path report = root / "waits.txt";
+    std::printf("latency: every call on the folder waits; medians of %d rounds; waits/file from the shim\n", repeat);
+    std::printf("%6s %6s %8s %8s %8s %8s %8s %8s %9s %9s %8s %7s %7s %7s %7s\n", "us", "files", "call us", "limit s",
+                "floor s", "seq s", "cli s", "base s", "cli/lim", "seq/cli", "base/cli", "w floor", "w seq", "w cli",
+                "w base");
+    for (const long latency : latencies) {
+        const TEnvironment share = ShareEnvironment(folder, latency, report);
+        TEnvironment sequential = share;
+        sequential.emplace_back("RIVANOME_READ_AHEAD", "0");
+        for (const int size : sizes) {
+            std::vector<double> calls;
+            TLatencyColumn floor;
+            TLatencyColumn seq;
+            TLatencyColumn run;
+            TLatencyColumn base;
+            long rss = 0;
+            const auto note = [&](TLatencyColumn& column, double seconds) {
+                column.Seconds.push_back(seconds);
+                column.Waits.push_back(static_cast<double>(ReadWaits(report)) / size);
+            };
+            for (int r = 0; r < repeat; ++r) {
+                fs::create_directories(folder);
+                calls.push_back(ChildRun("--call-child", folder, share));
+                ReadWaits(report);
+                BuildFolder(folder, size, data);
+                note(floor, ChildRun("--floor-child", folder, share));
+                BuildFolder(folder, size, data);
+                note(seq, CliRun(cli, folder, rss, nullptr, sequential));
+                BuildFolder(folder, size, data);
+                note(run, CliRun(cli, folder, rss, nullptr, share));
+                if (!baseline.empty()) {
+                    BuildFolder(folder, size, data);
+                    note(base, CliRun(baseline, folder, rss, nullptr, share));
+                }
+            }
+            const double limit = Median(calls) * size;
+            const double cliSeconds = Median(run.Seconds);
+            const double baseSeconds = baseline.empty() ? 0 : Median(base.Seconds);
+            std::printf("%6ld %6d %8.1f %8.3f %8.3f %8.3f %8.3f %8.3f %9.2f %9.2f %8.2f %7.2f %7.2f %7.2f %7.2f\n",
+                        latency, size, Median(calls) * 1e6, limit, Median(floor.Seconds), Median(seq.Seconds),
+                        cliSeconds, baseSeconds, cliSeconds / limit, Median(seq.Seconds) / cliSeconds,
+                        baseSeconds / cliSeconds, Median(floor.Waits), Median(seq.Waits), Median(run.Waits),
+                        baseline.empty() ? 0.0 : Median(base.Waits));
+            std::fflush(stdout);
+        }
+    }
+}
+
+// Splits "200,1000,5000".
+std::vector<long> ParseLatencies(const char* text)
+{
+    std::vector<long> values;
+    for (const char* p = text; *p != '\0';) {
+        char* end = nullptr;
+        const long value = std::strtol(p, &end, 10);
+        if (end == p)
+            break;
+        if (value > 0)
+            values.push_back(value);
+        p = *end == ',' ? end + 1 : end;
+    }
+    return values;
+}
+
 int main(int argc, char** argv)
 {
+    // The children of the latency table: they run under the shim and print their seconds.
+    if (argc == 3 && std::strcmp(argv[1], "--floor-child") == 0) {
+        std::printf("%.6f\n", ShareFloorRun(argv[2]));
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--call-child") == 0) {
+        std::printf("%.9f\n", OneCallSeconds(argv[2]));
+        return 0;
+    }
+
     std::string cli = DefaultCli();
     std::string baseline;
     int kindFiles = 2000;
@@ -170,6 +350,8 @@ int main(int argc, char** argv)
     std::vector<int> sizes;
     int repeat = 3;
     int journalRounds = 21;
+    bool repeatGiven = false;
+    std::vector<long> latencies;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--cli") == 0 && i + 1 < argc) {
             cli = argv[++i];
@@ -183,15 +365,24 @@ int main(int argc, char** argv)
             data = argv[++i];
         } else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++i]));
+            repeatGiven = true;
+        } else if (std::strcmp(argv[i], "--latency-us") == 0 && i + 1 < argc) {
+            latencies = ParseLatencies(argv[++i]);
         } else {
             sizes.push_back(std::atoi(argv[i]));
         }
     }
-    if (sizes.empty())
-        sizes = {2000, 20000};
-
     ::setenv("XDG_STATE_HOME", kStateOff, 1);
     const fs::path root = fs::temp_directory_path() / ("rivanome_bench_run_" + std::to_string(::getpid()));
+    if (!latencies.empty()) {
+        if (sizes.empty())
+            sizes = {2000};
+        RunLatency(cli, baseline, root, data, sizes, latencies, repeatGiven ? repeat : 5);
+        fs::remove_all(root);
+        return 0;
+    }
+    if (sizes.empty())
+        sizes = {2000, 20000};
     std::printf("%8s %9s %9s %9s %7s %7s %11s %13s %9s %8s %12s\n", "files", "floor s", "floor+io", "cli s", "ratio",
                 "ratio+io", "cli us/file", "cli peak KiB", "base s", "vs base", "cpu vs base");
     // Medians of alternating floor and CLI runs, so a busy machine slows both alike.

@@ -96,6 +96,24 @@ TRenameOutcome MoveToFreeName(const TPreparedFile& prepared, const std::wstring&
     return TRenameOutcome::Failed;
 }
 
+void ReadFields(TPreparedFile& prepared, bool useSupplier)
+{
+    try {
+        // One read of the head serves all five lookups: the values are the same as five reads.
+        TWholeReadStream stream(*prepared.File);
+        prepared.Fields = ReadInvoiceFields(stream, useSupplier);
+    } catch (...) {
+        // Handed to the run's order: it ends the run when this file's turn comes.
+        prepared.ReadError = std::current_exception();
+        prepared.File.reset();
+        return;
+    }
+    if (!HasRequiredFields(prepared.Fields)) {
+        prepared.FailText = L"Dati non trovati, forse non \u00E8 un XML.";
+        prepared.File.reset();
+    }
+}
+
 } // namespace
 
 TPreparedFile::TPreparedFile() = default;
@@ -121,21 +139,14 @@ TPreparedFile PrepareFile(int n, std::wstring_view sourcePath, bool useSupplier,
         }
     }
     prepared.Read = true;
-    try {
-        // One read of the head serves all five lookups: the values are the same as five reads.
-        TWholeReadStream stream(*prepared.File);
-        prepared.Fields = ReadInvoiceFields(stream, useSupplier);
-    } catch (...) {
-        // Handed to the run's order: it ends the run when this file's turn comes.
-        prepared.ReadError = std::current_exception();
-        prepared.File.reset();
-        return prepared;
-    }
-    if (!HasRequiredFields(prepared.Fields)) {
-        prepared.FailText = L"Dati non trovati, forse non \u00E8 un XML.";
-        prepared.File.reset();
-    }
+    ReadFields(prepared, useSupplier);
     return prepared;
+}
+
+void ReadFieldsAgain(TPreparedFile& prepared, bool useSupplier)
+{
+    if (prepared.File && !prepared.ReadError && prepared.FailText.empty())
+        ReadFields(prepared, useSupplier);
 }
 
 TRenameOutcome FinishFile(TPreparedFile& prepared, const TLogLine& log, const TYieldToUi& yield, TFileOps& fileOps)
@@ -150,9 +161,7 @@ TRenameOutcome FinishFile(TPreparedFile& prepared, const TLogLine& log, const TY
     yield();
     if (!prepared.FailText.empty())
         return TRenameOutcome::Failed;
-    const TRenameOutcome outcome = MoveToFreeName(prepared, prefix, log, fileOps);
-    prepared.File.reset();
-    return outcome;
+    return MoveToFreeName(prepared, prefix, log, fileOps);
 }
 
 TRenameOutcome RenameOneFile(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& log,

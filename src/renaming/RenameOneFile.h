@@ -46,8 +46,11 @@ struct TPreparedFile
 // The first half: probe, open, read the head. Logs nothing and touches no state but the file and what the
 // probe and open of fileOps touch, so it may run ahead of the run on another thread.
 TPreparedFile PrepareFile(int n, std::wstring_view sourcePath, bool useSupplier, TFileOps& fileOps);
+// Reads the values again from the file still held, for the other party: the naming option changed after the
+// first half. A file the first half failed or let go is left as it is.
+void ReadFieldsAgain(TPreparedFile& prepared, bool useSupplier);
 // The second half, in the run's order: the log line of a failed first half, or the name, the free-name search
-// and the move of the file held open. Throws what the read threw.
+// and the move of the file held open, which stays open (the caller lets it go). Throws what the read threw.
 TRenameOutcome FinishFile(TPreparedFile& prepared, const TLogLine& log, const TYieldToUi& yield, TFileOps& fileOps);
 
 // Renames the n-th file of a run after its invoice values and logs exactly one line about it; a taken

@@ -5,8 +5,11 @@
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Files.h"
 #include "os/Find.h"
+#include "os/System.h"
 #include "renaming/FileOps.h"
 #include "renaming/Journal.h"
+#include "renaming/KnownNames.h"
+#include "renaming/ReadAhead.h"
 #include "renaming/RenameOneFile.h"
 
 #include <exception>
@@ -21,6 +24,16 @@ namespace
 
 // The search asked of the finder: archive plus normal files.
 constexpr int kRunFileAttr = os::kAttrNormal | os::kAttrArchive;
+// Threads that read ahead: enough that a file's five or six round trips (a share at a few milliseconds per call)
+// keep ahead of the run's own two.
+constexpr std::size_t kReadAheadThreads = 8;
+
+// The files read ahead as users get it; RIVANOME_READ_AHEAD=0 (for benchmarks) runs one file at a time.
+std::size_t ReadAheadFromEnvironment()
+{
+    std::wstring value;
+    return os::FindEnvVar(L"RIVANOME_READ_AHEAD", value) && value == L"0" ? 0 : kReadAheadFiles;
+}
 
 bool HasWildcard(std::wstring_view path)
 {
@@ -146,7 +159,8 @@ enum class TRunKind
     Preview,
 };
 
-TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJournalFileOps* journal)
+TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJournalFileOps* journal,
+                     std::size_t readAhead)
 {
     TRunSummary summary;
     events.RunStarted();
@@ -169,6 +183,9 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
 
     const auto log = [&events](std::wstring_view line) { events.Log(line); };
     const auto yield = [&events] { events.Yield(); };
+    // Files are read ahead, but each is handled, logged and reported here, in list order; those read ahead and
+    // not handled (a stop, an error) are closed untouched when the read-ahead ends.
+    TReadAhead ahead(files, fileOps, readAhead, kReadAheadThreads);
     int n = 0;
     for (const std::wstring& file : files) {
         // A stop takes effect between files, so no file is ever left half-handled.
@@ -180,7 +197,9 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
         const bool supplier = events.Supplier();
         if (journal != nullptr && summary.Renamed == 0)
             journal->SetRunText(input, JournalOptions(supplier, subFolders));
-        const TRenameOutcome outcome = RenameOneFile(n, file, supplier, log, yield, fileOps);
+        TPreparedFile prepared = ahead.Take(supplier);
+        const TRenameOutcome outcome = FinishFile(prepared, log, yield, fileOps);
+        ahead.Release(std::move(prepared.File));
         switch (outcome) {
         case TRenameOutcome::Renamed:
             ++summary.Renamed;
@@ -207,25 +226,28 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
 TRunSummary RenameRun(TRunEvents& events, const TJournalPlace& place)
 {
     TOsFileOps fileOps;
-    return RenameRun(events, fileOps, place);
+    TKnownNamesFileOps known(fileOps);
+    TJournalFileOps journal(known, place);
+    return RunFiles(events, journal, TRunKind::Real, &journal, ReadAheadFromEnvironment());
 }
 
-TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps)
+TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps, std::size_t readAhead)
 {
-    return RunFiles(events, fileOps, TRunKind::Real, nullptr);
+    return RunFiles(events, fileOps, TRunKind::Real, nullptr, readAhead);
 }
 
 TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps, const TJournalPlace& place)
 {
     TJournalFileOps journal(fileOps, place);
-    return RunFiles(events, journal, TRunKind::Real, &journal);
+    return RunFiles(events, journal, TRunKind::Real, &journal, ReadAheadFromEnvironment());
 }
 
 TRunSummary PreviewRun(TRunEvents& events)
 {
     TOsFileOps fileOps;
-    TPreviewFileOps preview(fileOps);
-    return RunFiles(events, preview, TRunKind::Preview, nullptr);
+    TKnownNamesFileOps known(fileOps);
+    TPreviewFileOps preview(known);
+    return RunFiles(events, preview, TRunKind::Preview, nullptr, ReadAheadFromEnvironment());
 }
 
 } // namespace rivanome

@@ -4,6 +4,7 @@
 #include "renaming/JournalPlace.h"
 #include "renaming/RenameOneFile.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -53,13 +54,19 @@ public:
     virtual void RunFinished(const TRunSummary& summary) = 0;
 };
 
+// Files whose first half (probe, open, read) runs ahead of the one being renamed, on threads of the run's own,
+// each held open from its read to its move; the run still handles, logs and reports each file in list order.
+inline constexpr std::size_t kReadAheadFiles = 32;
+
 // Turns the input text into a list of files and renames each of them, reporting through events, and keeps a
-// journal of the renames in the place's folder for undo.
+// journal of the renames in the place's folder for undo. Files are read ahead (RIVANOME_READ_AHEAD=0 in the
+// environment, for benchmarks: one at a time).
 // An error that escapes a step (a read error of an invoice) ends the run at once, with no summary line:
 // RunFinished reports it as Aborted and the error is then thrown on to the caller (std::runtime_error).
 TRunSummary RenameRun(TRunEvents& events, const TJournalPlace& place = {});
-// The same with the per-file operations given (a test's faults) and no journal of its own.
-TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps);
+// The same with the per-file operations given (a test's faults), no journal of its own and readAhead files
+// read ahead (0: one at a time). The probe and the open of fileOps are then called on other threads.
+TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps, std::size_t readAhead = kReadAheadFiles);
 // The same with the per-file operations given, journalled in the place.
 TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps, const TJournalPlace& place);
 // The whole run without touching a file: the lines the real run would log, with the names it would give

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #ifndef _WIN32
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -495,11 +496,11 @@ TEST_F(JournalTest, RunKilledAtAnyPointIsTakenBackWholeAndBeforeAnyOlderRun)
                 if (c.kill == TKill::AfterReserving)
                     std::ofstream(test::FsPath(to)).close();
                 if (c.kill != TKill::AfterMove)
-                    ::_exit(0); // no destructor, no sync: as if killed
+                    ::kill(::getpid(), SIGKILL); // killed for real: no destructor, no sync, no exit handler
             };
             ops.AfterMove = [&c](int k) {
                 if (k == c.k && c.kill == TKill::AfterMove)
-                    ::_exit(0);
+                    ::kill(::getpid(), SIGKILL);
             };
             TLogEvents events;
             events.Input = Files();
@@ -508,7 +509,7 @@ TEST_F(JournalTest, RunKilledAtAnyPointIsTakenBackWholeAndBeforeAnyOlderRun)
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
         TUndoLog undo;
         const TUndoSummary summary = Undo(undo);

@@ -1,0 +1,70 @@
+#ifndef RIVANOME_RENAMING_READAHEAD_H
+#define RIVANOME_RENAMING_READAHEAD_H
+
+#include "renaming/RenameOneFile.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rivanome
+{
+
+class TFileOps;
+class TOpenFile;
+
+// Runs the first half of each file's rename (probe, open, read) for the files after the one the run is
+// handling, on a few threads of its own, so that the waits of different files overlap (a network share).
+// At most window files are held open ahead of the run, each locked from its read until the run lets it go.
+// Files are handed out strictly in list order; whatever was read ahead and never taken is closed untouched when
+// the object ends, which first stops and joins its threads. Only the probe and the open of fileOps are called
+// off the caller's thread. Where no thread can be had, or window is 0, each file is prepared when taken.
+class TReadAhead
+{
+public:
+    TReadAhead(const std::vector<std::wstring>& files, TFileOps& fileOps, std::size_t window, std::size_t threads);
+    ~TReadAhead();
+    TReadAhead(const TReadAhead&) = delete;
+    TReadAhead& operator=(const TReadAhead&) = delete;
+
+    // The next file of the list (the first call gives the first) read for the naming option given, waiting
+    // until it is ready; a file read ahead for the other party is read again from the file it holds. Throws
+    // what escaped its first half other than a read error (which FinishFile throws). Not past the list's end.
+    TPreparedFile Take(bool useSupplier);
+    // A file the run is done with, closed off the caller's thread where there is one.
+    void Release(std::unique_ptr<TOpenFile> file);
+
+private:
+    struct TSlot
+    {
+        TPreparedFile Prepared;
+        std::exception_ptr Error; // escaped the first half: thrown when the file is taken
+        bool UseSupplier = true;
+        bool Ready = false;
+    };
+
+    void Work();
+
+    const std::vector<std::wstring>& fFiles;
+    TFileOps& fFileOps;
+    std::mutex fMutex;
+    std::condition_variable fWork;  // workers: a file may be claimed, a file waits to be closed, or stop
+    std::condition_variable fReady; // the caller: a slot is ready
+    std::vector<TSlot> fSlots;      // file i in slot i % window
+    std::vector<std::unique_ptr<TOpenFile>> fToClose;
+    std::size_t fTaken = 0;   // files handed out
+    std::size_t fClaimed = 0; // files a worker started on
+    bool fUseSupplier = true; // the option the last Take asked for: files claimed from now on are read so
+    bool fStarted = false;
+    bool fStop = false;
+    std::vector<std::thread> fThreads;
+};
+
+} // namespace rivanome
+
+#endif

@@ -1,0 +1,224 @@
+#include "Invoices.h"
+#include "TempDirTest.h"
+#include "TraceCapture.h"
+#include "renaming/FileOps.h"
+#include "renaming/KnownNames.h"
+#include "renaming/RenameRun.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rivanome
+{
+namespace
+{
+
+// The run's log, for a folder given as input.
+class TLogEvents final : public TRunEvents
+{
+public:
+    TLogEvents(std::wstring input, bool sub) : fInput(std::move(input)), fSub(sub) {}
+
+    std::wstring InputText() override { return fInput; }
+    bool SubFolders() override { return fSub; }
+    bool Supplier() override { return true; }
+    bool StopRequested() override { return false; }
+    void RunStarted() override {}
+    void Log(std::wstring_view line) override { Lines.emplace_back(line); }
+    void InputRejected() override {}
+    void FileDone(int /*n*/, std::wstring_view /*path*/, TRenameOutcome /*outcome*/) override {}
+    void Yield() override {}
+    void RunFinished(const TRunSummary& /*summary*/) override {}
+
+    std::vector<std::wstring> Lines;
+
+private:
+    std::wstring fInput;
+    bool fSub;
+};
+
+// The real operations, counting the existence tests that reach the file system; beforeProbe runs before
+// each write probe (another process stepping in).
+class TCountingFileOps final : public TFileOps
+{
+public:
+    bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override
+    {
+        if (beforeProbe)
+            beforeProbe(path);
+        return fOs.ProbeForWrite(path, readable);
+    }
+    std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) override
+    {
+        return fOs.OpenForRead(path, ec);
+    }
+    bool EntryExists(std::wstring_view path) override
+    {
+        ++existenceTests;
+        return fOs.EntryExists(path);
+    }
+    bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override
+    {
+        return fOs.MoveNoReplace(file, from, to, ec);
+    }
+    std::size_t MaxNameBytes(std::wstring_view folder) override { return fOs.MaxNameBytes(folder); }
+
+    int existenceTests = 0;
+    std::function<void(std::wstring_view path)> beforeProbe;
+
+private:
+    TOsFileOps fOs;
+};
+
+std::wstring Named(const std::wstring& numero, const std::wstring& suffix = L"")
+{
+    const std::wstring name = test::NumberedInvoiceName(numero);
+    return name.substr(0, name.size() - 4) + suffix + L".xml";
+}
+
+std::wstring Lower(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return text;
+}
+
+std::string Bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class KnownNamesTest : public test::TempDirTest
+{
+protected:
+    // Every file of the folder with its bytes, to compare two folders after their runs.
+    std::vector<std::string> Contents(const std::wstring& relative) const
+    {
+        std::vector<std::string> files;
+        const std::filesystem::path root = test::FsPath(PathOf(relative));
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            const std::u8string name = entry.path().lexically_relative(root).generic_u8string();
+            files.push_back(std::string(name.begin(), name.end()) + "=" +
+                            (entry.is_regular_file() ? Bytes(entry.path()) : "<folder>"));
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    test::TTraceCapture fTrace;
+};
+
+struct TFolderCase
+{
+    const char* what;
+    std::vector<std::pair<std::wstring, std::string>> files; // "/" in names; an empty text makes a folder
+    bool sub = false;
+    bool noExistenceTests = false; // every target is free: the listing answers each test
+};
+
+TEST_F(KnownNamesTest, SameLogAndFilesAsAskingTheFileSystem)
+{
+    const auto invoice = test::NumberedInvoiceXml;
+    std::vector<TFolderCase> cases = {
+        {"distinct invoices",
+         {{L"a.xml", invoice("1")}, {L"b.xml", invoice("2")}, {L"c.xml", invoice("3")}},
+         false,
+         true},
+        {"one name for many, taken suffixes with a gap",
+         {{Named(L"7"), "altro"},
+          {Named(L"7", L"_001"), "altro"},
+          {Named(L"7", L"_002"), "altro"},
+          {Named(L"7", L"_003"), "altro"},
+          {Named(L"7", L"_005"), "altro"},
+          {L"a.xml", invoice("7")},
+          {L"b.xml", invoice("7")},
+          {L"c.xml", invoice("7")}}},
+        {"twelve taken suffixes: the search jumps and walks back", {{Named(L"8"), "altro"}, {L"z.xml", invoice("8")}}},
+        {"names moved away from are free again",
+         {{Named(L"1"), invoice("2")}, {Named(L"2"), invoice("1")}, {L"x.xml", invoice("1")}}},
+        {"already renamed, not an invoice, a folder holding the name",
+         {{Named(L"4"), invoice("4")}, {L"b.txt", "nessuna fattura"}, {Named(L"5"), ""}, {L"c.xml", invoice("5")}}},
+        {"a taken name in other letter case", {{Lower(Named(L"6")), "altro"}, {L"a.xml", invoice("6")}}},
+        {"subfolders list their own names",
+         {{L"a.xml", invoice("3")}, {L"sub/a.xml", invoice("3")}, {L"sub/b.xml", invoice("3")}},
+         true},
+    };
+    for (int n = 1; n <= 12; ++n) {
+        wchar_t suffix[8];
+        std::swprintf(suffix, 8, L"_%03X", n);
+        cases[2].files.emplace_back(Named(L"8", suffix), "altro");
+    }
+    TFolderCase samples{"the real samples", {}};
+    for (const auto& entry : std::filesystem::directory_iterator(test::FsPath(RIVANOME_TEST_DATA_DIR)))
+        samples.files.emplace_back(entry.path().filename().wstring(), Bytes(entry.path()));
+    cases.push_back(samples);
+
+    int row = 0;
+    for (const TFolderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring plain = L"plain" + std::to_wstring(row);
+        const std::wstring known = L"known" + std::to_wstring(row++);
+        for (const std::wstring& folder : {plain, known}) {
+            for (const auto& [name, bytes] : c.files) {
+                if (bytes.empty()) {
+                    MakeDir(folder + L"/" + name);
+                } else {
+                    WriteFile(folder + L"/" + name, bytes);
+                }
+            }
+        }
+
+        TCountingFileOps plainOps;
+        TLogEvents plainRun(PathOf(plain), c.sub);
+        (void)RenameRun(plainRun, plainOps);
+        TCountingFileOps osOps;
+        TKnownNamesFileOps knownOps(osOps);
+        TLogEvents knownRun(PathOf(known), c.sub);
+        (void)RenameRun(knownRun, knownOps);
+
+        EXPECT_EQ(knownRun.Lines, plainRun.Lines);
+        EXPECT_EQ(Contents(known), Contents(plain));
+        EXPECT_LE(osOps.existenceTests, plainOps.existenceTests);
+        if (c.noExistenceTests) {
+            EXPECT_EQ(osOps.existenceTests, 0);
+        }
+    }
+}
+
+TEST_F(KnownNamesTest, NameTakenAfterTheListingIsNeverOverwritten)
+{
+    WriteFile(L"a.xml", test::NumberedInvoiceXml("1"));
+    WriteFile(L"b.xml", test::NumberedInvoiceXml("2"));
+    WriteFile(L"c.xml", test::NumberedInvoiceXml("2"));
+    TCountingFileOps osOps;
+    // Another process takes b's name once the run has listed the folder (for a's target).
+    osOps.beforeProbe = [this](std::wstring_view path) {
+        if (path == PathOf(L"b.xml"))
+            WriteFile(Named(L"2"), "altro processo");
+    };
+    TKnownNamesFileOps knownOps(osOps);
+    TLogEvents run(Dir(), false);
+    (void)RenameRun(run, knownOps);
+
+    const std::vector<std::wstring> expected = {
+        L"1) \"a.xml\"  ->  \"" + Named(L"1") + L"\"",
+        L"2) \"b.xml\"  ->  \"" + Named(L"2", L"_001") + L"\"",
+        L"3) \"c.xml\"  ->  \"" + Named(L"2", L"_002") + L"\"",
+        L"Modificati 3 files.",
+    };
+    EXPECT_EQ(run.Lines, expected);
+    EXPECT_EQ(test::ReadBytes(PathOf(Named(L"2"))), "altro processo");
+    EXPECT_EQ(test::ReadBytes(PathOf(Named(L"2", L"_001"))), test::NumberedInvoiceXml("2"));
+}
+
+} // namespace
+} // namespace rivanome
