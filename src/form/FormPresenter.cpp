@@ -106,7 +106,7 @@ std::wstring_view CaptionOf(std::wstring_view control)
 
 std::wstring SettingsFilePath(std::wstring_view exeDir, std::wstring_view userDir, std::wstring_view sharedDir)
 {
-    const std::wstring beside = std::wstring(exeDir) + L"Rivanome.ini";
+    std::wstring beside = std::wstring(exeDir) + L"Rivanome.ini";
     const bool shared = !sharedDir.empty() && !exeDir.empty() && SameFolder(exeDir, sharedDir);
     if (!shared && FolderWritable(exeDir))
         return beside;
