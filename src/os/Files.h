@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -22,6 +23,12 @@ bool FileNamesIgnoreCase();
 
 // True when the path names an existing entry that is not a directory.
 bool FileExists(std::wstring_view path);
+// True when the path names any entry at all: a file, a folder, a link (a broken one too), a device. Links are
+// not followed. False also when the entry cannot be examined.
+bool EntryExists(std::wstring_view path);
+// True when the two paths are one name as the file system stores it (POSIX: their UTF-8 bytes, so a lone
+// surrogate and the U+FFFD it is stored as compare equal; Windows: the UTF-16 units). Letter case counts.
+bool SameStoredName(std::wstring_view a, std::wstring_view b);
 // True when the path names an existing directory; false when it cannot be examined.
 bool DirExists(std::wstring_view path);
 // True when the path names an existing file that carries the read-only attribute (POSIX: its owner-write
@@ -37,9 +44,28 @@ bool CanOpenForRead(std::wstring_view path);
 // target gives std::errc::file_exists on every platform.
 [[nodiscard]] bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec);
 // The way MoveFileNoReplace takes where the file system refuses the no-replace flag (POSIX: the target name is
-// reserved with an exclusive create, then the source is renamed over that reservation; on failure only our own
+// reserved with an exclusive create and held open and locked, so no other run's write probe takes it; just
+// before the source is renamed over it, the name must still hold that reservation; on failure only our own
 // reservation is removed). Callable directly so that tests exercise it everywhere. Windows: MoveFileNoReplace.
 [[nodiscard]] bool MoveFileByReservation(std::wstring_view from, std::wstring_view to, std::error_code& ec);
+// The same, calling afterReserve once the reservation is made and before the rename: a test acts there as
+// another process would.
+[[nodiscard]] bool MoveFileByReservation(std::wstring_view from, std::wstring_view to, std::error_code& ec,
+                                         const std::function<void()>& afterReserve);
+
+// The error of a move refused because its source name no longer holds the file that was read, or its
+// reservation was taken away: another program put something else there.
+class TFileSwapCategory final : public std::error_category
+{
+public:
+    const char* name() const noexcept override { return "rivanome.file-swap"; }
+    std::string message(int /*value*/) const override { return "the name no longer holds the file that was read"; }
+};
+inline std::error_code FileSwappedError()
+{
+    static const TFileSwapCategory category;
+    return {1, category};
+}
 
 // The most bytes a file name may take in the folder's file system (POSIX: pathconf NAME_MAX, 255 when it
 // cannot be asked). 0 where the system limits names in characters by itself (Windows: 255 UTF-16 units).
@@ -99,8 +125,10 @@ public:
     [[nodiscard]] bool Open(std::wstring_view path, std::error_code& ec);
     // The write probe of CanOpenForWrite on a handle that is kept: opens the existing regular file for writing
     // with no sharing and, where the file can be read as well, keeps that handle open for reading (readable
-    // true; no other program can change the file until Close). When the file is writable but not readable the
-    // probe passes and the stream stays closed. False, closed, whenever CanOpenForWrite would be false.
+    // true; no other program can change the file until Close; Windows shares it for deletion only, which the
+    // move by name needs). When the file is writable but not readable the probe passes and the stream stays
+    // closed. False, closed, whenever CanOpenForWrite would be false. Kind, size, time and identity are those
+    // of the file opened, not of whatever the name held a moment before.
     [[nodiscard]] bool OpenExclusive(std::wstring_view path, bool& readable);
     // Reads up to size bytes from offset, as many as the file holds: returns the count read (0 at the end), or
     // -1 with ec set. The end is the file's size when it was opened.
@@ -114,10 +142,17 @@ public:
         stamp = fStamp;
         return fHaveStamp;
     }
+    // Moves the file this stream holds open from its name to another, never replacing an entry there. Just
+    // before the move, from must still name this very file (identity as the open saw it), else nothing moves
+    // and ec is FileSwappedError(). The stream stays open (and an exclusive one locked) until Close, so keep
+    // it open from the read to the move: no other run of the program can then move the file in between.
+    // Windows: moves through the handle where the file system allows it. Taken target: std::errc::file_exists.
+    [[nodiscard]] bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec);
 
 private:
     static constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
     TFileHandle fHandle;
+    TFileIdentity fIdentity;            // of the file opened, from its handle
     std::uint64_t fSize = kUnknownSize; // at open; spares the call that would only see the end
     TFileStamp fStamp;
     bool fHaveStamp = false;

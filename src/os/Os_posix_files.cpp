@@ -7,6 +7,7 @@
 #include <cstdio> // renameat2
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -39,6 +40,80 @@ bool ProbeOpen(std::wstring_view path, int mode, int lockKind)
     if (mode != O_RDONLY && (st.st_mode & S_IWUSR) == 0)
         return false;
     return RetryOnEintr([&] { return ::flock(fd.Get(), lockKind | LOCK_NB); }) == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+TFileIdentity IdentityOf(const struct stat& st)
+{
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// The exclusive create is atomic on every file system, NFS included: once it succeeds the name is ours. The
+// reservation stays open and locked until the rename, so another run's write probe leaves it alone, and it is
+// checked to be still ours just before the rename, so nothing that took its place is ever replaced. Never
+// link + unlink: a concurrent run can make the unlink remove another file.
+bool MoveByReservation(const std::string& src, const std::string& dst, std::error_code& ec,
+                       const std::function<void()>& afterReserve)
+{
+    const TScopedFd fd(
+        RetryOnEintr([&] { return ::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); }));
+    if (fd.Get() < 0) {
+        ec = LastError();
+        return false;
+    }
+    struct stat reserved = {};
+    if (::fstat(fd.Get(), &reserved) != 0) {
+        ec = LastError();
+        ::unlink(dst.c_str());
+        return false;
+    }
+    // A probe that opened it first holds the lock only while it reads nothing and lets go: the name is ours
+    // by the create whichever way this goes.
+    (void)RetryOnEintr([&] { return ::flock(fd.Get(), LOCK_EX | LOCK_NB); });
+    if (afterReserve)
+        afterReserve();
+    struct stat now = {};
+    if (::lstat(dst.c_str(), &now) != 0 || !SameFile(now, reserved)) {
+        // Moved away by another program: what the name holds now is not ours to replace or remove.
+        ec = FileSwappedError();
+        return false;
+    }
+    // Replacing is intended here, and only here: the name holds our own empty reservation.
+    if (RetryOnEintr([&] { return ::rename(src.c_str(), dst.c_str()); }) == 0)
+        return true;
+    ec = LastError();
+    // Remove the reservation only while the name still is it: a rename that did happen but reported an error
+    // (an NFS retry) has put the source there, and that must stay.
+    if (::lstat(dst.c_str(), &now) == 0 && SameFile(now, reserved))
+        ::unlink(dst.c_str());
+    return false;
+}
+
+bool MoveNames(const std::string& src, const std::string& dst, std::error_code& ec)
+{
+#if defined(RENAME_NOREPLACE)
+    if (RetryOnEintr([&] { return ::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE); }) == 0)
+        return true;
+    // Some file systems (older NFS, FUSE, CIFS) refuse the flag itself; only then take the second way.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        ec = LastError();
+        return false;
+    }
+#endif
+    struct stat source = {};
+    if (::lstat(src.c_str(), &source) != 0) {
+        ec = LastError();
+        return false;
+    }
+    if (S_ISDIR(source.st_mode)) {
+        ec = std::make_error_code(std::errc::is_a_directory);
+        return false;
+    }
+    return MoveByReservation(src, dst, ec, {});
 }
 
 bool WriteAll(int fd, std::string_view bytes, std::error_code& ec)
@@ -82,6 +157,19 @@ bool FileExists(std::wstring_view path)
     return ::stat(NativePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool EntryExists(std::wstring_view path)
+{
+    if (path.empty())
+        return false;
+    struct stat st = {};
+    return ::lstat(NativePath(path).c_str(), &st) == 0;
+}
+
+bool SameStoredName(std::wstring_view a, std::wstring_view b)
+{
+    return a == b || NativePath(a) == NativePath(b);
+}
+
 bool DirExists(std::wstring_view path)
 {
     if (path.empty())
@@ -111,25 +199,19 @@ bool CanOpenForRead(std::wstring_view path)
 bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
     ec.clear();
-#if defined(RENAME_NOREPLACE)
-    const std::string src = NativePath(from);
-    const std::string dst = NativePath(to);
-    if (RetryOnEintr([&] { return ::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE); }) == 0)
-        return true;
-    // Some file systems (older NFS, FUSE, CIFS) refuse the flag itself; only then take the second way.
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        ec = LastError();
-        return false;
-    }
-#endif
-    return MoveFileByReservation(from, to, ec);
+    return MoveNames(NativePath(from), NativePath(to), ec);
 }
 
 bool MoveFileByReservation(std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
+    return MoveFileByReservation(from, to, ec, {});
+}
+
+bool MoveFileByReservation(std::wstring_view from, std::wstring_view to, std::error_code& ec,
+                           const std::function<void()>& afterReserve)
+{
     ec.clear();
     const std::string src = NativePath(from);
-    const std::string dst = NativePath(to);
     struct stat source = {};
     if (::lstat(src.c_str(), &source) != 0) {
         ec = LastError();
@@ -139,32 +221,7 @@ bool MoveFileByReservation(std::wstring_view from, std::wstring_view to, std::er
         ec = std::make_error_code(std::errc::is_a_directory);
         return false;
     }
-    // The exclusive create is atomic on every file system, NFS included: once it succeeds the name is ours and
-    // no other run can take it. Never link + unlink: a concurrent run can make the unlink remove another file.
-    struct stat reserved = {};
-    {
-        TScopedFd fd(RetryOnEintr(
-            [&] { return ::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); }));
-        if (fd.Get() < 0) {
-            ec = LastError();
-            return false;
-        }
-        if (::fstat(fd.Get(), &reserved) != 0) {
-            ec = LastError();
-            ::unlink(dst.c_str());
-            return false;
-        }
-    }
-    // Replacing is intended here, and only here: the name holds our own empty reservation.
-    if (RetryOnEintr([&] { return ::rename(src.c_str(), dst.c_str()); }) == 0)
-        return true;
-    ec = LastError();
-    // Remove the reservation only while the name still is it: a rename that did happen but reported an error
-    // (an NFS retry) has put the source there, and that must stay.
-    struct stat now = {};
-    if (::lstat(dst.c_str(), &now) == 0 && now.st_dev == reserved.st_dev && now.st_ino == reserved.st_ino)
-        ::unlink(dst.c_str());
-    return false;
+    return MoveByReservation(src, NativePath(to), ec, afterReserve);
 }
 
 std::size_t MaxNameBytes(std::wstring_view folder)
@@ -192,6 +249,7 @@ bool TReadStream::Open(std::wstring_view path, std::error_code& ec)
         return false;
     fHandle.Reset(fd.Release());
     fSize = static_cast<std::uint64_t>(st.st_size);
+    fIdentity = IdentityOf(st);
     return true;
 }
 
@@ -202,8 +260,8 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
     if (path.empty())
         return false;
     const std::string native = NativePath(path);
-    // The one look at the entry per file: its kind (a FIFO or device is never opened, as opening one wakes
-    // whoever is at its other end), the read-only attribute (root would open such a file anyway) and its size.
+    // Looks before opening: a FIFO or device is never opened, as opening one wakes whoever is at its other end.
+    // The read-only attribute is checked here too (root would open such a file anyway), and again below.
     struct stat st = {};
     if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
         return false;
@@ -216,14 +274,38 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
     }
     if (fd.Get() < 0 || RetryOnEintr([&] { return ::flock(fd.Get(), LOCK_EX | LOCK_NB); }) != 0)
         return false;
+    // What is kept comes from the file opened: the name may have been given to another entry since the look.
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
+        return false;
     fHandle.Reset(fd.Release());
     fSize = static_cast<std::uint64_t>(st.st_size);
-    fStamp = {fSize,
-              static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-              {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}};
+    fIdentity = IdentityOf(st);
+    fStamp = {fSize, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, fIdentity};
     fHaveStamp = true;
     readable = true;
     return true;
+}
+
+bool TReadStream::MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec)
+{
+    ec.clear();
+    if (!IsOpen()) {
+        ec = std::make_error_code(std::errc::bad_file_descriptor);
+        return false;
+    }
+    const std::string src = NativePath(from);
+    struct stat now = {};
+    if (::lstat(src.c_str(), &now) != 0) {
+        ec = LastError();
+        return false;
+    }
+    // Held by us, the file cannot be moved by another run of the program; anything else at the name means
+    // another program moved it, and the file there was never read.
+    if (!(IdentityOf(now) == fIdentity)) {
+        ec = FileSwappedError();
+        return false;
+    }
+    return MoveNames(src, NativePath(to), ec);
 }
 
 std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::error_code& ec)
@@ -256,6 +338,7 @@ std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size
 void TReadStream::Close()
 {
     fHandle.Reset();
+    fIdentity = {};
     fSize = kUnknownSize;
     fHaveStamp = false;
 }

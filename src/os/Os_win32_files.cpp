@@ -8,8 +8,11 @@
 // clang-format on
 
 #include <clocale>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace rivanome::os
 {
@@ -46,6 +49,49 @@ bool ProbeOpen(std::wstring_view path, DWORD access, DWORD share)
     BY_HANDLE_FILE_INFORMATION info{};
     return ::GetFileInformationByHandle(handle.Get(), &info) != 0 &&
            (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+TFileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// Which file the name holds now, without following a link and without taking any sharing from its holders.
+bool IdentityAt(std::wstring_view path, TFileIdentity& identity, std::error_code& ec)
+{
+    const std::wstring native(path);
+    const TScopedHandle named(
+        ::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!named.IsValid() || ::GetFileInformationByHandle(named.Get(), &info) == 0) {
+        ec = LastError();
+        return false;
+    }
+    identity = IdentityOf(info);
+    return true;
+}
+
+std::error_code MoveError(DWORD error)
+{
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? std::make_error_code(std::errc::file_exists)
+                                                                       : SystemError(error);
+}
+
+// Renames the open file itself, never replacing; false with the system's error where that fails.
+bool MoveByHandle(HANDLE file, std::wstring_view to, DWORD& error)
+{
+    const std::size_t nameBytes = to.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(rename->FileName, to.data(), nameBytes);
+    if (::SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != 0)
+        return true;
+    error = ::GetLastError();
+    return false;
 }
 
 bool WriteAll(HANDLE handle, std::string_view bytes, std::error_code& ec)
@@ -87,6 +133,17 @@ bool FileExists(std::wstring_view path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool EntryExists(std::wstring_view path)
+{
+    // A link's own attributes: a broken link is an entry too.
+    return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool SameStoredName(std::wstring_view a, std::wstring_view b)
+{
+    return a == b;
+}
+
 bool DirExists(std::wstring_view path)
 {
     const DWORD attributes = AttributesOf(path);
@@ -115,17 +172,23 @@ bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to, std::error_
     ec.clear();
     const std::wstring src(from);
     const std::wstring dst(to);
-    // MoveFileW never replaces: an existing target fails with ERROR_ALREADY_EXISTS.
-    if (::MoveFileW(src.c_str(), dst.c_str()) != 0)
+    // Without MOVEFILE_REPLACE_EXISTING an existing target fails with ERROR_ALREADY_EXISTS.
+    if (::MoveFileExW(src.c_str(), dst.c_str(), 0) != 0)
         return true;
-    const DWORD error = ::GetLastError();
-    ec = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? std::make_error_code(std::errc::file_exists)
-                                                                     : SystemError(error);
+    ec = MoveError(::GetLastError());
     return false;
 }
 
 bool MoveFileByReservation(std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
+    return MoveFileNoReplace(from, to, ec);
+}
+
+bool MoveFileByReservation(std::wstring_view from, std::wstring_view to, std::error_code& ec,
+                           const std::function<void()>& afterReserve)
+{
+    if (afterReserve)
+        afterReserve();
     return MoveFileNoReplace(from, to, ec);
 }
 
@@ -159,7 +222,8 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
     if (path.empty())
         return false;
     std::error_code ec;
-    TScopedHandle handle = OpenExistingDiskFile(path, GENERIC_READ | GENERIC_WRITE, 0, ec);
+    // Shared for deletion only: nobody else reads or writes it while it is held, and a move by name still works.
+    TScopedHandle handle = OpenExistingDiskFile(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, ec);
     if (!handle.IsValid()) {
         // Writable but not readable: the probe passes on its own handle, and the caller's read says why it fails.
         return static_cast<DWORD>(ec.value()) == ERROR_ACCESS_DENIED && ProbeOpen(path, GENERIC_WRITE, 0);
@@ -169,14 +233,51 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
         (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
         return false;
     fHandle.Reset(reinterpret_cast<std::intptr_t>(handle.Release()));
-    fStamp = {
-        (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
-        static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                                  info.ftLastWriteTime.dwLowDateTime),
-        {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow}};
+    fIdentity = IdentityOf(info);
+    fStamp = {(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+              static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                        info.ftLastWriteTime.dwLowDateTime),
+              fIdentity};
     fHaveStamp = true;
     readable = true;
     return true;
+}
+
+bool TReadStream::MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec)
+{
+    ec.clear();
+    if (!IsOpen()) {
+        ec = SystemError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    const auto file = reinterpret_cast<HANDLE>(fHandle.Get());
+    if (!fIdentity.Known()) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (::GetFileInformationByHandle(file, &info) == 0) {
+            ec = LastError();
+            return false;
+        }
+        fIdentity = IdentityOf(info);
+    }
+    TFileIdentity named;
+    if (!IdentityAt(from, named, ec))
+        return false;
+    // Something else at the name means another program moved our file: it is not the one that was read.
+    if (!(named == fIdentity)) {
+        ec = FileSwappedError();
+        return false;
+    }
+    DWORD error = 0;
+    if (MoveByHandle(file, to, error))
+        return true;
+    // File systems that cannot rename an open file by its handle answer so; then the move by name, which our
+    // own handle allows, as it shares deletion.
+    if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION &&
+        error != ERROR_CALL_NOT_IMPLEMENTED) {
+        ec = MoveError(error);
+        return false;
+    }
+    return MoveFileNoReplace(from, to, ec);
 }
 
 std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::error_code& ec)
@@ -212,6 +313,7 @@ std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size
 void TReadStream::Close()
 {
     fHandle.Reset();
+    fIdentity = {};
     fSize = kUnknownSize;
     fHaveStamp = false;
 }

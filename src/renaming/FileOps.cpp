@@ -43,14 +43,20 @@ std::unique_ptr<TOpenFile> TOsFileOps::OpenForRead(std::wstring_view path, std::
     return file;
 }
 
-bool TOsFileOps::FileExists(std::wstring_view path)
+bool TOsFileOps::EntryExists(std::wstring_view path)
 {
-    return os::FileExists(path);
+    return os::EntryExists(path);
 }
 
-bool TOsFileOps::MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec)
+bool TOsFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
-    return os::MoveFileNoReplace(from, to, ec);
+    auto* own = dynamic_cast<TOsOpenFile*>(&file);
+    if (own == nullptr) {
+        // Only a file this class opened carries the handle and identity the move checks.
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    return own->Stream().MoveNoReplace(from, to, ec);
 }
 
 std::size_t TOsFileOps::MaxNameBytes(std::wstring_view folder)

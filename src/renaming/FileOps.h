@@ -13,7 +13,9 @@
 namespace rivanome
 {
 
-// A file opened for reading by TFileOps; closed when destroyed.
+// A file opened for reading by TFileOps; closed (and its lock let go) when destroyed. A file opened by the
+// write probe stays locked against every other run of the program while it is held: hold it from the read
+// to the move.
 class TOpenFile
 {
 public:
@@ -27,7 +29,8 @@ public:
 };
 
 // The file operations of the per-file rename, so that tests can wrap them to inject faults and a preview can
-// record moves instead of making them. Every existence check of a rename goes through FileExists.
+// record moves instead of making them. Every existence check of a rename goes through EntryExists. The
+// probe and the open touch no state of the object, so they may run on another thread than the rest.
 class TFileOps
 {
 public:
@@ -39,11 +42,14 @@ public:
     [[nodiscard]] virtual bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) = 0;
     // Opens the file for reading with reading and writing shared. Empty with ec set on failure.
     [[nodiscard]] virtual std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) = 0;
-    // True when the path names an existing entry that is not a folder; false also when it cannot be examined.
-    virtual bool FileExists(std::wstring_view path) = 0;
-    // Moves the file without ever replacing another. On failure false with ec set; std::errc::file_exists when
-    // the target is taken.
-    [[nodiscard]] virtual bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec) = 0;
+    // True when the path names any entry: a file, a folder, a link, a broken link (links are not followed);
+    // false also when it cannot be examined.
+    virtual bool EntryExists(std::wstring_view path) = 0;
+    // Moves file, held open since it was read under the name from, to the name to, without ever replacing
+    // another entry; the file stays open. Nothing moves when from no longer names that same file
+    // (ec: os::FileSwappedError()). On failure false with ec set; std::errc::file_exists when to is taken.
+    [[nodiscard]] virtual bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to,
+                                             std::error_code& ec) = 0;
     // The most bytes a file name may take in the folder; 0 where the system limits names in characters itself.
     virtual std::size_t MaxNameBytes(std::wstring_view folder) = 0;
 };
@@ -54,8 +60,8 @@ class TOsFileOps final : public TFileOps
 public:
     bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override;
     std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) override;
-    bool FileExists(std::wstring_view path) override;
-    bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
+    bool EntryExists(std::wstring_view path) override;
+    bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
     std::size_t MaxNameBytes(std::wstring_view folder) override;
 
 private:

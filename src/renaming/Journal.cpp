@@ -296,13 +296,7 @@ void TJournalFileOps::RemoveOldJournals()
 
 bool TJournalFileOps::ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable)
 {
-    const bool writable = fInner.ProbeForWrite(path, readable);
-    if (writable && readable && readable->OpenedStamp(fProbedStamp)) {
-        fProbedPath = path;
-    } else {
-        fProbedPath.clear();
-    }
-    return writable;
+    return fInner.ProbeForWrite(path, readable);
 }
 
 std::unique_ptr<TOpenFile> TJournalFileOps::OpenForRead(std::wstring_view path, std::error_code& ec)
@@ -310,21 +304,20 @@ std::unique_ptr<TOpenFile> TJournalFileOps::OpenForRead(std::wstring_view path, 
     return fInner.OpenForRead(path, ec);
 }
 
-bool TJournalFileOps::FileExists(std::wstring_view path)
+bool TJournalFileOps::EntryExists(std::wstring_view path)
 {
-    return fInner.FileExists(path);
+    return fInner.EntryExists(path);
 }
 
-bool TJournalFileOps::MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec)
+bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
-    if (!fInner.MoveNoReplace(from, to, ec))
+    if (!fInner.MoveNoReplace(file, from, to, ec))
         return false;
     if (fFailed || (!fFile.IsOpen() && !Open()))
         return true;
-    os::TFileStamp stamp = fProbedStamp;
-    const bool probed = !fProbedPath.empty() && from == fProbedPath;
-    fProbedPath.clear();
-    if (!probed && !os::GetFileStamp(to, stamp)) {
+    // A move keeps the stamp the probe saw, so the line needs no second look at the file.
+    os::TFileStamp stamp;
+    if (!file.OpenedStamp(stamp) && !os::GetFileStamp(to, stamp)) {
         // Gone or replaced at once by someone else: nothing that undo could vouch for.
         vyx::DebugTrace(L"journal: " + std::wstring(to) + L" cannot be examined after its move");
         return true;

@@ -79,8 +79,8 @@ public:
 
     bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override;
     std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) override;
-    bool FileExists(std::wstring_view path) override;
-    bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
+    bool EntryExists(std::wstring_view path) override;
+    bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
     std::size_t MaxNameBytes(std::wstring_view folder) override;
 
 private:
@@ -99,10 +99,6 @@ private:
     std::wstring fPath;
     os::TAppendFile fFile;
     bool fFailed = false;
-    // The last file the write probe opened and its stamp (empty path: none): a move keeps the stamp, so the
-    // journal line of that file's move needs no second look at it.
-    std::wstring fProbedPath;
-    os::TFileStamp fProbedStamp;
     // The current folder, asked at the first relative path: a run's relative paths all hang from it.
     std::wstring fCurrentFolder;
     std::thread fCleaner;

@@ -7,6 +7,7 @@
 #include "renaming/InvoiceReader.h"
 #include "renaming/TargetName.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -52,64 +53,37 @@ bool HasRequiredFields(const InvoiceFields& fields)
 
 std::wstring FreeTarget(const std::wstring& builtPath, TFileOps& fileOps)
 {
-    if (!fileOps.FileExists(builtPath))
+    if (!fileOps.EntryExists(builtPath))
         return builtPath;
     return MakeFreeFileName(builtPath, kSuffixDigits,
-                            [&fileOps](std::wstring_view path) { return fileOps.FileExists(path); });
+                            [&fileOps](std::wstring_view path) { return fileOps.EntryExists(path); });
 }
 
-} // namespace
-
-TRenameOutcome RenameOneFile(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& log,
-                             const TYieldToUi& yield, TFileOps& fileOps)
+// Moves the file to the free name its values give, searching again when that name is taken meanwhile.
+TRenameOutcome MoveToFreeName(const TPreparedFile& prepared, const std::wstring& prefix, const TLogLine& log,
+                              TFileOps& fileOps)
 {
-    const std::wstring prefix = vyx::FileNamePrefix(n, sourcePath);
-    std::unique_ptr<TOpenFile> file;
-    if (sourcePath.empty() || !fileOps.ProbeForWrite(sourcePath, file)) {
-        log(prefix + L"Non modificabile.");
-        return TRenameOutcome::Failed;
-    }
-    if (!file) {
-        std::error_code ec;
-        file = fileOps.OpenForRead(sourcePath, ec);
-        if (!file) {
-            log(prefix + os::ErrorText(ec));
-            return TRenameOutcome::Failed;
-        }
-    }
-
-    // One read of the head serves all five lookups: the values are the same as five reads.
-    TWholeReadStream stream(*file);
-    const InvoiceFields fields = ReadInvoiceFields(stream, useSupplier);
-    const bool readable = HasRequiredFields(fields);
-    if (!readable)
-        log(prefix + L"Dati non trovati, forse non \u00E8 un XML.");
-    // The file must be closed before it is moved.
-    file.reset();
-    yield();
-    if (!readable)
-        return TRenameOutcome::Failed;
-
+    const std::wstring& sourcePath = prepared.SourcePath;
     const std::wstring builtPath =
-        BuildTargetName(sourcePath, fields, fileOps.MaxNameBytes(vyx::FolderPart(sourcePath)));
-    if (builtPath == sourcePath) {
+        BuildTargetName(sourcePath, prepared.Fields, fileOps.MaxNameBytes(vyx::FolderPart(sourcePath)));
+    if (os::SameStoredName(builtPath, sourcePath)) {
         log(prefix + L"File con nome gi\u00E0 cambiato.");
         return TRenameOutcome::AlreadyRenamed;
     }
 
-    const std::wstring tracePrefix = std::to_wstring(n) + L" ";
+    const std::wstring tracePrefix = std::to_wstring(prepared.N) + L" ";
     std::wstring tried;
+    std::error_code ec;
     for (int attempt = 1; attempt <= kMoveTries; ++attempt) {
         const std::wstring targetPath = FreeTarget(builtPath, fileOps);
         if (attempt > 1) {
-            // The search gives the same name when what holds it is no file (a folder): nothing more to try.
+            // The search gives the same name when it cannot get past what holds it: nothing more to try.
             if (targetPath == tried)
                 break;
             vyx::DebugTrace(tracePrefix + tried + L" taken meanwhile, searching again");
         }
-        vyx::DebugTrace(tracePrefix + std::wstring(sourcePath) + L"   ->   " + targetPath);
-        std::error_code ec;
-        if (fileOps.MoveNoReplace(sourcePath, targetPath, ec)) {
+        vyx::DebugTrace(tracePrefix + sourcePath + L"   ->   " + targetPath);
+        if (fileOps.MoveNoReplace(*prepared.File, sourcePath, targetPath, ec)) {
             log(prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(targetPath)) + L"\"");
             return TRenameOutcome::Renamed;
         }
@@ -117,8 +91,75 @@ TRenameOutcome RenameOneFile(int n, std::wstring_view sourcePath, bool useSuppli
             break;
         tried = targetPath;
     }
+    vyx::DebugTrace(tracePrefix + sourcePath + L" not moved: " + os::ErrorText(ec));
     log(prefix + L"Cambio nome non riuscito.");
     return TRenameOutcome::Failed;
+}
+
+} // namespace
+
+TPreparedFile::TPreparedFile() = default;
+TPreparedFile::~TPreparedFile() = default;
+TPreparedFile::TPreparedFile(TPreparedFile&&) noexcept = default;
+TPreparedFile& TPreparedFile::operator=(TPreparedFile&&) noexcept = default;
+
+TPreparedFile PrepareFile(int n, std::wstring_view sourcePath, bool useSupplier, TFileOps& fileOps)
+{
+    TPreparedFile prepared;
+    prepared.N = n;
+    prepared.SourcePath = sourcePath;
+    if (sourcePath.empty() || !fileOps.ProbeForWrite(sourcePath, prepared.File)) {
+        prepared.FailText = L"Non modificabile.";
+        return prepared;
+    }
+    if (!prepared.File) {
+        std::error_code ec;
+        prepared.File = fileOps.OpenForRead(sourcePath, ec);
+        if (!prepared.File) {
+            prepared.FailText = os::ErrorText(ec);
+            return prepared;
+        }
+    }
+    prepared.Read = true;
+    try {
+        // One read of the head serves all five lookups: the values are the same as five reads.
+        TWholeReadStream stream(*prepared.File);
+        prepared.Fields = ReadInvoiceFields(stream, useSupplier);
+    } catch (...) {
+        // Handed to the run's order: it ends the run when this file's turn comes.
+        prepared.ReadError = std::current_exception();
+        prepared.File.reset();
+        return prepared;
+    }
+    if (!HasRequiredFields(prepared.Fields)) {
+        prepared.FailText = L"Dati non trovati, forse non \u00E8 un XML.";
+        prepared.File.reset();
+    }
+    return prepared;
+}
+
+TRenameOutcome FinishFile(TPreparedFile& prepared, const TLogLine& log, const TYieldToUi& yield, TFileOps& fileOps)
+{
+    if (prepared.ReadError)
+        std::rethrow_exception(prepared.ReadError);
+    const std::wstring prefix = vyx::FileNamePrefix(prepared.N, prepared.SourcePath);
+    if (!prepared.FailText.empty())
+        log(prefix + prepared.FailText);
+    if (!prepared.Read)
+        return TRenameOutcome::Failed;
+    yield();
+    if (!prepared.FailText.empty())
+        return TRenameOutcome::Failed;
+    const TRenameOutcome outcome = MoveToFreeName(prepared, prefix, log, fileOps);
+    prepared.File.reset();
+    return outcome;
+}
+
+TRenameOutcome RenameOneFile(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& log,
+                             const TYieldToUi& yield, TFileOps& fileOps)
+{
+    TPreparedFile prepared = PrepareFile(n, sourcePath, useSupplier, fileOps);
+    return FinishFile(prepared, log, yield, fileOps);
 }
 
 } // namespace rivanome

@@ -1,13 +1,19 @@
 #ifndef RIVANOME_RENAMING_RENAMEONEFILE_H
 #define RIVANOME_RENAMING_RENAMEONEFILE_H
 
+#include "renaming/InvoiceReader.h"
+
+#include <exception>
 #include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace rivanome
 {
 
 class TFileOps;
+class TOpenFile;
 
 using TLogLine = std::function<void(std::wstring_view line)>;
 using TYieldToUi = std::function<void()>;
@@ -19,9 +25,35 @@ enum class TRenameOutcome
     Failed,
 };
 
+// A file of the run after the first half of its rename: probed, opened and its head read, and still held
+// open (locked against other runs) so that what moves is the file that was read.
+struct TPreparedFile
+{
+    int N = 0;
+    std::wstring SourcePath;
+    std::unique_ptr<TOpenFile> File; // empty when the probe or the open failed
+    InvoiceFields Fields;
+    std::wstring FailText;        // the log line's text after the prefix, when the file cannot be renamed
+    bool Read = false;            // a head was read (the run yields after it)
+    std::exception_ptr ReadError; // thrown on when the second half starts
+
+    TPreparedFile();
+    ~TPreparedFile();
+    TPreparedFile(TPreparedFile&&) noexcept;
+    TPreparedFile& operator=(TPreparedFile&&) noexcept;
+};
+
+// The first half: probe, open, read the head. Logs nothing and touches no state but the file and what the
+// probe and open of fileOps touch, so it may run ahead of the run on another thread.
+TPreparedFile PrepareFile(int n, std::wstring_view sourcePath, bool useSupplier, TFileOps& fileOps);
+// The second half, in the run's order: the log line of a failed first half, or the name, the free-name search
+// and the move of the file held open. Throws what the read threw.
+TRenameOutcome FinishFile(TPreparedFile& prepared, const TLogLine& log, const TYieldToUi& yield, TFileOps& fileOps);
+
 // Renames the n-th file of a run after its invoice values and logs exactly one line about it; a taken
 // target gets a free "_NNN" suffix, and nothing is ever replaced. A target taken between the search and the
-// move starts a new search (a few times, each traced). Every file operation goes through fileOps.
+// move starts a new search (a few times, each traced); a failed move traces the system's reason. The file
+// stays open from its read to its move. Every file operation goes through fileOps.
 // A read error of the invoice is thrown (TStreamReadError) and ends the run.
 TRenameOutcome RenameOneFile(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& log,
                              const TYieldToUi& yield, TFileOps& fileOps);

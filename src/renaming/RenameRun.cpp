@@ -99,19 +99,19 @@ public:
     {
         return fInner.OpenForRead(path, ec);
     }
-    bool FileExists(std::wstring_view path) override
+    bool EntryExists(std::wstring_view path) override
     {
         const std::wstring key = Key(path);
         if (fTaken.contains(key))
             return true;
         if (fFreed.contains(key))
             return false;
-        return fInner.FileExists(path);
+        return fInner.EntryExists(path);
     }
-    bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec) override
+    bool MoveNoReplace(TOpenFile& /*file*/, std::wstring_view from, std::wstring_view to, std::error_code& ec) override
     {
         ec.clear();
-        if (FileExists(to)) {
+        if (EntryExists(to)) {
             ec = std::make_error_code(std::errc::file_exists);
             return false;
         }

@@ -146,6 +146,46 @@ TEST_F(OsPosix, ExclusiveOpenHoldsTheFileWhileItReads)
     }
 }
 
+// The order that lost invoices on shares without the no-replace flag: a run moves by a name whose file was
+// swapped, and a reservation is renamed over after another program put a file in its place.
+TEST_F(OsPosix, MovesNeverTakeAnotherFileNorReplaceWhatTookAReservationsPlace)
+{
+    // The held file moved away and an empty file in its place: the move refuses and nothing moves.
+    const std::wstring held = WriteFile(L"T_001.xml", "X");
+    TReadStream stream;
+    bool readable = false;
+    ASSERT_TRUE(stream.OpenExclusive(held, readable));
+    ASSERT_EQ(::rename(WideToUtf8(held).c_str(), WideToUtf8(PathOf(L"T_002.xml")).c_str()), 0);
+    WriteFile(L"T_001.xml", "");
+    std::error_code ec;
+    EXPECT_FALSE(stream.MoveNoReplace(held, PathOf(L"T_003.xml"), ec));
+    EXPECT_EQ(ec, FileSwappedError());
+    EXPECT_EQ(test::ReadBytes(PathOf(L"T_002.xml")), "X");
+    EXPECT_EQ(ListNames(), L"T_001.xml|T_002.xml");
+    stream.Close();
+
+    // While the reservation waits for its rename: another run's probe leaves it alone; another program moves
+    // it away and puts F2 under the name. The rename then must not replace F2.
+    const std::wstring a = WriteFile(L"a.xml", "Y");
+    const std::wstring target = PathOf(L"T.xml");
+    const auto meanwhile = [&] {
+        TReadStream probe;
+        bool probeReadable = false;
+        EXPECT_FALSE(probe.OpenExclusive(target, probeReadable)) << "the reservation is held";
+        ASSERT_EQ(::rename(WideToUtf8(target).c_str(), WideToUtf8(PathOf(L"moved.xml")).c_str()), 0);
+        WriteFile(L"T.xml", "F2");
+    };
+    EXPECT_FALSE(MoveFileByReservation(a, target, ec, meanwhile));
+    EXPECT_EQ(ec, FileSwappedError());
+    EXPECT_EQ(test::ReadBytes(target), "F2");
+    EXPECT_EQ(test::ReadBytes(a), "Y");
+
+    // Undisturbed, the reservation way moves the held file.
+    ASSERT_TRUE(stream.OpenExclusive(a, readable));
+    EXPECT_TRUE(MoveFileByReservation(a, PathOf(L"U.xml"), ec, [] {})) << ec.message();
+    EXPECT_EQ(test::ReadBytes(PathOf(L"U.xml")), "Y");
+}
+
 TEST_F(OsPosix, FailedMoveOverTheReservationRemovesOnlyTheReservation)
 {
     // A move to another file system fails after the target name was reserved.

@@ -97,6 +97,37 @@ TEST_F(OsWin32, FileNamesIgnoreLetterCase)
     EXPECT_TRUE(FileNamesIgnoreCase());
 }
 
+// The run's file is held from its read to its move: no other probe takes it, it moves through its handle,
+// and a file another program put under its name is never moved in its place.
+TEST_F(OsWin32, HeldFileMovesOnlyWhileItsNameHoldsIt)
+{
+    const std::wstring a = WriteFile(L"a.xml", "A");
+    const std::wstring b = WriteFile(L"b.xml", "B");
+    TReadStream held;
+    bool readable = false;
+    ASSERT_TRUE(held.OpenExclusive(a, readable));
+    TReadStream other;
+    EXPECT_FALSE(other.OpenExclusive(a, readable));
+    std::error_code ec;
+    EXPECT_FALSE(held.MoveNoReplace(a, b, ec));
+    EXPECT_EQ(ec, std::errc::file_exists);
+    ASSERT_TRUE(held.MoveNoReplace(a, PathOf(L"c.xml"), ec)) << ec.message();
+    held.Close();
+    EXPECT_EQ(ReadBytes(PathOf(L"c.xml")), "A");
+    EXPECT_EQ(ReadBytes(b), "B");
+
+    const std::wstring d = WriteFile(L"d.xml", "D");
+    ASSERT_TRUE(held.OpenExclusive(d, readable));
+    ASSERT_NE(::MoveFileExW(d.c_str(), PathOf(L"e.xml").c_str(), 0), 0);
+    WriteFile(L"d.xml", "new");
+    EXPECT_FALSE(held.MoveNoReplace(d, PathOf(L"f.xml"), ec));
+    EXPECT_EQ(ec, FileSwappedError());
+    held.Close();
+    EXPECT_EQ(ReadBytes(d), "new");
+    EXPECT_EQ(ReadBytes(PathOf(L"e.xml")), "D");
+    EXPECT_FALSE(FileExists(PathOf(L"f.xml")));
+}
+
 TEST_F(OsWin32, SharingModesOfOtherHandlesDecideTheProbes)
 {
     const std::wstring path = WriteFile(L"held.xml", "0123456789");

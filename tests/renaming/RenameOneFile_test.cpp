@@ -9,9 +9,11 @@
 #include "renaming/TargetName.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rivanome
@@ -58,8 +60,8 @@ public:
         auto file = fOs.OpenForRead(path, ec);
         return file ? Wrap(std::move(file)) : nullptr;
     }
-    bool FileExists(std::wstring_view path) override { return fOs.FileExists(path); }
-    bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec) override
+    bool EntryExists(std::wstring_view path) override { return fOs.EntryExists(path); }
+    bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override
     {
         if (BeforeMove)
             BeforeMove(to);
@@ -67,7 +69,7 @@ public:
             ec = MoveError;
             return false;
         }
-        return fOs.MoveNoReplace(from, to, ec);
+        return fOs.MoveNoReplace(static_cast<TFaultyFile&>(file).Inner(), from, to, ec);
     }
     std::size_t MaxNameBytes(std::wstring_view folder) override { return fOs.MaxNameBytes(folder); }
 
@@ -88,6 +90,8 @@ private:
             const std::size_t asked = fFaults.ReadChunk == 0 ? size : std::min(size, fFaults.ReadChunk);
             return fInner->ReadAt(offset, buffer, asked, ec);
         }
+        bool OpenedStamp(os::TFileStamp& stamp) const override { return fInner->OpenedStamp(stamp); }
+        TOpenFile& Inner() { return *fInner; }
 
     private:
         std::unique_ptr<TOpenFile> fInner;
@@ -196,17 +200,6 @@ TEST_F(RenameOneFileTest, TakenNamesGetTheNextFreeSuffixAcrossRuns)
     EXPECT_EQ(ListNames(), plain + L".xml|" + plain + L"_001.xml");
 }
 
-TEST_F(RenameOneFileTest, FailedMoveIsReportedAndKeepsTheFile)
-{
-    // A folder with the target's name is no file, so it is not counted as taken; the move must still fail.
-    const std::wstring a = WriteFile(L"a.xml", Invoice("8"));
-    MakeDir(L"TD01 2019-08-22  8  01234567890 ACME SRL.xml");
-    EXPECT_EQ(Rename(1, a), kFailed);
-    EXPECT_EQ(Log, std::vector<std::wstring>{L"1) \"a.xml\" Cambio nome non riuscito."});
-    EXPECT_EQ(Trace.Lines.size(), 1u);
-    EXPECT_EQ(test::ReadBytes(a), Invoice("8"));
-}
-
 TEST_F(RenameOneFileTest, FolderWithUnwelcomeCharactersStaysTheFolder)
 {
     const std::wstring a =
@@ -235,10 +228,10 @@ TEST_F(RenameOneFileTest, FaultsFailOneFileAndLoseNothing)
          os::ErrorText(std::make_error_code(std::errc::permission_denied)), 0},
         {"disk full on the move",
          [](TFaultyFileOps& ops) { ops.MoveError = std::make_error_code(std::errc::no_space_on_device); },
-         L"Cambio nome non riuscito.", 1},
+         L"Cambio nome non riuscito.", 2},
         {"target on another device",
          [](TFaultyFileOps& ops) { ops.MoveError = std::make_error_code(std::errc::cross_device_link); },
-         L"Cambio nome non riuscito.", 1},
+         L"Cambio nome non riuscito.", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,7 +291,7 @@ TEST_F(RenameOneFileTest, NameTakenMeanwhileSearchesAgain)
     Ops.BeforeMove = [&](std::wstring_view to) { WriteFile(std::wstring(to.substr(Dir().size())), "racer"); };
     EXPECT_EQ(Rename(2, b), kFailed);
     EXPECT_EQ(Log, std::vector<std::wstring>{L"2) \"b.xml\" Cambio nome non riuscito."});
-    EXPECT_EQ(Trace.Lines.size(), 16u * 2 - 1);
+    EXPECT_EQ(Trace.Lines.size(), 16u * 2);
     EXPECT_EQ(test::ReadBytes(b), Invoice("6"));
 }
 
@@ -327,6 +320,83 @@ TEST_F(RenameOneFileTest, LongNamesFitTheFileSystemAndCountAsRenamedNextTime)
     EXPECT_EQ(Contents().size(), 2u);
     for (const auto& [each, bytes] : Contents())
         EXPECT_LE(os::WideToUtf8(each).size(), limit);
+}
+
+#ifndef _WIN32
+// The name holds lone surrogates, which the file system stores as U+FFFD: the next run must see the stored
+// name as the one the values give, not rename the file back and forth.
+TEST_F(RenameOneFileTest, NameWithLoneSurrogatesIsRenamedOnce)
+{
+    test::TInvoice invoice;
+    invoice.SupplierName = "A@C#ME";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : test::InvoiceXml(invoice)) {
+        if (c == '@') {
+            utf16 += {'\x00', '\xD8'};
+        } else if (c == '#') {
+            utf16 += {'\x00', '\xDC'};
+        } else {
+            utf16 += {c, '\0'};
+        }
+    }
+    const std::wstring a = WriteFile(L"a.xml", utf16);
+    EXPECT_EQ(Rename(1, a), kRenamed);
+    const auto contents = Contents();
+    ASSERT_EQ(contents.size(), 1u);
+    const std::wstring stored = contents.begin()->first;
+    EXPECT_EQ(stored, L"TD01 2019-08-22  12  01234567890 A\uFFFDC\uFFFDME.xml");
+    EXPECT_EQ(Rename(2, PathOf(stored)), TRenameOutcome::AlreadyRenamed);
+    EXPECT_EQ(Log.back(), L"2) \"" + stored + L"\" File con nome gi\u00E0 cambiato.");
+    EXPECT_EQ(ListNames(), stored);
+}
+#endif
+
+// What a run holds, from its read to its move, no other run can move; and a file some other program put
+// under the name meanwhile is never moved in its place, nor named after the file that was read.
+TEST_F(RenameOneFileTest, OnlyTheFileThatWasReadIsMoved)
+{
+    struct Case
+    {
+        const char* what;
+        bool keepsTheProtocol; // another run of the program, else another program's plain renames
+        TRenameOutcome outcome;
+    };
+    const Case cases[] = {{"another run", true, kRenamed}, {"another program", false, kFailed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(test::FsPath(Dir()));
+        std::filesystem::create_directories(test::FsPath(Dir()));
+        Log.clear();
+        Trace.Lines.clear();
+        const std::wstring n = WriteFile(L"n.xml", Invoice("1"));
+        const std::wstring y = WriteFile(L"y.xml", Invoice("2"));
+        const std::wstring m = PathOf(L"m.xml");
+        bool once = false;
+        // While this run holds n.xml, before its move: B moves the file at n.xml away, C puts y.xml there.
+        Ops.BeforeMove = [&](std::wstring_view) {
+            if (std::exchange(once, true))
+                return;
+            if (c.keepsTheProtocol) {
+                TOsFileOps other;
+                std::unique_ptr<TOpenFile> held;
+                EXPECT_FALSE(other.ProbeForWrite(n, held)) << "a file another run holds is not writable";
+                return;
+            }
+            std::filesystem::rename(test::FsPath(n), test::FsPath(m));
+            std::filesystem::rename(test::FsPath(y), test::FsPath(n));
+        };
+        EXPECT_EQ(Rename(1, n), c.outcome);
+        if (c.keepsTheProtocol) {
+            EXPECT_EQ(Contents(),
+                      (std::map<std::wstring, std::string>{
+                          {L"TD01 2019-08-22  1  01234567890 ACME SRL.xml", Invoice("1")}, {L"y.xml", Invoice("2")}}));
+        } else {
+            EXPECT_EQ(Log, std::vector<std::wstring>{L"1) \"n.xml\" Cambio nome non riuscito."});
+            EXPECT_EQ(Trace.Lines.back(), L"1 " + n + L" not moved: " + os::ErrorText(os::FileSwappedError()));
+            EXPECT_EQ(Contents(),
+                      (std::map<std::wstring, std::string>{{L"m.xml", Invoice("1")}, {L"n.xml", Invoice("2")}}));
+        }
+    }
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 #include "TraceCapture.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Files.h"
+#include "renaming/FileOps.h"
 #include "renaming/RenameRun.h"
 
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -246,6 +248,54 @@ TEST_F(RenameRunTest, MacrosAreExpandedBeforeUse)
     (void)RenameRun(ui);
     test::UnsetEnvVar(L"RIVANOME_TEST_DIR");
     EXPECT_EQ(ui.Lines.back(), L"Modificati 1 files.");
+}
+
+} // namespace
+} // namespace rivanome
+
+namespace rivanome
+{
+namespace
+{
+
+// Whatever holds the target name, a folder or a link that leads nowhere, the name is taken: the preview and
+// the run agree on the next suffix, and nothing there is touched.
+TEST_F(RenameRunTest, AnyEntryOnTheTargetNameIsTakenAlikeByPreviewAndRun)
+{
+    struct Case
+    {
+        std::wstring what;
+        std::function<void(const std::wstring& target)> make;
+    };
+    const std::vector<Case> cases = {
+        {L"folder", [](const std::wstring& target) { std::filesystem::create_directory(test::FsPath(target)); }},
+#ifndef _WIN32
+        {L"broken link",
+         [](const std::wstring& target) { std::filesystem::create_symlink("nowhere.xml", test::FsPath(target)); }},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what.size());
+        const std::wstring folder = MakeDir(c.what);
+        const std::wstring a = WriteFile(c.what + std::wstring(1, os::PathDelimiter()) + L"a.xml", Invoice("5"));
+        const std::wstring target = vyx::IncludeTrailingDelimiter(folder) + Renamed(L"5");
+        c.make(target);
+        const std::vector<std::wstring> expected = {
+            L"1) \"a.xml\"  ->  \"" + test::NumberedInvoiceName(L"5", L"01234567890 ACME_001") + L"\"",
+            L"Modificati 1 files."};
+        TFakeEvents preview;
+        preview.Input = a;
+        (void)PreviewRun(preview);
+        EXPECT_EQ(preview.Lines[0], expected[0]);
+        TFakeEvents run;
+        run.Input = a;
+        TOsFileOps ops;
+        const TRunSummary summary = RenameRun(run, ops);
+        EXPECT_EQ(run.Lines, expected);
+        EXPECT_EQ(summary.Renamed, 1);
+        EXPECT_TRUE(os::EntryExists(target));
+        EXPECT_FALSE(os::FileExists(a));
+    }
 }
 
 } // namespace
