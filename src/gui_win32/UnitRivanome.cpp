@@ -147,6 +147,7 @@ public:
         ::ShowWindow(Item(kIdCbCercaSottoCartelle), visible ? SW_SHOWNA : SW_HIDE);
     }
     void SetCloseEnabled(bool enabled) override { ::EnableWindow(Item(kIdBtnChiudi), enabled ? TRUE : FALSE); }
+    void ShowProgress(bool, int, int) override {}
     void ClearLog() override { ::SetWindowTextW(Item(kIdMemoLog), L""); }
     void AppendLog(const std::vector<std::wstring>& lines) override;
     void ProcessPendingEvents() override;
@@ -465,6 +466,8 @@ form::TControl TFormRivanome::FocusedControl()
         return form::TControl::kCbModifica01;
     case kIdCbModifica02:
         return form::TControl::kCbModifica02;
+    case kIdMemoLog:
+        return form::TControl::kMemoLog;
     default:
         return form::TControl::kOther;
     }
@@ -481,6 +484,8 @@ HWND TFormRivanome::Control(form::TControl control) const
         return Item(kIdCbModifica01);
     case form::TControl::kCbModifica02:
         return Item(kIdCbModifica02);
+    case form::TControl::kMemoLog:
+        return Item(kIdMemoLog);
     case form::TControl::kOther:
         break;
     }
@@ -700,7 +705,7 @@ LRESULT CALLBACK TFormRivanome::EditProc(HWND edit, UINT message, WPARAM wParam,
 
 std::wstring DefaultSettingsPath()
 {
-    return vyx::GetExeDir() + L"Rivanome.ini";
+    return form::DefaultSettingsPath();
 }
 
 int RunFormRivanome(std::wstring settingsPath, int showCommand)

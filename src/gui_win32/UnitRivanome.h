@@ -27,7 +27,7 @@ enum TControlId : int
     kIdBtnAnnulla,
 };
 
-// "Rivanome.ini" beside the executable.
+// Where the settings live (form::DefaultSettingsPath).
 std::wstring DefaultSettingsPath();
 
 // Creates the window with its settings at settingsPath, shows it and runs the message loop until it

@@ -12,7 +12,8 @@ namespace rivanome::test
 {
 
 // A front end's run events with a user or a fault stepping in: forwards everything, and at the first yield
-// after a file calls onFirstFileYield first; the n-th read of the supplier option throws error.
+// after a file calls onFirstFileYield first; after each file onFileDone; the n-th read of the supplier
+// option throws error.
 class TSteppingInEvents final : public TRunEvents
 {
 public:
@@ -30,9 +31,12 @@ public:
     void RunStarted() override { fWindow.RunStarted(); }
     void Log(std::wstring_view line) override { fWindow.Log(line); }
     void InputRejected() override { fWindow.InputRejected(); }
+    void FilesListed(int count) override { fWindow.FilesListed(count); }
     void FileDone(int n, std::wstring_view path, TRenameOutcome outcome) override
     {
         fWindow.FileDone(n, path, outcome);
+        if (onFileDone)
+            onFileDone(n);
     }
     void Yield() override
     {
@@ -47,6 +51,7 @@ public:
     int throwAtSupplierRead = 0;
     std::string error;
     std::function<void()> onFirstFileYield;
+    std::function<void(int n)> onFileDone;
 
 private:
     TRunEvents& fWindow;
