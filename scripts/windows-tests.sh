@@ -26,9 +26,12 @@ for tool in x86_64-w64-mingw32-g++-posix wine cmake ninja Xvfb xdotool makensis;
 done
 
 # A private prefix, no Mono/Gecko prompts, no debug chatter; UTF-8 so non-ASCII arguments reach the .exe.
+# Wine's menu builder is off: it would turn the installer's shortcuts into desktop entries, menu files and
+# icons of the host user. The XDG folders point into the build, where a check below finds it did nothing.
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export XDG_DATA_HOME=$build/xdg/data XDG_CONFIG_HOME=$build/xdg/config
 export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 
@@ -298,7 +301,7 @@ zip=$(sed -n 1p <<<"$packages")
 setup=$(sed -n 2p <<<"$packages")
 listing=$(cmake -E tar tf "$zip")
 version_dir=$(basename "$zip" .zip)
-for file in rivanome.exe rivanome-cli.exe README.md NOTICES.txt LICENSE-mingw-w64.txt; do
+for file in rivanome.exe rivanome-cli.exe LEGGIMI.txt NOTICES.txt LICENSE-mingw-w64.txt; do
     grep -qx "$version_dir/$file" <<<"$listing" || fail "the zip lacks $file"
 done
 
@@ -336,6 +339,9 @@ wait_for "the installed folder to go" 60 bash -c "[ ! -e '$installed' ]" || true
 [ ! -e "$shortcut" ] || fail "the Start-menu shortcut is still there"
 wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstall entry is still there"
 wineserver -w || true
+
+leftovers=$(find "$build/xdg" -type f 2>/dev/null | head -5)
+[ -z "$leftovers" ] || fail "Wine made desktop files: $leftovers"
 
 size() { du -k "$1" | cut -f1; }
 echo "windows-tests: build $((built - started)) s, Wine runs $((SECONDS - built)) s"
