@@ -32,6 +32,7 @@ export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export XDG_DATA_HOME=$build/xdg/data XDG_CONFIG_HOME=$build/xdg/config
+rm -rf "$build/xdg"
 export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 
