@@ -9,9 +9,7 @@ set(data_dir ${PROJECT_SOURCE_DIR}/data)
 set(out_dir ${PROJECT_BINARY_DIR}/data)
 
 # Settings go to the user's configuration folder when the program runs from here.
-if(TARGET rivanome_gui)
-    target_compile_definitions(rivanome_gui PRIVATE RIVANOME_INSTALL_BINDIR="${CMAKE_INSTALL_FULL_BINDIR}")
-endif()
+target_compile_definitions(rivanome_form PRIVATE RIVANOME_INSTALL_BINDIR="${CMAKE_INSTALL_FULL_BINDIR}")
 
 # rivanome_gzip(SOURCE OUTPUT): OUTPUT is SOURCE compressed as Debian wants it (-9, no name or time stamp).
 set(gzipped_files)

@@ -152,6 +152,7 @@ TAppIniFileStorage::TAppIniFileStorage(std::wstring filePath)
     : fFilePath(std::move(filePath)), fIni(std::make_unique<TIniFile>())
 {
     fReadOnly = os::FileIsReadOnly(fFilePath);
+    fNewFile = !os::FileExists(fFilePath) && !os::DirExists(fFilePath);
     // The settings give their values back whole and as they stand: the input text is bound neither to the
     // profile functions' buffer nor to their quote rule.
     fIni->SetMaxValueChars(std::wstring::npos);
@@ -167,7 +168,7 @@ TAppIniFileStorage::TAppIniFileStorage(std::wstring filePath)
 
 TAppIniFileStorage::~TAppIniFileStorage()
 {
-    // A failed write at program end is ignored: the old file stays as it was.
+    // A failed write at program end leaves the old file as it was; Flush has traced it.
     (void)Flush();
 }
 
@@ -227,12 +228,23 @@ bool TAppIniFileStorage::Flush()
 {
     if (fReadOnly)
         return true;
-    if (!fWritable)
+    if (!fWritable) {
+        DebugTrace(L"Impostazioni non salvate: il file " + fFilePath + L" esiste ma non si è potuto leggere");
         return false;
+    }
     TIniFile out = *fIni;
     out.SeparateSections();
     std::error_code ec;
-    return out.SaveToFile(fFilePath, ec);
+    bool written = false;
+    if (fNewFile) {
+        const std::wstring text = out.Text();
+        written = WriteTextFile(fFilePath, text, NewFileEncoding(text), ec);
+    } else {
+        written = out.SaveToFile(fFilePath, ec);
+    }
+    if (!written)
+        DebugTrace(L"Impostazioni non salvate in " + fFilePath + L": " + os::ErrorText(ec));
+    return written;
 }
 
 // ---- FormStorage ----
@@ -293,12 +305,16 @@ void TFormStorage::Restore()
 {
     fSaved = false;
     int version = 0;
-    if (!ReadInteger(kFormVersion, 0, version))
+    if (!ReadInteger(kFormVersion, 0, version)) {
+        fRestoreFailed = true;
         return;
+    }
     // An older version restores nothing at this start, but the restore counts as done and ends as usual.
     if (version >= kFormVersionValue) {
-        if (!RestorePlacement())
+        if (!RestorePlacement()) {
+            fRestoreFailed = true;
             return;
+        }
         RestoreProperties();
     }
     fRestored = true;
@@ -379,7 +395,8 @@ void TFormStorage::RestoreProperties()
 void TFormStorage::Save()
 {
     fStorage.WriteInteger(Path(kFormVersion), kFormVersionValue);
-    if (fRestored) {
+    // After a failed restore the whole set is written too, so the bad value and its error box go away.
+    if (fRestored || fRestoreFailed) {
         const TWindowPlacement placement = fForm.Placement();
         fStorage.WriteInteger(Path(kFlags), placement.flags);
         fStorage.WriteInteger(Path(kPixelsPerInch), fForm.PixelsPerInch());

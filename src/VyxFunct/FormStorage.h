@@ -89,14 +89,16 @@ public:
     void WriteBool(std::wstring_view path, bool value);
 
     // Writes the whole content through a temporary file renamed over the old one, so a failed write
-    // leaves the old file as it was. Nothing is written while read-only, nor over a file that existed
-    // but could not be read. False when the write failed.
+    // leaves the old file as it was; a file that did not exist at start gets the system's encoding for new
+    // files. Nothing is written while read-only, nor over a file that existed but could not be read. False,
+    // with a trace line, when the settings could not be written.
     bool Flush();
 
 private:
     std::wstring fFilePath;
     bool fReadOnly = false;
     bool fWritable = true;
+    bool fNewFile = false;
     std::unique_ptr<TIniFile> fIni;
 };
 
@@ -155,6 +157,8 @@ private:
     std::wstring fSection;
     std::vector<TStoredProperty> fProperties;
     bool fRestored = false;
+    // The restore met an unreadable integer: the next save writes a complete set in place of the bad one.
+    bool fRestoreFailed = false;
     bool fSaved = false;
 };
 

@@ -47,11 +47,6 @@ std::wstring StoredValue(std::wstring_view value, bool quoted)
     return out;
 }
 
-bool FitsCp1252(std::wstring_view text)
-{
-    return Cp1252ToWide(WideToCp1252(text)) == text;
-}
-
 } // namespace
 
 TIniFile::TLine TIniFile::ParseLine(std::wstring_view line)

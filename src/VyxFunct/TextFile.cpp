@@ -2,6 +2,7 @@
 
 #include "VyxFunct/Codepage.h"
 #include "os/Files.h"
+#include "os/System.h"
 #include "os/Text.h"
 
 namespace rivanome::vyx
@@ -84,6 +85,24 @@ std::string EncodeUtf16(std::wstring_view text, bool bigEndian)
 }
 
 } // namespace
+
+bool FitsCp1252(std::wstring_view text)
+{
+    return Cp1252ToWide(WideToCp1252(text)) == text;
+}
+
+TTextEncoding NewFileEncoding(std::wstring_view text, bool ansiSystem)
+{
+    if (!ansiSystem)
+        return TTextEncoding::Utf8;
+    return FitsCp1252(text) ? TTextEncoding::Ansi : TTextEncoding::Utf8Bom;
+}
+
+TTextEncoding NewFileEncoding(std::wstring_view text)
+{
+    // The profile functions are the system's own INI reader, and they read a file without a mark as ANSI.
+    return NewFileEncoding(text, os::HasProfileFunctions());
+}
 
 std::wstring DecodeText(std::string_view bytes, TTextEncoding& encoding)
 {

@@ -14,7 +14,7 @@ namespace rivanome::vyx
 
 enum class TTextEncoding
 {
-    Utf8, // no byte-order mark; also the encoding of new files
+    Utf8, // no byte-order mark
     Utf8Bom,
     Utf16Le, // with its byte-order mark
     Utf16Be, // with its byte-order mark
@@ -23,6 +23,15 @@ enum class TTextEncoding
 
 // Text files above this size are refused: the program's text files are a few kilobytes at most.
 constexpr std::size_t kMaxTextFileBytes = 16u << 20;
+
+// True when every character of text has a byte in Windows-1252.
+bool FitsCp1252(std::wstring_view text);
+// The encoding of a new file holding text. Where the system reads text files in its ANSI code page
+// (ansiSystem: Windows, whose profile functions read INI files so), Windows-1252 when every character fits,
+// else UTF-8 with a byte-order mark; elsewhere UTF-8 without one.
+TTextEncoding NewFileEncoding(std::wstring_view text, bool ansiSystem);
+// The same for this system.
+TTextEncoding NewFileEncoding(std::wstring_view text);
 
 // Bytes -> text, byte-order mark removed; encoding tells what was found.
 std::wstring DecodeText(std::string_view bytes, TTextEncoding& encoding);

@@ -3,6 +3,7 @@
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Files.h"
 #include "os/Find.h"
+#include "os/System.h"
 #include "os/Text.h"
 #include "renaming/RenameRun.h"
 #include "renaming/Undo.h"
@@ -12,6 +13,11 @@
 
 #ifndef RIVANOME_WEBSITE
 #define RIVANOME_WEBSITE "https://www.lumetra.it"
+#endif
+
+// The folder a package installs the program into; empty where the build installs nothing.
+#ifndef RIVANOME_INSTALL_BINDIR
+#define RIVANOME_INSTALL_BINDIR ""
 #endif
 
 namespace rivanome::form
@@ -46,7 +52,76 @@ bool HasWildcard(std::wstring_view text)
     return text.find_first_of(L"*?") != std::wstring_view::npos;
 }
 
+bool IsTextBox(TControl control)
+{
+    return control == TControl::kEdtFileName || control == TControl::kMemoLog;
+}
+
+std::wstring WithoutTrailingDelimiters(std::wstring_view folder)
+{
+    while (folder.size() > 1 && os::PathDelimiters().find(folder.back()) != std::wstring_view::npos)
+        folder.remove_suffix(1);
+    return std::wstring(folder);
+}
+
+bool SameFolder(std::wstring_view a, std::wstring_view b)
+{
+    const std::wstring left = WithoutTrailingDelimiters(a);
+    const std::wstring right = WithoutTrailingDelimiters(b);
+    return os::FileNamesIgnoreCase() ? os::UpperCase(left) == os::UpperCase(right) : left == right;
+}
+
+// Whether a file can be made in the folder, by making one: rights, read-only mounts and shares all answer.
+bool FolderWritable(std::wstring_view folder)
+{
+    if (folder.empty() || !os::DirExists(folder))
+        return false;
+    const std::wstring probe = std::wstring(folder) + L".Rivanome.ini.probe";
+    std::error_code ec;
+    if (!os::WriteWholeFile(probe, {}, ec))
+        return false;
+    (void)os::RemoveFile(probe, ec);
+    return true;
+}
+
 } // namespace
+
+const TCommandShape& ShapeOf(TCommand command)
+{
+    for (const TCommandShape& shape : kCommands) {
+        if (shape.command == command)
+            return shape;
+    }
+    return kCommands[0];
+}
+
+std::wstring_view CaptionOf(std::wstring_view control)
+{
+    for (const TControlCaption& caption : kCaptions) {
+        if (caption.control == control)
+            return caption.caption;
+    }
+    return {};
+}
+
+std::wstring SettingsFilePath(std::wstring_view exeDir, std::wstring_view userDir, std::wstring_view sharedDir)
+{
+    const std::wstring beside = std::wstring(exeDir) + L"Rivanome.ini";
+    const bool shared = !sharedDir.empty() && !exeDir.empty() && SameFolder(exeDir, sharedDir);
+    if (!shared && FolderWritable(exeDir))
+        return beside;
+    std::error_code ec;
+    if (userDir.empty() || !os::CreateFolders(userDir, ec)) {
+        vyx::DebugTrace(L"Impostazioni: cartella dell'utente non disponibile, si usa " + beside);
+        return beside;
+    }
+    return vyx::IncludeTrailingDelimiter(std::wstring(userDir)) + L"Rivanome.ini";
+}
+
+std::wstring DefaultSettingsPath()
+{
+    return SettingsFilePath(vyx::GetExeDir(), os::SettingsFolder(), os::Utf8ToWide(RIVANOME_INSTALL_BINDIR));
+}
 
 std::wstring ErrorBoxText(std::wstring_view text)
 {
@@ -120,11 +195,20 @@ public:
     }
     void Log(std::wstring_view line) override { fForm.fPendingLog.emplace_back(line); }
     void InputRejected() override { fForm.fView.FocusInput(); }
-    void FileDone(int, std::wstring_view, TRenameOutcome) override {}
+    void FilesListed(int count) override
+    {
+        fForm.fProgressTotal = count;
+        fForm.fProgressDone = 0;
+    }
+    // Counted only: the bar follows at the next repaint, so a file costs no call into the toolkit.
+    void FileDone(int n, std::wstring_view, TRenameOutcome) override { fForm.fProgressDone = n; }
     void Yield() override { fForm.Yield(); }
     void RunFinished(const TRunSummary&) override
     {
         fForm.FlushLog();
+        fForm.fProgressTotal = 0;
+        fForm.fProgressDone = 0;
+        fForm.ShowProgressNow();
         fForm.SetCloseEnabled(true);
     }
 
@@ -228,9 +312,14 @@ void TFormPresenter::FormCreate()
 void TFormPresenter::FormShow()
 {
     fFormStorage->FormShow();
-    if (!fShownOnce && fDesignedCentre)
+    if (fShownOnce)
+        return;
+    if (fDesignedCentre)
         fView.CentreOnScreen();
     fShownOnce = true;
+    // The program's argument wins over the restored input.
+    if (!fStartupPath.empty())
+        fView.SetInputText(std::exchange(fStartupPath, {}));
 }
 
 void TFormPresenter::FormShown()
@@ -273,6 +362,52 @@ void TFormPresenter::ApplicationEventsIdle()
     }
 }
 
+void TFormPresenter::SetStartupArguments(const std::vector<std::wstring>& args)
+{
+    if (args.empty() || args.front().empty())
+        return;
+    fStartupPath = args.front();
+    // After the first show the restore is over: the path goes in at once.
+    if (fShownOnce)
+        fView.SetInputText(std::exchange(fStartupPath, {}));
+}
+
+bool TFormPresenter::KeyOwnedByFocusedControl(TShortcut key)
+{
+    return key == TShortcut::kCtrlZ && IsTextBox(fView.FocusedControl());
+}
+
+bool TFormPresenter::ShortcutPressed(TShortcut key)
+{
+    if (key == TShortcut::kNone || KeyOwnedByFocusedControl(key))
+        return false;
+    for (const TCommandShape& shape : kCommands) {
+        if (shape.shortcut == key) {
+            ExecuteCommand(shape.command);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TFormPresenter::ExecuteCommand(TCommand command)
+{
+    switch (command) {
+    case TCommand::kEsegui:
+        actEseguiExecute();
+        break;
+    case TCommand::kAnteprima:
+        actAnteprimaExecute();
+        break;
+    case TCommand::kChiudi:
+        actChiudiExecute();
+        break;
+    case TCommand::kAnnulla:
+        actAnnullaExecute();
+        break;
+    }
+}
+
 void TFormPresenter::actEseguiExecute()
 {
     if (fRunFunction) {
@@ -291,6 +426,11 @@ void TFormPresenter::actAnnullaExecute()
 {
     if (fRunning)
         return;
+    Guarded([this] { Undo(); });
+}
+
+void TFormPresenter::Undo()
+{
     TJournal journal;
     if (!FindLastJournal(os::JournalFolder(), journal)) {
         fView.ClearLog();
@@ -299,8 +439,6 @@ void TFormPresenter::actAnnullaExecute()
     }
     if (!fView.ConfirmBox(kApplicationTitle, L"Annullare l'ultima esecuzione?\n\n" + DescribeJournal(journal)))
         return;
-    fRunning = true;
-    fStopRequested = false;
     fPendingLog.clear();
     fView.ClearLog();
     SetCloseEnabled(false);
@@ -308,12 +446,6 @@ void TFormPresenter::actAnnullaExecute()
     TUndoEventsGlue events(*this);
     (void)UndoJournal(journal, events);
     FlushLog();
-    SetCloseEnabled(true);
-    fRunning = false;
-    if (fCloseAfterRun) {
-        fCloseAfterRun = false;
-        fView.CloseWindow();
-    }
 }
 
 void TFormPresenter::Execute(const TRunFunction& run)
@@ -321,19 +453,34 @@ void TFormPresenter::Execute(const TRunFunction& run)
     // A second "Esegui" or "Anteprima" while the run yields to the event loop is ignored.
     if (fRunning)
         return;
+    Guarded([this, &run] {
+        TRunEventsGlue events(*this);
+        run(events);
+    });
+}
+
+void TFormPresenter::Guarded(const std::function<void()>& body)
+{
     fRunning = true;
     fStopRequested = false;
-    TRunEventsGlue events(*this);
     std::wstring errorText;
     bool failed = false;
     try {
-        run(events);
+        body();
     } catch (const std::exception& error) {
         failed = true;
         errorText = os::Utf8ToWide(error.what());
+    } catch (...) {
+        failed = true;
+        errorText = L"Errore imprevisto.";
     }
+    // Whatever happened inside, the window is usable again under the box and after it.
+    FlushLog();
+    fProgressTotal = 0;
+    fProgressDone = 0;
+    ShowProgressNow();
+    SetCloseEnabled(true);
     fRunning = false;
-    // The run has finished (RunFinished comes on every way out), so "Chiudi" is enabled under the box.
     if (failed)
         ShowError(errorText);
     if (fCloseAfterRun) {
@@ -373,8 +520,21 @@ void TFormPresenter::Browse()
 
 void TFormPresenter::DropFiles(const std::vector<std::wstring>& paths)
 {
-    if (!paths.empty() && !paths.front().empty())
-        fView.SetInputText(paths.front());
+    if (paths.empty() || paths.front().empty())
+        return;
+    fView.SetInputText(paths.front());
+    if (paths.size() == 1)
+        return;
+    const std::wstring line = L"Trascinati " + std::to_wstring(paths.size()) +
+                              L" file: si usa solo il primo, gli altri " + std::to_wstring(paths.size() - 1) +
+                              L" sono tralasciati.";
+    // During a run the line joins the run's log; otherwise it replaces the last run's.
+    if (fRunning) {
+        fPendingLog.push_back(line);
+        return;
+    }
+    fView.ClearLog();
+    fView.AppendLog({line});
 }
 
 void TFormPresenter::Yield()
@@ -387,6 +547,7 @@ void TFormPresenter::Yield()
 void TFormPresenter::RepaintNow()
 {
     FlushLog();
+    ShowProgressNow();
     fView.ProcessPendingEvents();
     fLastYield = std::chrono::steady_clock::now();
 }
@@ -397,6 +558,15 @@ void TFormPresenter::FlushLog()
         return;
     fView.AppendLog(fPendingLog);
     fPendingLog.clear();
+}
+
+void TFormPresenter::ShowProgressNow()
+{
+    const bool visible = fProgressTotal > 0;
+    if (!visible && !fProgressShown)
+        return;
+    fProgressShown = visible;
+    fView.ShowProgress(visible, fProgressDone, fProgressTotal);
 }
 
 void TFormPresenter::SetCloseEnabled(bool enabled)

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,72 @@ enum class TControl
     kCbCercaSottoCartelle,
     kCbModifica01,
     kCbModifica02,
+    kMemoLog,
 };
+
+// The window's commands, each an action with a button.
+enum class TCommand
+{
+    kEsegui,
+    kAnteprima,
+    kChiudi,
+    kAnnulla,
+};
+
+// The keys the window answers; each view maps them to its own key codes.
+enum class TShortcut
+{
+    kNone,
+    kF6,
+    kF7,
+    kF10,
+    kCtrlZ,
+};
+
+struct TCommandShape
+{
+    TCommand command;
+    std::wstring_view action; // object name of the action: "actEsegui"
+    std::wstring_view button; // object name of its button: "btnEsegui"
+    std::wstring_view caption;
+    std::wstring_view hint;
+    TShortcut shortcut;
+};
+
+// The commands in the order of their buttons (and of the tab order); both views build their buttons,
+// hints and shortcuts from this table.
+inline constexpr TCommandShape kCommands[] = {
+    {TCommand::kEsegui, L"actEsegui", L"btnEsegui", L"Esegui", L"Esegui l'elaborazione", TShortcut::kF7},
+    {TCommand::kAnteprima, L"actAnteprima", L"btnAnteprima", L"Anteprima",
+     L"Mostra i nuovi nomi senza rinominare nulla", TShortcut::kF6},
+    {TCommand::kChiudi, L"actChiudi", L"btnChiudi", L"Chiudi", L"Chiude il programma", TShortcut::kF10},
+    {TCommand::kAnnulla, L"actAnnulla", L"btnAnnulla", L"Annulla ultima esecuzione",
+     L"Riporta ai nomi originali i file dell'ultima esecuzione", TShortcut::kCtrlZ},
+};
+
+// The row of kCommands for a command.
+const TCommandShape& ShapeOf(TCommand command);
+
+struct TControlCaption
+{
+    std::wstring_view control; // object name
+    std::wstring_view caption; // lines separated by "\n"
+};
+
+// The captions of the labels and check boxes, in the order of the window's rows.
+inline constexpr TControlCaption kCaptions[] = {
+    {L"Label2", L"Lumetra"},
+    {L"Label3", L"Programma di utilità che rinomina i file XML delle fatture elettroniche.\n"
+                L"Funziona anche per i file p7m che sono i file XML firmati."},
+    {L"Label1", L"Indicare qui il nome del file \noppure i files (con asterisco) \noppure una cartella"},
+    {L"cbCercaSottoCartelle", L"Cerca anche nelle sotto cartelle"},
+    {L"Label4", L"Modifica da applicare al nome:"},
+    {L"cbModifica01", L"<tipo documento> <datafattura> <n.fattura> <p.iva prestatore> <nome prestatore>"},
+    {L"cbModifica02", L"<tipo documento> <datafattura> <n.fattura> <p.iva committente> <nome committente>"},
+};
+
+// The caption of a label or check box of kCaptions; empty text for any other name.
+std::wstring_view CaptionOf(std::wstring_view control);
 
 struct TOpenFileRequest
 {
@@ -61,6 +127,9 @@ public:
     // Shows or hides cbCercaSottoCartelle without moving the controls below it.
     virtual void SetSubFolderBoxVisible(bool visible) = 0;
     virtual void SetCloseEnabled(bool enabled) = 0;
+    // The progress bar beside the buttons: shown with files done of total while a run lasts, hidden
+    // (visible false) when it ends. Called at the run's repaints only, never once per file.
+    virtual void ShowProgress(bool visible, int done, int total) = 0;
 
     // The log pane: cleared, or the given lines appended in one go.
     virtual void ClearLog() = 0;
@@ -106,6 +175,15 @@ struct TBrowseStart
 };
 TBrowseStart BrowseStartFor(std::wstring_view text);
 
+// "Rivanome.ini" beside the program (exeDir, with its trailing delimiter) when that folder can be written
+// and is not sharedDir (the folder a package installs the program into, shared by every user); else in
+// userDir, created when missing. With neither usable, beside the program: the file is then read, and its
+// failed write at exit traced.
+std::wstring SettingsFilePath(std::wstring_view exeDir, std::wstring_view userDir, std::wstring_view sharedDir = {});
+// The same for this program: its own folder, the user's settings folder (POSIX $XDG_CONFIG_HOME or
+// ~/.config; Windows %APPDATA%\Rivanome) and the package's install folder where the build has one.
+std::wstring DefaultSettingsPath();
+
 // Suggestions for a typed path: the entries of its folder (when that folder exists) whose names start
 // with its name part, ignoring letter case, as full paths in the folder's order; folders included. At
 // most maxCount of them.
@@ -136,6 +214,23 @@ public:
     // The window is going away, its controls still there: saves unless a save already happened.
     void FormDestroy();
 
+    // The program's arguments: a first one (a file, a folder or a mask) fills the input, replacing the
+    // restored one; the rest are ignored. Before the first show or after it.
+    void SetStartupArguments(const std::vector<std::wstring>& args);
+
+    // A shortcut key pressed in the window: runs its command and returns true, or returns false when the
+    // key is the focused control's own (Ctrl+Z in a text box undoes its typing) and the view lets the
+    // control have it.
+    bool ShortcutPressed(TShortcut key);
+    // True when the key belongs to the focused control rather than to its command.
+    bool KeyOwnedByFocusedControl(TShortcut key);
+    // A button or its shortcut: the command's handler.
+    void ExecuteCommand(TCommand command);
+
+    // The progress of the run in hand: files handled of the files listed; total 0 when no run is listed.
+    int ProgressDone() const { return fProgressDone; }
+    int ProgressTotal() const { return fProgressTotal; }
+
     // Handlers.
     void edtFileNameChange() { NomeFile_Cambiato = true; }
     void ApplicationEventsIdle();
@@ -152,7 +247,8 @@ public:
     void Browse();
     // What a paste inserts into the input.
     static std::wstring PastedText(std::wstring_view clipboard) { return FirstLine(clipboard); }
-    // Files dropped on the window: the input becomes the first one's full path.
+    // Files dropped on the window: the input becomes the first one's full path; with more than one, a log
+    // line says the others were left out.
     void DropFiles(const std::vector<std::wstring>& paths);
 
     bool Running() const { return fRunning; }
@@ -171,7 +267,12 @@ private:
     class TUndoEventsGlue;
     class TStoredFormGlue;
 
+    // The one bracket of every command that runs: busy state, "Chiudi" disabled, the error box for what
+    // escapes, "Chiudi" enabled again and a close asked meanwhile carried out.
+    void Guarded(const std::function<void()>& body);
     void Execute(const TRunFunction& run);
+    void Undo();
+    void ShowProgressNow();
     void Yield();
     void RepaintNow();
     void FlushLog();
@@ -194,6 +295,10 @@ private:
     bool fCloseEnabled = true;
     bool fShownOnce = false;
     bool fDesignedCentre = true;
+    std::wstring fStartupPath;
+    bool fProgressShown = false;
+    int fProgressDone = 0;
+    int fProgressTotal = 0;
     std::chrono::steady_clock::time_point fLastYield;
     std::chrono::milliseconds fYieldInterval;
 };

@@ -11,7 +11,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QTextDocument>
 #include <QUrl>
@@ -29,11 +27,6 @@
 #include <utility>
 
 using namespace Qt::StringLiterals;
-
-// The folder the program is installed into; empty where the build installs nothing.
-#ifndef RIVANOME_INSTALL_BINDIR
-#define RIVANOME_INSTALL_BINDIR ""
-#endif
 
 namespace rivanome
 {
@@ -90,25 +83,6 @@ QPushButton* MakeActionButton(QWidget* parent, const QString& name, QAction* act
 
 } // namespace
 
-std::wstring DefaultSettingsPath()
-{
-    return DefaultSettingsPath(vyx::GetExeDir());
-}
-
-std::wstring DefaultSettingsPath(const std::wstring& exeDir)
-{
-    const QFileInfo exeFolder(ToQString(exeDir));
-    // The folder the program is installed into is shared by every user, even where it is writable (for root).
-    const QString installFolder = QFileInfo(QString::fromUtf8(RIVANOME_INSTALL_BINDIR)).canonicalFilePath();
-    const bool installed = !installFolder.isEmpty() && exeFolder.canonicalFilePath() == installFolder;
-    if (!exeDir.empty() && !installed && exeFolder.isWritable())
-        return exeDir + L"Rivanome.ini";
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (config.isEmpty() || !QDir().mkpath(config))
-        return exeDir + L"Rivanome.ini";
-    return vyx::IncludeTrailingDelimiter(QDir::toNativeSeparators(config).toStdWString()) + L"Rivanome.ini";
-}
-
 TFormRivanome::TFormRivanome(std::wstring settingsPath, QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"FormRivanome"_s);
@@ -120,7 +94,7 @@ TFormRivanome::TFormRivanome(std::wstring settingsPath, QWidget* parent) : QWidg
     ApplicationEvents->OnIdle = [this] { fPresenter->ApplicationEventsIdle(); };
 
     if (settingsPath.empty())
-        settingsPath = DefaultSettingsPath();
+        settingsPath = form::DefaultSettingsPath();
     fPresenter = std::make_unique<form::TFormPresenter>(*this, std::move(settingsPath));
 }
 
@@ -313,6 +287,8 @@ form::TControl TFormRivanome::FocusedControl()
         return form::TControl::kCbModifica01;
     if (focused == cbModifica02)
         return form::TControl::kCbModifica02;
+    if (focused == MemoLog)
+        return form::TControl::kMemoLog;
     return form::TControl::kOther;
 }
 
@@ -336,6 +312,10 @@ void TFormRivanome::SetSubFolderBoxVisible(bool visible)
 void TFormRivanome::SetCloseEnabled(bool enabled)
 {
     actChiudi->setEnabled(enabled);
+}
+
+void TFormRivanome::ShowProgress(bool, int, int)
+{
 }
 
 void TFormRivanome::ClearLog()

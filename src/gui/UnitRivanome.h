@@ -26,15 +26,9 @@ class TFileNameEdit;
 // The application title, also the window's caption and the error box's caption.
 inline constexpr char16_t kApplicationTitle[] = u"Rivanome by Lumetra";
 
-// "Rivanome.ini" beside the executable, or in the user's configuration folder (created when missing) when
-// the executable runs from the folder it is installed into or from a folder the user cannot write.
-std::wstring DefaultSettingsPath();
-// The same for an executable in exeDir (given with its trailing delimiter).
-std::wstring DefaultSettingsPath(const std::wstring& exeDir);
-
 // The program's one window in Qt widgets: input, options, "Esegui" (F7) and "Chiudi" (F10), the log pane.
 // A view over the form presenter, which decides what the window does; its size, place, input and options
-// are kept in the settings file at settingsPath (empty: DefaultSettingsPath).
+// are kept in the settings file at settingsPath (empty: form::DefaultSettingsPath).
 class TFormRivanome : public QWidget, public form::TFormView
 {
     Q_OBJECT
@@ -80,6 +74,7 @@ public:
     void SetChecked(form::TControl box, bool checked) override;
     void SetSubFolderBoxVisible(bool visible) override;
     void SetCloseEnabled(bool enabled) override;
+    void ShowProgress(bool visible, int done, int total) override;
     void ClearLog() override;
     void AppendLog(const std::vector<std::wstring>& lines) override;
     void ProcessPendingEvents() override;

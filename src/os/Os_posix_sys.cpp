@@ -193,6 +193,11 @@ std::wstring GetSpecialFolderPath(int csidl)
     return Utf8ToWide(WithoutTrailingSlash(folder));
 }
 
+std::wstring SettingsFolder()
+{
+    return Utf8ToWide(WithoutTrailingSlash(XdgFolder("XDG_CONFIG_HOME", ".config")));
+}
+
 std::wstring JournalFolder()
 {
     const std::string state = XdgFolder("XDG_STATE_HOME", ".local/state");

@@ -41,6 +41,14 @@ std::wstring JournalFolder()
     return local.empty() ? std::wstring() : local + L"\\Rivanome";
 }
 
+std::wstring SettingsFolder()
+{
+    std::wstring roaming;
+    if (!FindEnvVar(L"APPDATA", roaming) || roaming.empty())
+        roaming = GetSpecialFolderPath(CSIDL_APPDATA);
+    return roaming.empty() ? std::wstring() : roaming + L"\\Rivanome";
+}
+
 bool CreateFolders(std::wstring_view folder, std::error_code& ec)
 {
     ec.clear();

@@ -9,7 +9,7 @@
 
 // System services: the process (executable, current folder, debug channel), environment, special folders,
 // host address, volumes and the INI profile functions. Implemented in Os_posix_sys.cpp / Os_win32_sys.cpp
-// (JournalFolder on Windows in Os_win32_journal.cpp).
+// (JournalFolder and SettingsFolder on Windows in Os_win32_journal.cpp).
 namespace rivanome::os
 {
 
@@ -51,6 +51,10 @@ std::wstring GetSpecialFolderPath(int csidl);
 // Windows %LOCALAPPDATA%\Rivanome (the variable, else the shell's local application data folder). Empty text
 // when it cannot be obtained.
 std::wstring JournalFolder();
+// The user's folder for the program's settings, not created: POSIX $XDG_CONFIG_HOME or ~/.config; Windows
+// %APPDATA%\Rivanome (the variable, else the shell's application data folder). Empty text when it cannot be
+// obtained.
+std::wstring SettingsFolder();
 // The local host's first IPv4 address as dotted text; on failure empty text, with ec saying why.
 std::wstring GetLocalIPv4Address(std::error_code& ec);
 

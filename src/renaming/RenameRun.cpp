@@ -152,6 +152,7 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
         summary.InputError = true;
         return summary;
     }
+    events.FilesListed(static_cast<int>(files.size()));
 
     const auto log = [&events](std::wstring_view line) { events.Log(line); };
     const auto yield = [&events] { events.Yield(); };

@@ -44,6 +44,8 @@ public:
     virtual void Log(std::wstring_view line) = 0;
     // The input text was empty; the run ends without touching a file (the window focuses the input).
     virtual void InputRejected() = 0;
+    // The list is built, before its first file: count files will be handled (a stop may end it sooner).
+    virtual void FilesListed(int count) { (void)count; }
     // The n-th file of the list (1-based) has been handled, after its log line.
     virtual void FileDone(int n, std::wstring_view path, TRenameOutcome outcome) = 0;
     // A point where the front end may repaint and take input: after each file's stream is closed.

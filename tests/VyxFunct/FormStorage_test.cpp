@@ -1,8 +1,11 @@
 #include "VyxFunct/FormStorage.h"
 #include "VyxFunct/TextFile.h"
+#include "os/System.h"
+#include "os/Text.h"
 #include "support/TempDirTest.h"
 #include "support/TraceCapture.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -115,6 +118,36 @@ TEST_F(FormStorageTest, NewFile_WrittenWithEveryKeyInOrder)
                                     "\r\n");
     EXPECT_TRUE(form.errors.empty());
     EXPECT_FALSE(form.applied) << "nothing to restore from a missing file";
+}
+
+TEST_F(FormStorageTest, NewFile_InTheSystemsEncodingAndReadBackWhole)
+{
+    struct Case
+    {
+        std::wstring input;
+        std::string ansiSystemBytes; // how it is stored where the system reads ANSI (Windows)
+    };
+    const Case cases[] = {
+        {L"C:\\Societ\u00E0", "edtFileName_Text=C:\\Societ\xE0\r\n"},
+        {L"C:\\Societ\u00E0 \u2713", "\xEF\xBB\xBF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(os::WideToUtf8(c.input));
+        std::error_code ec;
+        std::filesystem::remove(test::FsPath(IniPath()), ec);
+        TFakeForm form;
+        RunProgram(form, [&c](TFakeForm& f) { f.texts[L"edtFileName"] = c.input; });
+        const std::string bytes = ReadBytes(IniPath());
+        if (os::HasProfileFunctions()) {
+            EXPECT_NE(bytes.find(c.ansiSystemBytes), std::string::npos);
+        } else {
+            EXPECT_EQ(bytes.substr(0, 3), "[Fo") << "UTF-8 without a mark";
+            EXPECT_NE(bytes.find("edtFileName_Text=" + os::WideToUtf8(c.input) + "\r\n"), std::string::npos);
+        }
+        TFakeForm next;
+        RunProgram(next);
+        EXPECT_EQ(next.texts[L"edtFileName"], c.input);
+    }
 }
 
 TEST_F(FormStorageTest, Utf8BomFile_KeepsBomOrderAndOtherSections)
@@ -290,36 +323,32 @@ TEST_F(FormStorageTest, LongInputText_ComesBackWhole)
     EXPECT_EQ(second.texts[L"edtFileName"], longText);
 }
 
-TEST_F(FormStorageTest, NotAnInteger_ErrorBoxNothingRestoredOnlyVersionSaved)
+TEST_F(FormStorageTest, NotAnInteger_ErrorBoxOnceThenACompleteSetIsKept)
 {
-    struct Case
-    {
-        const char* key;
-        const char* expectedError;
-    };
-    constexpr Case cases[]{
-        {"FormVersion", "''abc'' is not a valid integer value"},
-        {"Flags", "''abc'' is not a valid integer value"},
-        {"PixelsPerInch", "''abc'' is not a valid integer value"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        const std::string original = std::string("[FormRivanome]\r\n") + c.key +
-                                     "=abc\r\nNormPos=10,20,610,420\r\ncbModifica02_Checked=TRUE\r\n\r\n";
-        WriteFile(L"Rivanome.ini", original);
-        TFakeForm form;
-        RunProgram(form, [](TFakeForm& f) { f.checks[L"cbModifica01"] = true; });
-        ASSERT_EQ(form.errors.size(), 1u);
-        EXPECT_EQ(test::Utf8(form.errors[0]), c.expectedError);
-        EXPECT_FALSE(form.applied);
-        EXPECT_FALSE(form.checks[L"cbModifica02"]);
+    for (const char* key : {"FormVersion", "Flags", "PixelsPerInch"}) {
+        SCOPED_TRACE(key);
+        WriteFile(L"Rivanome.ini", std::string("[FormRivanome]\r\n") + key +
+                                       "=abc\r\nNormPos=10,20,610,420\r\ncbModifica02_Checked=TRUE\r\n\r\n");
+        TFakeForm first;
+        RunProgram(first, [](TFakeForm& f) {
+            f.placement = {0, -1, -1, -1, -1, 30, 40, 659, 437};
+            f.checks[L"cbModifica01"] = true;
+        });
+        EXPECT_EQ(first.errors, std::vector<std::wstring>{L"''abc'' is not a valid integer value"});
+        EXPECT_FALSE(first.applied) << "nothing restored";
+        EXPECT_FALSE(first.checks[L"cbModifica02"]);
         const std::string saved = ReadBytes(IniPath());
-        if (std::string(c.key) == "FormVersion") {
-            EXPECT_EQ(saved, "[FormRivanome]\r\nFormVersion=0\r\nNormPos=10,20,610,420\r\n"
-                             "cbModifica02_Checked=TRUE\r\n\r\n");
-        } else {
-            EXPECT_EQ(saved, original.substr(0, original.size() - 2) + "FormVersion=0\r\n\r\n");
-        }
+        EXPECT_EQ(saved.find("abc"), std::string::npos) << saved;
+
+        // The next start reads what the user left: no box.
+        TFakeForm second;
+        RunProgram(second);
+        EXPECT_TRUE(second.errors.empty());
+        ASSERT_TRUE(second.applied);
+        EXPECT_EQ(second.applied->left, 30);
+        EXPECT_EQ(second.applied->bottom, 437);
+        EXPECT_TRUE(second.checks[L"cbModifica01"]);
+        EXPECT_FALSE(second.checks[L"cbModifica02"]);
     }
 }
 

@@ -49,6 +49,26 @@ TEST(TextFile, Decode_ChoosesEncodingByMarkThenContent)
     }
 }
 
+TEST(TextFile, NewFileEncoding_AnsiWhereTheSystemReadsAnsiAndEverythingFits)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        bool ansiSystem;
+        TTextEncoding encoding;
+    };
+    const Case cases[] = {
+        {L"Societ\u00E0 \u20AC", true, TTextEncoding::Ansi},
+        {L"Societ\u00E0 \u2713", true, TTextEncoding::Utf8Bom},
+        {L"\U0001F4C4", true, TTextEncoding::Utf8Bom},
+        {L"Societ\u00E0", false, TTextEncoding::Utf8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ansiSystem << " " << static_cast<int>(c.encoding));
+        EXPECT_EQ(NewFileEncoding(c.text, c.ansiSystem), c.encoding);
+    }
+}
+
 TEST(TextFile, Utf16_CarriesCharactersBeyondTheBasicPlane)
 {
     const std::wstring text = L"fattura \U0001F4C4 \u00E8";

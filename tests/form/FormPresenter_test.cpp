@@ -7,6 +7,7 @@
 #include "os/Text.h"
 #include "renaming/RenameRun.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,6 +38,7 @@ public:
     bool subFolderBoxVisible = true;
     bool closeEnabled = true;
     bool closed = false;
+    std::vector<std::wstring> progress; // "done/total" per update, "-" when hidden
     std::vector<std::wstring> log;
     std::vector<std::wstring> errorBoxes; // "caption|text"
     std::function<void()> onErrorBox;
@@ -64,6 +66,10 @@ public:
     void SetChecked(TControl box, bool value) override { checked[box] = value; }
     void SetSubFolderBoxVisible(bool visible) override { subFolderBoxVisible = visible; }
     void SetCloseEnabled(bool enabled) override { closeEnabled = enabled; }
+    void ShowProgress(bool visible, int done, int total) override
+    {
+        progress.push_back(visible ? std::to_wstring(done) + L"/" + std::to_wstring(total) : L"-");
+    }
     void ClearLog() override { log.clear(); }
     void AppendLog(const std::vector<std::wstring>& lines) override
     {
@@ -135,6 +141,18 @@ protected:
     {
         fView.SetInputText(text);
         fPresenter->ApplicationEventsIdle();
+    }
+    // Journals of runs go to the test's folder, never to the user's.
+    void KeepJournalsHere()
+    {
+        test::SetEnvVar(L"XDG_STATE_HOME", PathOf(L"state"));
+        test::SetEnvVar(L"LOCALAPPDATA", PathOf(L"state"));
+    }
+    void TearDown() override
+    {
+        test::UnsetEnvVar(L"XDG_STATE_HOME");
+        test::UnsetEnvVar(L"LOCALAPPDATA");
+        TempDirTest::TearDown();
     }
 
     TFakeView fView;
@@ -267,8 +285,7 @@ TEST_F(FormPresenterTest, DuringARun_EseguiAndChiudiDoNothingAndClosingStopsBefo
 
 TEST_F(FormPresenterTest, AnteprimaThenAnnulla_PreviewTouchesNothingUndoAsksFirstAndStops)
 {
-    test::SetEnvVar(L"XDG_STATE_HOME", PathOf(L"state"));
-    test::SetEnvVar(L"LOCALAPPDATA", PathOf(L"state"));
+    KeepJournalsHere();
     WriteFile(L"in/a.xml", Invoice("1"));
     WriteFile(L"in/b.xml", Invoice("2"));
     TFormPresenter& form = Start();
@@ -315,8 +332,6 @@ TEST_F(FormPresenterTest, AnteprimaThenAnnulla_PreviewTouchesNothingUndoAsksFirs
                                                     L"Annullati 1 files."}));
     EXPECT_EQ(ListNames(L"in"), L"a.xml|b.xml");
     EXPECT_TRUE(fView.closeEnabled);
-    test::UnsetEnvVar(L"XDG_STATE_HOME");
-    test::UnsetEnvVar(L"LOCALAPPDATA");
 }
 
 TEST_F(FormPresenterTest, ErrorEscapingARun_ShowsTheErrorBoxAndTheWindowGoesOn)
@@ -418,11 +433,17 @@ TEST_F(FormPresenterTest, PasteKeepsTheFirstLineAndDropTakesTheFirstFile)
         EXPECT_EQ(TFormPresenter::PastedText(c.clipboard), c.pasted);
 
     TFormPresenter& form = Start();
-    form.DropFiles({L"primo file.xml", L"b.xml"});
+    fView.log = {L"riga di prima"};
+    form.DropFiles({L"primo file.xml"});
     EXPECT_EQ(fView.input, L"primo file.xml");
     EXPECT_TRUE(form.NomeFile_Cambiato);
+    EXPECT_EQ(fView.log, std::vector<std::wstring>{L"riga di prima"}) << "one file: no line";
+    form.DropFiles({L"uno.xml", L"due.xml", L"tre.xml"});
+    EXPECT_EQ(fView.input, L"uno.xml");
+    EXPECT_EQ(fView.log,
+              std::vector<std::wstring>{L"Trascinati 3 file: si usa solo il primo, gli altri 2 sono tralasciati."});
     form.DropFiles({});
-    EXPECT_EQ(fView.input, L"primo file.xml");
+    EXPECT_EQ(fView.input, L"uno.xml");
 }
 
 TEST_F(FormPresenterTest, CompletionCandidates_ComeFromTheTypedFolder)
@@ -486,6 +507,172 @@ TEST_F(FormPresenterTest, Settings_UnreadableIntegerShowsTheErrorBoxOnceTheWindo
     EXPECT_EQ(fView.input, L"");
     fPresenter->FormShown();
     EXPECT_EQ(fView.errorBoxes.size(), 1u);
+
+    // What the user does after the box is kept, and the box does not come back.
+    Type(L"nuove fatture");
+    Stop();
+    fView = TFakeView();
+    Start();
+    EXPECT_TRUE(fView.errorBoxes.empty());
+    EXPECT_EQ(fView.input, L"nuove fatture");
+}
+
+TEST_F(FormPresenterTest, Keys_CtrlZInATextBoxIsItsOwnUndoElsewhereTheCommand)
+{
+    KeepJournalsHere();
+    struct Case
+    {
+        const char* what;
+        TShortcut key;
+        TControl focus;
+        bool handled;
+        std::vector<std::wstring> log;
+    };
+    const std::vector<std::wstring> undoNothing{L"Nessuna esecuzione da annullare."};
+    const std::vector<std::wstring> askName{L"Indicare un nome file o un gruppo di files o una cartella."};
+    const std::vector<Case> cases{
+        {"Ctrl+Z in the input", TShortcut::kCtrlZ, TControl::kEdtFileName, false, {}},
+        {"Ctrl+Z in the log pane", TShortcut::kCtrlZ, TControl::kMemoLog, false, {}},
+        {"Ctrl+Z on a check box", TShortcut::kCtrlZ, TControl::kCbModifica01, true, undoNothing},
+        {"Ctrl+Z on a button", TShortcut::kCtrlZ, TControl::kOther, true, undoNothing},
+        {"F7 in the input", TShortcut::kF7, TControl::kEdtFileName, true, askName},
+        {"F6 in the log pane", TShortcut::kF6, TControl::kMemoLog, true, askName},
+    };
+    TFormPresenter& form = Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fView.log.clear();
+        fView.focus = c.focus;
+        EXPECT_EQ(form.ShortcutPressed(c.key), c.handled);
+        EXPECT_EQ(fView.log, c.log);
+    }
+    fView.focus = TControl::kEdtFileName;
+    EXPECT_TRUE(form.ShortcutPressed(TShortcut::kF10));
+    EXPECT_TRUE(fView.closed);
+}
+
+TEST_F(FormPresenterTest, StartupPath_FillsTheInputOverTheRestoredOne)
+{
+    WriteFile(L"Rivanome.ini", "[FormRivanome]\r\nedtFileName_Text=ripristinato\r\n");
+    const std::wstring folder = MakeDir(L"in");
+    struct Case
+    {
+        const char* what;
+        std::vector<std::wstring> args;
+        bool afterShow;
+        std::wstring input;
+        bool subFolderBox;
+    };
+    const std::vector<Case> cases{
+        {"no argument", {}, false, L"ripristinato", false},
+        {"a folder", {folder, L"altro"}, false, folder, true},
+        {"a mask", {folder + L"*.p7m"}, false, folder + L"*.p7m", true},
+        {"a file handed over after the show", {folder + L"a.xml"}, true, folder + L"a.xml", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fView = TFakeView();
+        fPresenter = std::make_unique<TFormPresenter>(fView, PathOf(L"Rivanome.ini"));
+        fView.presenter = fPresenter.get();
+        if (!c.afterShow)
+            fPresenter->SetStartupArguments(c.args);
+        fPresenter->FormShow();
+        if (c.afterShow)
+            fPresenter->SetStartupArguments(c.args);
+        fPresenter->ApplicationEventsIdle();
+        EXPECT_EQ(fView.input, c.input);
+        EXPECT_EQ(fView.subFolderBoxVisible, c.subFolderBox) << "the idle rules see the new input";
+        fPresenter.reset(); // no close: the file keeps the restored input for the next case
+    }
+}
+
+TEST_F(FormPresenterTest, SettingsFilePath_BesideTheProgramElseInTheUsersFolder)
+{
+    const std::wstring exeDir = MakeDir(L"programma") + os::PathDelimiter();
+    const std::wstring userDir = PathOf(L"utente") + os::PathDelimiter() + L"Rivanome";
+    const std::wstring inUserDir = userDir + os::PathDelimiter() + L"Rivanome.ini";
+    struct Case
+    {
+        const char* what;
+        std::wstring exeDir;
+        std::wstring sharedDir;
+        std::wstring userDir;
+        std::wstring expected;
+    };
+    std::vector<Case> cases{
+        {"writable program folder", exeDir, L"", userDir, exeDir + L"Rivanome.ini"},
+        {"missing program folder", PathOf(L"manca") + os::PathDelimiter(), L"", userDir, inUserDir},
+        {"the package's shared folder", exeDir, exeDir, userDir, inUserDir},
+        {"no user folder either", PathOf(L"manca") + os::PathDelimiter(), L"", L"", PathOf(L"manca/Rivanome.ini")},
+    };
+    if (os::PathDelimiter() == L'/')
+        cases.push_back({"a folder even root cannot write", L"/proc/", L"", userDir, inUserDir});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SettingsFilePath(c.exeDir, c.userDir, c.sharedDir), c.expected);
+    }
+    EXPECT_TRUE(os::DirExists(userDir)) << "the user's folder is created";
+    EXPECT_EQ(ListNames(L"programma"), L"") << "the probe leaves nothing behind";
+}
+
+TEST_F(FormPresenterTest, SettingsThatCannotBeWritten_AreTraced)
+{
+    WriteFile(L"Rivanome.ini", "[FormRivanome]\r\n");
+    Start();
+    // The folder goes away while the window is open.
+    std::error_code ec;
+    std::filesystem::remove_all(test::FsPath(Dir()), ec);
+    Stop();
+    const std::wstring traced = L"Impostazioni non salvate in " + PathOf(L"Rivanome.ini") + L": ";
+    ASSERT_EQ(fTraces.Lines.size(), 1u);
+    EXPECT_TRUE(fTraces.Lines[0].starts_with(traced)) << os::WideToUtf8(fTraces.Lines[0]);
+}
+
+TEST_F(FormPresenterTest, Progress_ShownAtRepaintsDuringARunAndHiddenAfter)
+{
+    WriteFile(L"in/a.xml", Invoice("1"));
+    WriteFile(L"in/b.xml", Invoice("2"));
+    WriteFile(L"in/c.txt", "nessuna fattura");
+    TFormPresenter& form = Start();
+    Type(PathOf(L"in"));
+    std::vector<std::wstring> seenByPresenter;
+    fView.onEvents = [&] {
+        seenByPresenter.push_back(std::to_wstring(form.ProgressDone()) + L"/" + std::to_wstring(form.ProgressTotal()));
+    };
+    form.actEseguiExecute();
+    EXPECT_EQ(fView.progress, (std::vector<std::wstring>{L"0/3", L"1/3", L"2/3", L"-"}));
+    EXPECT_EQ(seenByPresenter, (std::vector<std::wstring>{L"0/0", L"0/3", L"1/3", L"2/3"}));
+    EXPECT_EQ(fView.log.size(), 4u) << "three file lines and the summary, nothing more";
+
+    // A run that lists nothing never shows the bar.
+    fView.progress.clear();
+    Type(L"");
+    form.actAnteprimaExecute();
+    EXPECT_TRUE(fView.progress.empty());
+}
+
+TEST_F(FormPresenterTest, CommandsShareOneBracket_AnErrorInsideLeavesTheWindowUsable)
+{
+    KeepJournalsHere();
+    WriteFile(L"in/a.xml", Invoice("1"));
+    TFormPresenter& form = Start();
+    Type(PathOf(L"in"));
+    form.actEseguiExecute(); // a run to undo
+    fView.answerYes = true;
+    for (const TCommand command : {TCommand::kEsegui, TCommand::kAnteprima, TCommand::kAnnulla}) {
+        SCOPED_TRACE(static_cast<int>(command));
+        fView.errorBoxes.clear();
+        fView.onEvents = [&] {
+            fView.onEvents = nullptr;
+            throw std::runtime_error("Finestra non disponibile");
+        };
+        form.ExecuteCommand(command);
+        EXPECT_EQ(fView.errorBoxes, std::vector<std::wstring>{L"Rivanome by Lumetra|Finestra non disponibile."});
+        EXPECT_FALSE(form.Running());
+        EXPECT_TRUE(fView.closeEnabled);
+    }
+    form.ExecuteCommand(TCommand::kChiudi);
+    EXPECT_TRUE(fView.closed);
 }
 
 TEST_F(FormPresenterTest, LinkLabel_HandsTheAddressToTheShell)

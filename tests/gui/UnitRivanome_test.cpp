@@ -66,34 +66,6 @@ public slots:
     void Open(const QUrl& url) { urls.push_back(url); }
 };
 
-// Puts an environment variable back as it was when the test ends.
-class TSavedEnvVar
-{
-public:
-    explicit TSavedEnvVar(std::wstring name) : fName(std::move(name))
-    {
-        const char* const value = std::getenv(os::WideToUtf8(fName).c_str());
-        fWasSet = value != nullptr;
-        if (fWasSet)
-            fValue = os::Utf8ToWide(value);
-    }
-    ~TSavedEnvVar()
-    {
-        if (fWasSet) {
-            test::SetEnvVar(fName, fValue);
-        } else {
-            test::UnsetEnvVar(fName);
-        }
-    }
-    TSavedEnvVar(const TSavedEnvVar&) = delete;
-    TSavedEnvVar& operator=(const TSavedEnvVar&) = delete;
-
-private:
-    std::wstring fName;
-    std::wstring fValue;
-    bool fWasSet = false;
-};
-
 class GuiTest : public test::TempDirTest
 {
 protected:
@@ -368,21 +340,6 @@ TEST_F(GuiTest, Window_MinimumIsTheDesignedSizeAndTheLogPaneTakesTheRoom)
     form.resize(form.size() + QSize(120, 200));
     Idle();
     EXPECT_EQ(form.MemoLog->size(), paneBefore + QSize(120, 200));
-}
-
-TEST_F(GuiTest, DefaultSettingsPath_BesideTheProgramElseInTheUsersConfigFolder)
-{
-    EXPECT_EQ(DefaultSettingsPath(Dir()), Dir() + L"Rivanome.ini");
-
-    // A folder the program cannot write to (here one that does not exist): the configuration folder.
-    const std::wstring notWritable = PathOf(L"manca/");
-    const TSavedEnvVar home(L"HOME");
-    const TSavedEnvVar xdg(L"XDG_CONFIG_HOME");
-    test::SetEnvVar(L"XDG_CONFIG_HOME", PathOf(L"xdg"));
-    EXPECT_EQ(DefaultSettingsPath(notWritable), PathOf(L"xdg/Rivanome.ini"));
-    test::UnsetEnvVar(L"XDG_CONFIG_HOME");
-    test::SetEnvVar(L"HOME", PathOf(L"casa"));
-    EXPECT_EQ(DefaultSettingsPath(notWritable), PathOf(L"casa/.config/Rivanome.ini")) << "~/.config without XDG";
 }
 
 TEST_F(GuiTest, Settings_RoundTripThroughTheRealWindow)

@@ -29,6 +29,7 @@ public:
     void RunStarted() override { fWindow.RunStarted(); }
     void Log(std::wstring_view line) override { fWindow.Log(line); }
     void InputRejected() override { fWindow.InputRejected(); }
+    void FilesListed(int count) override { fWindow.FilesListed(count); }
     void FileDone(int n, std::wstring_view path, TRenameOutcome outcome) override
     {
         fWindow.FileDone(n, path, outcome);
