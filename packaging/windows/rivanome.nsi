@@ -3,7 +3,6 @@
 ;   makensis -DVERSION=x.y.z -DSTAGE=<folder with the files> -DICON=<.ico> -DOUTFILE=<setup.exe> rivanome.nsi
 ; A 64-bit installer for the 64-bit programs (it also runs where only 64-bit Wine is installed).
 Target amd64-unicode
-Unicode true
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true

@@ -330,7 +330,7 @@ private:
     TAcceleratorOwner fAccelerators;
     TFontOwner fFont;
     TFontOwner fBoldFont;
-    std::array<TIconOwner, kCommandCount> fPictures;
+    std::array<TImageListOwner, kCommandCount> fPictures;
     std::array<int, kCommandCount> fButtonWidths{};
     TTaskbarProgress fTaskbar;
     UINT fTaskbarButtonCreated = 0;
@@ -509,11 +509,16 @@ void TFormRivanome::ApplyPictures()
     const int size = Scale(kPictureSize);
     for (std::size_t i = 0; i < kCommandCount; ++i) {
         const form::TCommand command = form::kCommands[i].command;
-        TIconOwner picture(static_cast<HICON>(
+        const TIconOwner icon(static_cast<HICON>(
             ::LoadImageW(fInstance, MAKEINTRESOURCEW(PictureOf(command)), IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
-        ::SendMessageW(Item(ButtonIdOf(command)), BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(picture.get()));
-        // The button shows the new picture now, so the old one may go.
-        fPictures[i] = std::move(picture);
+        TImageListOwner pictures(::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 1, 0));
+        if (!icon || !pictures || ::ImageList_AddIcon(pictures.get(), icon.get()) < 0)
+            continue;
+        // A gap between the picture and the caption, as the system's own buttons have.
+        BUTTON_IMAGELIST layout{pictures.get(), {0, 0, Scale(kPictureGap), 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
+        ::SendMessageW(Item(ButtonIdOf(command)), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&layout));
+        // The button shows the new pictures now, so the old ones may go.
+        fPictures[i] = std::move(pictures);
     }
 }
 
