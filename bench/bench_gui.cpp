@@ -114,7 +114,6 @@ int main(int argc, char** argv)
     rivanome::os::InitLocale();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    QApplication::setApplicationDisplayName(QString::fromUtf16(rivanome::kApplicationTitle));
 
     const fs::path root = fs::temp_directory_path() / ("rivanome_bench_gui_" + std::to_string(::getpid()));
     fs::create_directories(root);

@@ -73,19 +73,28 @@ void SetQuestionBoxHook(TQuestionBoxHook hook)
     QuestionBoxHook() = std::move(hook);
 }
 
+std::unique_ptr<QFileDialog> MakeOpenFileDialog(QWidget* parent, const TOpenFileRequest& request)
+{
+    // Qt takes the pattern from the last parentheses and "*.*" there would hide names without a dot; "*" is
+    // every name. The pattern stays out of sight, so the filter reads as its name.
+    auto dialog = std::make_unique<QFileDialog>(parent, request.title, request.folder, request.filter + u" (*)"_s);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setSizeGripEnabled(true);
+    if (!request.name.isEmpty())
+        dialog->selectFile(request.name);
+    return dialog;
+}
+
 QString ExecOpenFileDialog(QWidget* parent, const TOpenFileRequest& request)
 {
     if (OpenFileHook())
         return OpenFileHook()(request);
-    QFileDialog dialog(parent, request.title, request.folder, request.filter);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setSizeGripEnabled(true);
-    if (!request.name.isEmpty())
-        dialog.selectFile(request.name);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const std::unique_ptr<QFileDialog> dialog = MakeOpenFileDialog(parent, request);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    return dialog->selectedFiles().constFirst();
 }
 
 void SetOpenFileHook(TOpenFileHook hook)

@@ -4,7 +4,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QFileDialog;
 class QWidget;
 
 // The window's modal boxes, each behind a hook so tests can answer them without a screen.
@@ -30,10 +32,12 @@ void SetQuestionBoxHook(TQuestionBoxHook hook);
 struct TOpenFileRequest
 {
     QString title;
-    QString filter;
+    QString filter; // the filter's name, as the user reads it; it matches every name
     QString folder; // empty: the dialog's own choice
     QString name;   // preset file name, may be empty
 };
+// The open-file dialog, set up but not shown.
+std::unique_ptr<QFileDialog> MakeOpenFileDialog(QWidget* parent, const TOpenFileRequest& request);
 // The open-file dialog for an existing file: the chosen full path, or empty text on cancel.
 QString ExecOpenFileDialog(QWidget* parent, const TOpenFileRequest& request);
 // While set, the hook answers in place of the dialog; an empty hook restores the dialog.

@@ -1,7 +1,6 @@
 #include "gui/FileNameEdit.h"
 
 #include "form/FormPresenter.h"
-#include "os/Files.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -9,12 +8,11 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
-#include <QFileInfo>
-#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QStringListModel>
 #include <QStyle>
 #include <QUrl>
 
@@ -26,13 +24,17 @@ namespace rivanome::gui
 namespace
 {
 
-// The first dropped item as a local path, or empty text when the drop carries no local file.
-QString DroppedPath(const QMimeData* data)
+// The dropped items that are local files, as paths; empty when the drop carries none.
+QStringList DroppedPaths(const QMimeData* data)
 {
-    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty())
-        return {};
-    const QUrl url = data->urls().constFirst();
-    return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : QString();
+    QStringList paths;
+    if (data == nullptr || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            paths.push_back(QDir::toNativeSeparators(url.toLocalFile()));
+    }
+    return paths;
 }
 
 } // namespace
@@ -41,12 +43,12 @@ TFileNameEdit::TFileNameEdit(QWidget* parent) : QLineEdit(parent)
 {
     setAcceptDrops(true);
 
-    auto* model = new QFileSystemModel(this);
-    model->setRootPath(QString());
-    model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    auto* completer = new QCompleter(model, this);
-    completer->setCaseSensitivity(os::FileNamesIgnoreCase() ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    fCandidates = new QStringListModel(this);
+    auto* completer = new QCompleter(fCandidates, this);
+    // The candidates already match the typed name ignoring case; the completer must not filter them again.
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
     setCompleter(completer);
+    connect(this, &QLineEdit::textEdited, this, &TFileNameEdit::UpdateCandidates);
 
     fBrowse = addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     fBrowse->setObjectName(u"actBrowse"_s);
@@ -54,6 +56,13 @@ TFileNameEdit::TFileNameEdit(QWidget* parent) : QLineEdit(parent)
         if (OnBrowse)
             OnBrowse();
     });
+}
+
+void TFileNameEdit::UpdateCandidates(const QString& typed)
+{
+    const QStringList candidates = OnCandidates ? OnCandidates(typed) : QStringList();
+    if (candidates != fCandidates->stringList())
+        fCandidates->setStringList(candidates);
 }
 
 void TFileNameEdit::PasteFirstLine()
@@ -95,7 +104,7 @@ void TFileNameEdit::contextMenuEvent(QContextMenuEvent* event)
 
 void TFileNameEdit::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!DroppedPath(event->mimeData()).isEmpty()) {
+    if (!DroppedPaths(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
         return;
     }
@@ -104,7 +113,7 @@ void TFileNameEdit::dragEnterEvent(QDragEnterEvent* event)
 
 void TFileNameEdit::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!DroppedPath(event->mimeData()).isEmpty()) {
+    if (!DroppedPaths(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
         return;
     }
@@ -113,13 +122,13 @@ void TFileNameEdit::dragMoveEvent(QDragMoveEvent* event)
 
 void TFileNameEdit::dropEvent(QDropEvent* event)
 {
-    const QString path = DroppedPath(event->mimeData());
-    if (path.isEmpty()) {
+    const QStringList paths = DroppedPaths(event->mimeData());
+    if (paths.isEmpty()) {
         QLineEdit::dropEvent(event);
         return;
     }
     if (OnDrop)
-        OnDrop(path);
+        OnDrop(paths);
     event->acceptProposedAction();
 }
 

@@ -9,6 +9,9 @@ class QWidget;
 namespace rivanome::gui
 {
 
+// Starts following the frame of the window in its normal state, so a placement taken while it is
+// maximized or minimized still gives its normal outer rectangle.
+void TrackNormalFrame(QWidget& form);
 vyx::TWindowPlacement GetFormPlacement(QWidget& form);
 // Moves and sizes the window by the record; a window not yet visible stays hidden.
 void SetFormPlacement(QWidget& form, const vyx::TWindowPlacement& placement);

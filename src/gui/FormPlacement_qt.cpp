@@ -67,12 +67,67 @@ private:
     QRect fFrame;
 };
 
+// Keeps the frame the window manager gives the window in its normal state. A maximized window often has
+// a thinner frame (openbox drops the borders), and its normal rectangle plus that frame would store a
+// window smaller at every maximized close.
+class TNormalFrame : public QObject
+{
+public:
+    explicit TNormalFrame(QWidget& form) : QObject(&form), fForm(form)
+    {
+        setObjectName(Name());
+        form.installEventFilter(this);
+    }
+
+    static QString Name() { return QStringLiteral("TNormalFrame"); }
+    // The window's tracker, or null; found by name, as the class carries no meta-object of its own.
+    static TNormalFrame* Of(const QWidget& form)
+    {
+        return static_cast<TNormalFrame*>(form.findChild<QObject*>(Name(), Qt::FindDirectChildrenOnly));
+    }
+
+    QMargins Margins() const { return fMargins; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &fForm &&
+            (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+             event->type() == QEvent::WindowActivate) &&
+            fForm.windowState() == Qt::WindowNoState) {
+            const QMargins m = FrameMargins(fForm);
+            if (!m.isNull())
+                fMargins = m;
+        }
+        return false;
+    }
+
+private:
+    QWidget& fForm;
+    QMargins fMargins;
+};
+
+// The frame of the window in its normal state: as it is now when normal, else as last seen normal.
+QMargins NormalFrameMargins(QWidget& form)
+{
+    const TNormalFrame* normal = TNormalFrame::Of(form);
+    if (form.windowState() == Qt::WindowNoState || normal == nullptr || normal->Margins().isNull())
+        return FrameMargins(form);
+    return normal->Margins();
+}
+
 } // namespace
+
+void TrackNormalFrame(QWidget& form)
+{
+    if (TNormalFrame::Of(form) == nullptr)
+        new TNormalFrame(form);
+}
 
 vyx::TWindowPlacement GetFormPlacement(QWidget& form)
 {
     vyx::TWindowPlacement placement;
-    const QRect frame = form.normalGeometry().marginsAdded(FrameMargins(form));
+    const QRect frame = form.normalGeometry().marginsAdded(NormalFrameMargins(form));
     placement.left = frame.x();
     placement.top = frame.y();
     placement.right = frame.x() + frame.width();

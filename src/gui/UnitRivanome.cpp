@@ -13,11 +13,14 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextDocument>
 #include <QUrl>
@@ -48,19 +51,68 @@ const QScreen* ScreenOf(const QWidget& widget)
     return widget.screen() != nullptr ? widget.screen() : QGuiApplication::primaryScreen();
 }
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text)
+// The caption the presenter gives the control of that name.
+QString CaptionOf(const QString& name)
 {
-    auto* label = new QLabel(text, parent);
+    return ToQString(form::CaptionOf(name.toStdWString()));
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name)
+{
+    auto* label = new QLabel(CaptionOf(name), parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
-QCheckBox* MakeCheckBox(QWidget* parent, const QString& name, const QString& text)
+QCheckBox* MakeCheckBox(QWidget* parent, const QString& name)
 {
-    auto* box = new QCheckBox(text, parent);
+    auto* box = new QCheckBox(CaptionOf(name), parent);
     box->setObjectName(name);
     return box;
+}
+
+QKeySequence KeyOf(form::TShortcut shortcut)
+{
+    switch (shortcut) {
+    case form::TShortcut::kF6:
+        return QKeySequence(Qt::Key_F6);
+    case form::TShortcut::kF7:
+        return QKeySequence(Qt::Key_F7);
+    case form::TShortcut::kF10:
+        return QKeySequence(Qt::Key_F10);
+    case form::TShortcut::kCtrlZ:
+        return QKeySequence(Qt::CTRL | Qt::Key_Z);
+    case form::TShortcut::kNone:
+        break;
+    }
+    return {};
+}
+
+// The table's shortcut a key press stands for; kNone for any other key.
+form::TShortcut ShortcutOf(const QKeyEvent& event)
+{
+    const QKeySequence pressed(event.keyCombination());
+    for (const form::TCommandShape& shape : form::kCommands) {
+        if (shape.shortcut != form::TShortcut::kNone && KeyOf(shape.shortcut) == pressed)
+            return shape.shortcut;
+    }
+    return form::TShortcut::kNone;
+}
+
+QStyle::StandardPixmap CommandIcon(form::TCommand command)
+{
+    switch (command) {
+    case form::TCommand::kEsegui:
+        return QStyle::SP_MediaPlay;
+    case form::TCommand::kAnteprima:
+        return QStyle::SP_FileDialogContentsView;
+    case form::TCommand::kChiudi:
+        return QStyle::SP_DialogCloseButton;
+    case form::TCommand::kAnnulla:
+        return QStyle::SP_ArrowBack;
+    }
+    return QStyle::SP_CustomBase;
 }
 
 // A push button that shows and triggers an action, following its caption, hint, picture and state.
@@ -86,8 +138,9 @@ QPushButton* MakeActionButton(QWidget* parent, const QString& name, QAction* act
 TFormRivanome::TFormRivanome(std::wstring settingsPath, QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"FormRivanome"_s);
-    setWindowTitle(QString::fromUtf16(kApplicationTitle));
+    setWindowTitle(ToQString(form::kApplicationTitle));
     BuildControls();
+    gui::TrackNormalFrame(*this);
 
     ApplicationEvents = new gui::TApplicationEvents(this);
     ApplicationEvents->setObjectName(u"ApplicationEvents"_s);
@@ -112,81 +165,103 @@ void TFormRivanome::BuildControls()
     designedFont.setPointSize(8);
     setFont(designedFont);
 
-    Label2 = MakeLabel(this, u"Label2"_s, u"Lumetra"_s);
+    Label2 = MakeLabel(this, u"Label2"_s);
     QFont bold = Label2->font();
     bold.setBold(true);
     Label2->setFont(bold);
 
-    lblSitoWeb = MakeLabel(this, u"lblSitoWeb"_s, ToQString(form::TFormPresenter::WebSite()));
+    lblSitoWeb = new QLabel(ToQString(form::TFormPresenter::WebSite()), this);
+    lblSitoWeb->setObjectName(u"lblSitoWeb"_s);
+    lblSitoWeb->setTextFormat(Qt::PlainText);
     lblSitoWeb->setCursor(Qt::PointingHandCursor);
     lblSitoWeb->setAlignment(Qt::AlignRight | Qt::AlignTop);
     lblSitoWeb->installEventFilter(this);
 
-    Label3 = MakeLabel(this, u"Label3"_s,
-                       u"Programma di utilità che rinomina i file XML delle fatture elettroniche.\n"
-                       u"Funziona anche per i file p7m che sono i file XML firmati."_s);
-    Label1 = MakeLabel(this, u"Label1"_s,
-                       u"Indicare qui il nome del file \noppure i files (con asterisco) \noppure una cartella"_s);
+    Label3 = MakeLabel(this, u"Label3"_s);
+    Label1 = MakeLabel(this, u"Label1"_s);
 
     edtFileName = new gui::TFileNameEdit(this);
     edtFileName->setObjectName(u"edtFileName"_s);
     edtFileName->OnBrowse = [this] { fPresenter->Browse(); };
-    edtFileName->OnDrop = [this](const QString& path) { fPresenter->DropFiles({path.toStdWString()}); };
+    edtFileName->OnDrop = [this](const QStringList& paths) {
+        std::vector<std::wstring> files;
+        for (const QString& path : paths)
+            files.push_back(path.toStdWString());
+        fPresenter->DropFiles(files);
+    };
+    edtFileName->OnCandidates = [](const QString& typed) {
+        QStringList candidates;
+        for (const std::wstring& path : form::CompletionCandidates(typed.toStdWString()))
+            candidates.push_back(QString::fromStdWString(path));
+        return candidates;
+    };
     connect(edtFileName, &QLineEdit::textChanged, this, [this] { fPresenter->edtFileNameChange(); });
 
-    cbCercaSottoCartelle = MakeCheckBox(this, u"cbCercaSottoCartelle"_s, u"Cerca anche nelle sotto cartelle"_s);
+    cbCercaSottoCartelle = MakeCheckBox(this, u"cbCercaSottoCartelle"_s);
     // Hiding the box must not move the controls below it.
     QSizePolicy keepSpace = cbCercaSottoCartelle->sizePolicy();
     keepSpace.setRetainSizeWhenHidden(true);
     cbCercaSottoCartelle->setSizePolicy(keepSpace);
 
-    Label4 = MakeLabel(this, u"Label4"_s, u"Modifica da applicare al nome:"_s);
-    cbModifica01 = MakeCheckBox(this, u"cbModifica01"_s,
-                                u"<tipo documento> <datafattura> <n.fattura> <p.iva prestatore> <nome prestatore>"_s);
-    cbModifica02 = MakeCheckBox(this, u"cbModifica02"_s,
-                                u"<tipo documento> <datafattura> <n.fattura> <p.iva committente> <nome committente>"_s);
+    Label4 = MakeLabel(this, u"Label4"_s);
+    cbModifica01 = MakeCheckBox(this, u"cbModifica01"_s);
+    cbModifica02 = MakeCheckBox(this, u"cbModifica02"_s);
 
     ActionList1 = new QObject(this);
     ActionList1->setObjectName(u"ActionList1"_s);
-    actEsegui = new QAction(style()->standardIcon(QStyle::SP_MediaPlay), u"Esegui"_s, ActionList1);
-    actEsegui->setObjectName(u"actEsegui"_s);
-    actEsegui->setToolTip(u"Esegui l'elaborazione"_s);
-    actEsegui->setStatusTip(actEsegui->toolTip());
-    actEsegui->setShortcut(Qt::Key_F7);
-    connect(actEsegui, &QAction::triggered, this, [this] { fPresenter->actEseguiExecute(); });
-    addAction(actEsegui);
-    actAnteprima = new QAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), u"Anteprima"_s, ActionList1);
-    actAnteprima->setObjectName(u"actAnteprima"_s);
-    actAnteprima->setToolTip(u"Mostra i nuovi nomi senza rinominare nulla"_s);
-    actAnteprima->setStatusTip(actAnteprima->toolTip());
-    actAnteprima->setShortcut(Qt::Key_F6);
-    connect(actAnteprima, &QAction::triggered, this, [this] { fPresenter->actAnteprimaExecute(); });
-    addAction(actAnteprima);
-    actAnnulla = new QAction(style()->standardIcon(QStyle::SP_ArrowBack), u"Annulla ultima esecuzione"_s, ActionList1);
-    actAnnulla->setObjectName(u"actAnnulla"_s);
-    actAnnulla->setToolTip(u"Riporta ai nomi originali i file dell'ultima esecuzione"_s);
-    actAnnulla->setStatusTip(actAnnulla->toolTip());
-    actAnnulla->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    // Ctrl+Z in the input edit stays the edit's own undo.
-    actAnnulla->setShortcutContext(Qt::WindowShortcut);
-    connect(actAnnulla, &QAction::triggered, this, [this] { fPresenter->actAnnullaExecute(); });
-    addAction(actAnnulla);
-    actChiudi = new QAction(style()->standardIcon(QStyle::SP_DialogCloseButton), u"Chiudi"_s, ActionList1);
-    actChiudi->setObjectName(u"actChiudi"_s);
-    actChiudi->setToolTip(u"Chiude il programma"_s);
-    actChiudi->setStatusTip(actChiudi->toolTip());
-    actChiudi->setShortcut(Qt::Key_F10);
-    connect(actChiudi, &QAction::triggered, this, [this] { fPresenter->actChiudiExecute(); });
-    addAction(actChiudi);
-
-    btnEsegui = MakeActionButton(this, u"btnEsegui"_s, actEsegui);
-    btnAnteprima = MakeActionButton(this, u"btnAnteprima"_s, actAnteprima);
-    btnAnnulla = MakeActionButton(this, u"btnAnnulla"_s, actAnnulla);
-    btnChiudi = MakeActionButton(this, u"btnChiudi"_s, actChiudi);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addSpacing(8);
+    QWidget* previous = cbModifica02;
+    // Actions and buttons from the presenter's table, in its order.
+    for (const form::TCommandShape& shape : form::kCommands) {
+        auto* action =
+            new QAction(style()->standardIcon(CommandIcon(shape.command)), ToQString(shape.caption), ActionList1);
+        action->setObjectName(ToQString(shape.action));
+        action->setToolTip(ToQString(shape.hint));
+        action->setStatusTip(action->toolTip());
+        action->setShortcut(KeyOf(shape.shortcut));
+        connect(action, &QAction::triggered, this,
+                [this, command = shape.command] { fPresenter->ExecuteCommand(command); });
+        addAction(action);
+        QPushButton* button = MakeActionButton(this, ToQString(shape.button), action);
+        buttons->addWidget(button);
+        setTabOrder(previous, button);
+        previous = button;
+        switch (shape.command) {
+        case form::TCommand::kEsegui:
+            actEsegui = action;
+            btnEsegui = button;
+            break;
+        case form::TCommand::kAnteprima:
+            actAnteprima = action;
+            btnAnteprima = button;
+            break;
+        case form::TCommand::kChiudi:
+            actChiudi = action;
+            btnChiudi = button;
+            break;
+        case form::TCommand::kAnnulla:
+            actAnnulla = action;
+            btnAnnulla = button;
+            break;
+        }
+    }
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(u"ProgressBar"_s);
+    ProgressBar->setFormat(u"%v di %m"_s);
+    ProgressBar->setMaximumHeight(btnEsegui->minimumHeight());
+    ProgressBar->hide();
+    buttons->addWidget(ProgressBar, 1);
+    buttons->addStretch(0);
 
     MemoLog = new QPlainTextEdit(this);
     MemoLog->setObjectName(u"MemoLog"_s);
     MemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Output only: selectable and copyable, never edited; Tab moves on to the next control.
+    MemoLog->setReadOnly(true);
+    MemoLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    MemoLog->setTabChangesFocus(true);
     MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The pane shows output; an undo history of every logged line would only cost time and memory.
     MemoLog->setUndoRedoEnabled(false);
@@ -199,15 +274,6 @@ void TFormRivanome::BuildControls()
     top->addWidget(Label2);
     top->addStretch(1);
     top->addWidget(lblSitoWeb);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
-    buttons->addSpacing(8);
-    buttons->addWidget(btnEsegui);
-    buttons->addWidget(btnAnteprima);
-    buttons->addWidget(btnChiudi);
-    buttons->addWidget(btnAnnulla);
-    buttons->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -234,11 +300,9 @@ void TFormRivanome::BuildControls()
     setTabOrder(edtFileName, cbCercaSottoCartelle);
     setTabOrder(cbCercaSottoCartelle, cbModifica01);
     setTabOrder(cbModifica01, cbModifica02);
-    setTabOrder(cbModifica02, btnEsegui);
-    setTabOrder(btnEsegui, btnAnteprima);
-    setTabOrder(btnAnteprima, btnChiudi);
-    setTabOrder(btnChiudi, btnAnnulla);
-    setTabOrder(btnAnnulla, MemoLog);
+    setTabOrder(previous, MemoLog);
+    edtFileName->installEventFilter(this);
+    MemoLog->installEventFilter(this);
     edtFileName->setFocus();
 
     // The designed size is also the smallest, unless larger fonts need more room.
@@ -314,8 +378,13 @@ void TFormRivanome::SetCloseEnabled(bool enabled)
     actChiudi->setEnabled(enabled);
 }
 
-void TFormRivanome::ShowProgress(bool, int, int)
+void TFormRivanome::ShowProgress(bool visible, int done, int total)
 {
+    if (visible) {
+        ProgressBar->setRange(0, total);
+        ProgressBar->setValue(done);
+    }
+    ProgressBar->setVisible(visible);
 }
 
 void TFormRivanome::ClearLog()
@@ -331,6 +400,8 @@ void TFormRivanome::AppendLog(const std::vector<std::wstring>& lines)
         text.push_back(ToQString(line));
     // One append for all the lines: the pane lays out and scrolls once.
     MemoLog->appendPlainText(text.join(u'\n'));
+    // The starts of the lines are what tells them apart ("1) ...", the summary).
+    MemoLog->horizontalScrollBar()->setValue(MemoLog->horizontalScrollBar()->minimum());
 }
 
 void TFormRivanome::ProcessPendingEvents()
@@ -439,6 +510,15 @@ void TFormRivanome::closeEvent(QCloseEvent* event)
 
 bool TFormRivanome::eventFilter(QObject* watched, QEvent* event)
 {
+    // A shortcut in a text box: the presenter says whether the box keeps the key (Ctrl+Z, its undo) or the
+    // window's action takes it.
+    if ((watched == edtFileName || watched == MemoLog) && event->type() == QEvent::ShortcutOverride) {
+        const form::TShortcut key = ShortcutOf(*static_cast<QKeyEvent*>(event));
+        if (key == form::TShortcut::kNone)
+            return false;
+        event->setAccepted(fPresenter->KeyOwnedByFocusedControl(key));
+        return true;
+    }
     if (watched == lblSitoWeb && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         fPresenter->lblSitoWebClick();

@@ -12,6 +12,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace rivanome
@@ -23,10 +24,7 @@ class TApplicationEvents;
 class TFileNameEdit;
 } // namespace gui
 
-// The application title, also the window's caption and the error box's caption.
-inline constexpr char16_t kApplicationTitle[] = u"Rivanome by Lumetra";
-
-// The program's one window in Qt widgets: input, options, "Esegui" (F7) and "Chiudi" (F10), the log pane.
+// The program's one window in Qt widgets: input, options, the buttons of the presenter's commands, the log pane.
 // A view over the form presenter, which decides what the window does; its size, place, input and options
 // are kept in the settings file at settingsPath (empty: form::DefaultSettingsPath).
 class TFormRivanome : public QWidget, public form::TFormView
@@ -52,6 +50,8 @@ public:
     QPushButton* btnAnteprima = nullptr;
     QPushButton* btnAnnulla = nullptr;
     QPushButton* btnChiudi = nullptr;
+    // Beside the buttons while a run lasts: files handled of the files listed.
+    QProgressBar* ProgressBar = nullptr;
     QPlainTextEdit* MemoLog = nullptr;
     QObject* ActionList1 = nullptr;
     QAction* actEsegui = nullptr;

@@ -14,7 +14,6 @@ int main(int argc, char** argv)
 {
     rivanome::os::InitLocale();
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QString::fromUtf16(rivanome::kApplicationTitle));
     QGuiApplication::setDesktopFileName(u"it.lumetra.Rivanome"_s);
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 128, 256})
@@ -25,9 +24,7 @@ int main(int argc, char** argv)
     // QApplication has taken its own options out of argv; what is left is ours.
     const std::vector<std::wstring> args = rivanome::os::CommandLineArgs(argc, argv);
     rivanome::TFormRivanome form;
+    form.Presenter().SetStartupArguments(args);
     form.show();
-    // "Open with" hands over a file or folder: it replaces the input restored at show.
-    if (!args.empty())
-        form.edtFileName->setText(QString::fromStdWString(args.front()));
     return QApplication::exec();
 }

@@ -628,7 +628,8 @@ TEST_F(FormPresenterTest, SettingsFilePath_BesideTheProgramElseInTheUsersFolder)
         {"writable program folder", exeDir, L"", userDir, exeDir + L"Rivanome.ini"},
         {"missing program folder", PathOf(L"manca") + os::PathDelimiter(), L"", userDir, inUserDir},
         {"the package's shared folder", exeDir, exeDir, userDir, inUserDir},
-        {"no user folder either", PathOf(L"manca") + os::PathDelimiter(), L"", L"", PathOf(L"manca/Rivanome.ini")},
+        {"no user folder either", PathOf(L"manca") + os::PathDelimiter(), L"", L"",
+         PathOf(test::NativePath(L"manca/Rivanome.ini"))},
     };
     if (os::PathDelimiter() == L'/')
         cases.push_back({"a folder even root cannot write", L"/proc/", L"", userDir, inUserDir});

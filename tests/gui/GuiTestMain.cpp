@@ -11,7 +11,6 @@ int main(int argc, char** argv)
 {
     rivanome::os::InitLocale();
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QString::fromUtf16(rivanome::kApplicationTitle));
     // As the program does: the standard dialogs in Italian.
     rivanome::gui::LoadItalianDialogTexts();
     ::testing::InitGoogleTest(&argc, argv);

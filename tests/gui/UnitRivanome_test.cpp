@@ -15,19 +15,23 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStringListModel>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -87,12 +91,12 @@ protected:
 
     std::wstring IniPath() const { return PathOf(L"Rivanome.ini"); }
 
-    TFormRivanome& Start()
+    TFormRivanome& Start(bool suggestions = false)
     {
         fForm = std::make_unique<TFormRivanome>(IniPath());
-        EXPECT_NE(qobject_cast<QFileSystemModel*>(fForm->edtFileName->completer()->model()), nullptr);
-        // The suggestions popup appears when the file system answers and would take the next click.
-        fForm->edtFileName->setCompleter(nullptr);
+        // The suggestions popup would take the next click.
+        if (!suggestions)
+            fForm->edtFileName->setCompleter(nullptr);
         fForm->show();
         fForm->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(fForm.get()));
@@ -134,6 +138,10 @@ TEST_F(GuiTest, Window_ShowsItsControlsAndCaptions)
                              "ActionList1", "actEsegui", "actChiudi", "ApplicationEvents"})
         EXPECT_NE(form.findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(form.btnEsegui->text(), u"Esegui"_s) << "the button shows its action";
+    const QPushButton* order[] = {form.btnEsegui, form.btnAnteprima, form.btnChiudi, form.btnAnnulla};
+    for (size_t i = 1; i < std::size(order); ++i)
+        EXPECT_LT(order[i - 1]->x(), order[i]->x()) << order[i]->objectName().toStdString();
+    EXPECT_FALSE(form.ProgressBar->isVisible()) << "only during a run";
     EXPECT_GE(form.width(), 613);
     EXPECT_GE(form.height(), 358);
     // Centred at first show without stored settings.
@@ -273,6 +281,7 @@ TEST_F(GuiTest, Edit_PasteDropAndBrowseReachTheWindow)
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(form.edtFileName, &drop);
     EXPECT_EQ(form.edtFileName->text(), folder);
+    EXPECT_EQ(LogLines(), QStringList{u"Trascinati 2 file: si usa solo il primo, gli altri 1 sono tralasciati."_s});
     // The drop is a change of the input like typing: the idle pass shows the subfolder box for a folder.
     Idle();
     EXPECT_TRUE(form.cbCercaSottoCartelle->isVisible());
@@ -292,12 +301,18 @@ TEST_F(GuiTest, Edit_PasteDropAndBrowseReachTheWindow)
     EXPECT_EQ(form.focusWidget(), form.edtFileName) << "the focus returns to the edit";
 }
 
-TEST_F(GuiTest, Browse_RealDialogSpeaksItalian)
+TEST_F(GuiTest, Browse_RealDialogSpeaksItalianAndListsEveryName)
 {
+    WriteFile(L"cartella/a.xml", "x");
+    WriteFile(L"cartella/LEGGIMI", "x");
     TFormRivanome& form = Start();
+    Type(Q(PathOf(L"cartella/a.xml")));
     gui::SetOpenFileHook({});
     QString title;
     QString lookIn;
+    QString filter;
+    QStringList listed;
+    int polls = 0;
     QStringList buttons;
     // The dialog runs its own loop: read it from there, then cancel it.
     QTimer poll;
@@ -305,8 +320,17 @@ TEST_F(GuiTest, Browse_RealDialogSpeaksItalian)
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr || !dialog->isVisible())
             return;
+        // The folder is read in the background: wait for its entries, a while at most.
+        const auto* list = dialog->findChild<QListView*>(u"listView"_s);
+        listed.clear();
+        for (int row = 0; list != nullptr && row < list->model()->rowCount(list->rootIndex()); ++row)
+            listed.push_back(list->model()->index(row, 0, list->rootIndex()).data().toString());
+        if (listed.size() < 2 && ++polls < 300)
+            return;
         poll.stop();
         title = dialog->windowTitle();
+        if (const auto* combo = dialog->findChild<QComboBox*>(u"fileTypeCombo"_s))
+            filter = combo->currentText();
         if (const auto* label = dialog->findChild<QLabel*>(u"lookInLabel"_s))
             lookIn = label->text();
         for (const QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons())
@@ -318,7 +342,12 @@ TEST_F(GuiTest, Browse_RealDialogSpeaksItalian)
     EXPECT_EQ(title.toStdString(), "Scelta file...");
     EXPECT_EQ(lookIn.toStdString(), "Cerca in:");
     EXPECT_EQ(buttons.join(u'|').toStdString(), "Apri|Annulla");
-    EXPECT_EQ(form.edtFileName->text(), QString()) << "cancel changes nothing";
+    EXPECT_EQ(filter.toStdString(), "All files (*.*)");
+    listed.sort();
+    EXPECT_EQ(listed.join(u'|').toStdString(), "LEGGIMI|a.xml") << "names without a dot too";
+    EXPECT_EQ(form.edtFileName->text(), Q(PathOf(L"cartella/a.xml"))) << "cancel changes nothing";
+    EXPECT_TRUE(QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName())
+        << "no display name, which the window system would add to the dialog's caption";
 }
 
 TEST_F(GuiTest, Window_MinimumIsTheDesignedSizeAndTheLogPaneTakesTheRoom)
@@ -375,9 +404,17 @@ TEST_F(GuiTest, Settings_RoundTripThroughTheRealWindow)
 TEST_F(GuiTest, Settings_UnreadableIntegerShowsTheErrorBox)
 {
     WriteFile(L"Rivanome.ini", "[FormRivanome]\r\nFlags=A\r\nedtFileName_Text=/fatture\r\n");
-    TFormRivanome& form = Start();
+    Start();
     EXPECT_EQ(fErrorBoxes, QStringList{u"Rivanome by Lumetra|''A'' is not a valid integer value."_s});
-    EXPECT_EQ(form.edtFileName->text(), QString());
+    EXPECT_EQ(fForm->edtFileName->text(), QString());
+    Type(u"/nuove"_s);
+    fForm->close();
+    Stop();
+
+    fErrorBoxes.clear();
+    Start();
+    EXPECT_TRUE(fErrorBoxes.isEmpty()) << "the box comes once";
+    EXPECT_EQ(fForm->edtFileName->text(), u"/nuove"_s);
 }
 
 TEST_F(GuiTest, ErrorEscapingARun_ShowsTheStandardErrorBoxAndTheWindowGoesOn)
@@ -431,6 +468,98 @@ TEST_F(GuiTest, ErrorEscapingARun_ShowsTheStandardErrorBoxAndTheWindowGoesOn)
     EXPECT_EQ(LogLines(), QStringList{u"Indicare un nome file o un gruppo di files o una cartella."_s});
     QTest::keyClick(&form, Qt::Key_F10);
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(GuiTest, CtrlZ_TheInputUndoesItsTypingElsewhereTheLastRunIsUndone)
+{
+    test::SetEnvVar(L"XDG_STATE_HOME", PathOf(L"state"));
+    QStringList questions;
+    gui::SetQuestionBoxHook([&](const QString& caption, const QString&) {
+        questions.push_back(caption);
+        return false;
+    });
+    TFormRivanome& form = Start();
+    form.edtFileName->setFocus();
+    QTest::keyClicks(form.edtFileName, u"abc"_s);
+    QTest::keyClick(form.edtFileName, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form.edtFileName->text(), QString()) << "the typing is undone";
+    form.MemoLog->setFocus();
+    QTest::keyClick(form.MemoLog, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(LogLines().isEmpty()) << "the log pane keeps the key";
+    form.cbModifica01->setFocus();
+    QTest::keyClick(form.cbModifica01, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(LogLines(), QStringList{u"Nessuna esecuzione da annullare."_s});
+    EXPECT_TRUE(questions.isEmpty());
+    test::UnsetEnvVar(L"XDG_STATE_HOME");
+}
+
+TEST_F(GuiTest, LogPane_ReadOnlyTabLeavesItAndLineStartsShow)
+{
+    TFormRivanome& form = Start();
+    const std::wstring longLine = L"1) \"" + std::wstring(400, L'x') + L".xml\"";
+    form.SetRunFunction([&](TRunEvents& events) {
+        events.RunStarted();
+        events.Log(longLine);
+        events.Log(L"Modificati 1 files.");
+        events.RunFinished(TRunSummary());
+    });
+    QTest::keyClick(&form, Qt::Key_F7);
+    EXPECT_EQ(form.MemoLog->horizontalScrollBar()->value(), form.MemoLog->horizontalScrollBar()->minimum());
+    form.MemoLog->horizontalScrollBar()->setValue(form.MemoLog->horizontalScrollBar()->maximum());
+    QTest::keyClick(&form, Qt::Key_F7);
+    EXPECT_EQ(form.MemoLog->horizontalScrollBar()->value(), form.MemoLog->horizontalScrollBar()->minimum())
+        << "back to the lines' starts after an append";
+
+    form.MemoLog->setFocus();
+    QTest::keyClick(form.MemoLog, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.MemoLog, Qt::Key_Backspace);
+    QTest::keyClicks(form.MemoLog, u"zz"_s);
+    EXPECT_EQ(LogLines().size(), 2) << "nothing typed reaches the pane";
+    EXPECT_EQ(form.MemoLog->textCursor().selectedText().size(), form.MemoLog->toPlainText().size())
+        << "but the text can be selected";
+    QTest::keyClick(form.MemoLog, Qt::Key_Tab);
+    EXPECT_NE(form.focusWidget(), form.MemoLog);
+    form.MemoLog->setFocus();
+    QTest::keyClick(form.MemoLog, Qt::Key_Backtab);
+    EXPECT_EQ(form.focusWidget(), form.btnAnnulla);
+}
+
+TEST_F(GuiTest, Progress_BarBesideTheButtonsWhileARunLasts)
+{
+    for (const char* name : {"a.xml", "b.xml", "c.xml"})
+        WriteFile(test::NativePath(L"in/" + os::Utf8ToWide(name)), Invoice());
+    TFormRivanome& form = Start();
+    form.Presenter().SetYieldInterval(std::chrono::milliseconds(0));
+    Type(Q(PathOf(L"in")));
+    QStringList seen;
+    bool besideTheButtons = false;
+    form.SetRunFunction([&](TRunEvents& window) {
+        test::TSteppingInEvents events(window);
+        events.onFileDone = [&](int) {
+            const QProgressBar& bar = *form.ProgressBar;
+            seen.push_back(bar.isVisible() ? u"%1/%2"_s.arg(bar.value()).arg(bar.maximum()) : u"-"_s);
+            besideTheButtons = bar.geometry().left() > form.btnAnnulla->geometry().right() &&
+                               bar.geometry().intersects(QRect(0, form.btnAnnulla->y(), form.width(), 1));
+        };
+        (void)RenameRun(events);
+    });
+    QTest::keyClick(&form, Qt::Key_F7);
+    EXPECT_EQ(seen.join(u' ').toStdString(), "0/3 1/3 2/3");
+    EXPECT_TRUE(besideTheButtons);
+    EXPECT_FALSE(form.ProgressBar->isVisible()) << "gone once the run ends";
+    EXPECT_EQ(LogLines().size(), 4) << "the log is as before";
+}
+
+TEST_F(GuiTest, Suggestions_AreThePresentersCandidates)
+{
+    WriteFile(L"Fatture/a.xml", "x");
+    WriteFile(L"fatture2.xml", "x");
+    WriteFile(L"altro.xml", "x");
+    TFormRivanome& form = Start(true);
+    Type(Q(Dir() + L"fat"));
+    const auto* model = qobject_cast<QStringListModel*>(form.edtFileName->completer()->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->stringList(), (QStringList{Q(PathOf(L"Fatture")), Q(PathOf(L"fatture2.xml"))}));
 }
 
 TEST_F(GuiTest, LinkLabel_ClickHandsTheAddressToTheDesktop)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program under a real window manager (Xvfb + openbox, started here): over several starts the
-# window comes back exactly where and as big as it was left, frame included, and a path given as the
-# first argument fills the input.
+# window comes back exactly where and as big as it was left, frame included, also after a maximized close;
+# a path given as the first argument fills the input; the browse dialog's caption is its own.
 set -uo pipefail
 exe=$1
 work=$(mktemp -d)
@@ -96,6 +96,35 @@ stop
 [[ "$(stored NormPos)" == "$moved" ]] || fail "moved: stored NormPos $(stored NormPos), the frame was $moved"
 start
 [[ "$frame" == "$moved" ]] || fail "after the move: frame $frame, expected $moved"
+stop
+
+# Closed while maximized (a double click on the title bar, as users do): the normal rectangle is kept, not
+# the normal size with the thinner frame of a maximized window.
+start
+read -r left top _ _ <<<"${frame//,/ }"
+xdotool mousemove --sync $((left + 80)) $((top + 8)) click --repeat 2 --delay 120 1
+[[ "$(settled_frame)" != "$frame" ]] || fail "the double click did not maximize the window"
+stop
+[[ "$(stored NormPos)" == "$moved" ]] || fail "maximized close: stored NormPos $(stored NormPos), expected $moved"
+start
+[[ "$frame" == "$moved" ]] || fail "after a maximized close: frame $frame, expected $moved"
+
+# The browse dialog (Alt+Down in the input) carries its own caption, nothing added.
+xdotool windowactivate --sync "$wid" key alt+Down
+dialog=""
+for ((i = 0; i < 50; i++)); do
+    dialog=$(xdotool search --onlyvisible --name "^Scelta file" 2>/dev/null | head -n1)
+    [[ -n "$dialog" ]] && break
+    sleep 0.1
+done
+if [[ -z "$dialog" ]]; then
+    fail "Alt+Down opened no browse dialog"
+else
+    [[ "$(xdotool getwindowname "$dialog")" == "Scelta file..." ]] ||
+        fail "browse dialog caption '$(xdotool getwindowname "$dialog")'"
+    xdotool windowactivate --sync "$dialog" key Escape
+    sleep 0.3
+fi
 stop
 
 if ((failures > 0)); then

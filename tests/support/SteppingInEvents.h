@@ -11,7 +11,8 @@ namespace rivanome::test
 {
 
 // A front end's run events with a user or a fault stepping in: forwards everything, and at the first yield
-// after a file calls onFirstFileYield first; the n-th read of the supplier option throws error.
+// after a file calls onFirstFileYield first; after each file onFileDone; the n-th read of the supplier
+// option throws error.
 class TSteppingInEvents final : public TRunEvents
 {
 public:
@@ -33,6 +34,8 @@ public:
     void FileDone(int n, std::wstring_view path, TRenameOutcome outcome) override
     {
         fWindow.FileDone(n, path, outcome);
+        if (onFileDone)
+            onFileDone(n);
     }
     void Yield() override
     {
@@ -47,6 +50,7 @@ public:
     int throwAtSupplierRead = 0;
     std::string error;
     std::function<void()> onFirstFileYield;
+    std::function<void(int n)> onFileDone;
 
 private:
     TRunEvents& fWindow;
