@@ -33,6 +33,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export XDG_DATA_HOME=$build/xdg/data XDG_CONFIG_HOME=$build/xdg/config
 rm -rf "$build/xdg"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 
