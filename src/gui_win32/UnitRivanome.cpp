@@ -737,7 +737,8 @@ void TFormRivanome::AppendLog(const std::vector<std::wstring>& lines)
             text += L"\r\n";
         text += line;
     }
-    // One insertion at the end for all the lines: the pane lays out once.
+    // One insertion at the end for all the lines, and one repaint: the pane lays out and scrolls once.
+    ::SendMessageW(memo, WM_SETREDRAW, FALSE, 0);
     ::SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
     ::SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
     // The caret at the start of the last line: the pane shows the newest line from its start, not scrolled
@@ -747,6 +748,8 @@ void TFormRivanome::AppendLog(const std::vector<std::wstring>& lines)
     ::SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(lastStart), lastStart);
     ::SendMessageW(memo, WM_HSCROLL, SB_LEFT, 0);
     ::SendMessageW(memo, EM_SCROLLCARET, 0, 0);
+    ::SendMessageW(memo, WM_SETREDRAW, TRUE, 0);
+    ::RedrawWindow(memo, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
 std::wstring TFormRivanome::ChooseFile(const form::TOpenFileRequest& request)
