@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the packages for Windows users from a Release cross-build: the portable zip
-# rivanome-<version>-win64.zip (both programs, README, licence notices) and the per-user installer
-# rivanome-<version>-win64-setup.exe (NSIS). Needs zip-capable cmake, makensis (Debian nsis) and mingw-w64.
+# rivanome-<version>-win64.zip (both programs, the Italian guide LEGGIMI.txt, licence notices) and the
+# per-user installer rivanome-<version>-win64-setup.exe (NSIS). Needs zip-capable cmake, makensis (Debian
+# nsis) and mingw-w64.
 #
 # Usage: windows-package.sh BUILD_FOLDER OUTPUT_FOLDER; prints the two package paths.
 set -euo pipefail
@@ -19,12 +20,16 @@ mkdir -p "$stage"
 
 cp "$build/src/gui_win32/rivanome.exe" "$build/src/cli/rivanome-cli.exe" "$stage/"
 x86_64-w64-mingw32-strip --strip-unneeded "$stage/rivanome.exe" "$stage/rivanome-cli.exe"
-cp "$root/README.md" "$stage/README.md"
+# Notepad of every Windows version reads UTF-8 with a byte-order mark and CR LF line ends.
+{
+    printf '\xef\xbb\xbf'
+    sed 's/$/\r/' "$root/packaging/windows/LEGGIMI.txt"
+} >"$stage/LEGGIMI.txt"
 cp "$root/packaging/windows/NOTICES.txt" "$stage/NOTICES.txt"
 cp /usr/share/doc/mingw-w64-common/copyright "$stage/LICENSE-mingw-w64.txt"
 
 (cd "$out" && cmake -E tar cf "$name.zip" --format=zip "$name")
-makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DICON="$root/src/gui_win32/rivanome.ico" \
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DICON="$root/src/gui_win32/rivanome.ico" \
     -DOUTFILE="$out/$name-setup.exe" "$root/packaging/windows/rivanome.nsi" >/dev/null
 
 echo "$out/$name.zip"

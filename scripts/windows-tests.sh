@@ -26,9 +26,14 @@ for tool in x86_64-w64-mingw32-g++-posix wine cmake ninja Xvfb xdotool makensis;
 done
 
 # A private prefix, no Mono/Gecko prompts, no debug chatter; UTF-8 so non-ASCII arguments reach the .exe.
+# Wine's menu builder is off: it would turn the installer's shortcuts into desktop entries, menu files and
+# icons of the host user. The XDG folders point into the build, where a check below finds it did nothing.
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export XDG_DATA_HOME=$build/xdg/data XDG_CONFIG_HOME=$build/xdg/config
+rm -rf "$build/xdg"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 
@@ -157,149 +162,8 @@ grep -qF "già rinominato" <<<"$console" || fail "the help in a console reads: $
 wineserver -w || true
 
 # ---- The window on a virtual screen ----
-# Every step waits for what it needs (the window, the typed text, the log line, the end of the process)
-# rather than sleeping a fixed time: Wine and the X server answer at their own pace.
-
-# wait_for WHAT SECONDS COMMAND...: repeats the command until it succeeds; after SECONDS it notes a failure
-# and returns non-zero (callers go on with "|| true" where the next steps still tell something).
-wait_for() {
-    local what=$1 limit=$2
-    shift 2
-    local end=$((SECONDS + limit))
-    until "$@" >/dev/null 2>&1; do
-        if ((SECONDS >= end)); then
-            fail "timed out after ${limit} s waiting for $what"
-            return 1
-        fi
-        sleep 0.2
-    done
-}
-
-xvfb_pid=
-window_pid=
-stop_screen() {
-    if [ -n "$window_pid" ]; then
-        kill "$window_pid" 2>/dev/null || true
-    fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-    fi
-}
-trap stop_screen EXIT
-
-if [ -n "${RIVANOME_TEST_DISPLAY:-}" ]; then
-    Xvfb ":$RIVANOME_TEST_DISPLAY" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$RIVANOME_TEST_DISPLAY"
-else
-    # Xvfb names the free display it took on the descriptor given.
-    exec 7< <(exec Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null)
-    xvfb_pid=$!
-    read -r -t 30 number <&7 || true
-    export DISPLAY=":${number:-}"
-fi
-wait_for "the virtual screen $DISPLAY" 30 xdotool getdisplaygeometry || true
-
-probe_exe="$build/tests/rivanome_window_probe.exe"
-probe() { wine "$probe_exe" "$@" 2>/dev/null | tr -d '\r'; }
-probe_is() {
-    local expected=$1
-    shift
-    [ "$(probe "$@")" = "$expected" ]
-}
-log_has() { probe text 108 | grep -qF -- "$1"; }
-process_gone() { ! kill -0 "$1" 2>/dev/null; }
-form_xid() { xdotool search --name '^Rivanome by Lumetra$' | head -1; }
-
-# start_window EXE: starts the window and waits until it answers; its process id in $window_pid.
-start_window() {
-    wine "$1" >/dev/null 2>&1 &
-    window_pid=$!
-    wait_for "the window of $1" 60 probe placement
-}
-# press KEY: sends the key to the window (focused first; without a window manager nobody else does).
-press() {
-    local xid
-    xid=$(form_xid)
-    [ -n "$xid" ] && xdotool windowfocus --sync "$xid" 2>/dev/null
-    xdotool key "$1"
-}
-# click_rect L,T,R,B: a left click of the mouse in the middle of that screen rectangle.
-click_rect() {
-    local left top right bottom
-    IFS=, read -r left top right bottom <<<"$1"
-    [ -n "$bottom" ] || return 1
-    xdotool mousemove --sync $(((left + right) / 2)) $(((top + bottom) / 2)) click 1
-}
-click_control() { click_rect "$(probe rect "$1")"; }
-close_window() {
-    press F10
-    wait_for "the window to close after F10" 60 process_gone "$window_pid" || true
-}
-
-echo "== rivanome.exe: the window on $DISPLAY"
-window_smoke="$build/window-smoke"
-rm -rf "$window_smoke"
-mkdir -p "$window_smoke/app" "$window_smoke/fatture"
-cp "$build/src/gui_win32/rivanome.exe" "$window_smoke/app/"
-invoice "$window_smoke/fatture/a.xml" TD01 2024-07-01 1 01234567890 "ACME S.R.L." 09876543210 "Cliente"
-invoice "$window_smoke/fatture/b.xml" TD01 2024-07-02 2 01234567890 "ACME S.R.L." 09876543210 "Cliente"
-folder=$(winpath "$window_smoke/fatture")
-moved="60,70,700,500"
-if start_window "$window_smoke/app/rivanome.exe"; then
-    xdotool windowfocus --sync "$(form_xid)" 2>/dev/null || true
-    xdotool type --delay 25 "$folder"
-    wait_for "the typed folder in the input" 30 probe_is "$folder" text 101 || true
-    press Escape # the suggestions drop-down
-    echo "== rivanome.exe: Anteprima lists the run and renames nothing"
-    click_control 114 || fail "could not click Anteprima"
-    wait_for "the preview's last log line" 60 log_has "Anteprima: 2 files da rinominare." || true
-    log_has '2) "b.xml"  ->  "TD01 2024-07-02  2  01234567890 ACME SRL.xml"' || fail "preview log: second line"
-    [ -f "$window_smoke/fatture/a.xml" ] && [ -f "$window_smoke/fatture/b.xml" ] || fail "the preview renamed a file"
-    echo "== rivanome.exe: Esegui"
-    press F7
-    wait_for "the run's last log line" 60 log_has "Modificati 2 files." || true
-    log=$(probe text 108) || true
-    printf '%s\n' "$log" | sed 's/^/    /'
-    grep -qF '1) "a.xml"  ->  "TD01 2024-07-01  1  01234567890 ACME SRL.xml"' <<<"$log" || fail "window log: first line"
-    [ -f "$window_smoke/fatture/TD01 2024-07-02  2  01234567890 ACME SRL.xml" ] || fail "window run: b.xml not renamed"
-    [ "$(probe state 103)" = "visible enabled" ] || fail "a folder typed: the subfolder box should show"
-    [ "$(probe state 107)" = "visible enabled" ] || fail "Chiudi should be enabled after the run"
-    if [ -n "${RIVANOME_SCREENSHOT:-}" ] && command -v import >/dev/null; then
-        xdotool mousemove --sync 0 0 # no button tooltip over the picture
-        sleep 1
-        import -window "$(form_xid)" "$RIVANOME_SCREENSHOT"
-    fi
-    echo "== rivanome.exe: Annulla ultima esecuzione names the run, asks, and takes it back"
-    click_control 115 || fail "could not click Annulla ultima esecuzione"
-    if wait_for "the confirmation box" 30 probe boxtext; then
-        box=$(probe boxtext) || true
-        printf '%s\n' "$box" | sed 's/^/    /'
-        grep -qF "2 files da riportare al nome originale." <<<"$box" || fail "the box does not name the run"
-        click_rect "$(probe boxrect 6)" || fail "could not click Yes"
-        wait_for "the undo's last log line" 60 log_has "Annullati 2 files." || true
-    fi
-    [ -f "$window_smoke/fatture/a.xml" ] && [ -f "$window_smoke/fatture/b.xml" ] ||
-        fail "undo: the original names are not back"
-    probe move ${moved//,/ } || fail "could not move the window"
-    wait_for "the window at $moved" 30 probe_is "$moved" placement || true
-    close_window
-    ini="$window_smoke/app/Rivanome.ini"
-    keys=$(tr -d '\r' <"$ini" | sed -n 's/=.*//p' | tr '\n' ' ') || true
-    expected_keys="FormVersion Flags PixelsPerInch MinMaxPos(1280x800) MinMaxPos NormPos(1280x800) NormPos"
-    expected_keys+=" edtFileName_Text cbCercaSottoCartelle_Checked cbModifica01_Checked cbModifica02_Checked "
-    [ "$keys" = "$expected_keys" ] || fail "Rivanome.ini keys: $keys"
-    grep -qF "NormPos=$moved"$'\r' "$ini" || fail "Rivanome.ini has no NormPos=$moved"
-    grep -qF "edtFileName_Text=$folder"$'\r' "$ini" || fail "Rivanome.ini has not kept the input"
-
-    echo "== rivanome.exe: a second start comes back where the first was left"
-    if start_window "$window_smoke/app/rivanome.exe"; then
-        wait_for "the stored place $moved" 30 probe_is "$moved" placement || true
-        [ "$(probe text 101)" = "$folder" ] || fail "second start: the input was not restored"
-        close_window
-    fi
-fi
-wineserver -w || true
+# shellcheck source=SCRIPTDIR/../tests/gui_win32/window-checks.sh
+source "$root/tests/gui_win32/window-checks.sh"
 
 # ---- Packages: the portable zip and the installer, tried as a user would ----
 echo "== packages"
@@ -308,9 +172,21 @@ zip=$(sed -n 1p <<<"$packages")
 setup=$(sed -n 2p <<<"$packages")
 listing=$(cmake -E tar tf "$zip")
 version_dir=$(basename "$zip" .zip)
-for file in rivanome.exe rivanome-cli.exe README.md NOTICES.txt LICENSE-mingw-w64.txt; do
+for file in rivanome.exe rivanome-cli.exe LEGGIMI.txt NOTICES.txt LICENSE-mingw-w64.txt; do
     grep -qx "$version_dir/$file" <<<"$listing" || fail "the zip lacks $file"
 done
+
+# Explorer's entries of the installer; the program and its zip write nothing in the registry.
+verb_keys=('HKCU\Software\Classes\Directory\shell\Rivanome'
+    'HKCU\Software\Classes\SystemFileAssociations\.xml\shell\Rivanome'
+    'HKCU\Software\Classes\SystemFileAssociations\.p7m\shell\Rivanome')
+reg_default() { wine reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p'; }
+# The keys and values under the user's file classes (none at all in a new prefix), to compare before and after.
+classes() { wine reg query 'HKCU\Software\Classes' /s 2>/dev/null | tr -d '\r' | grep -v '^$' || true; }
+for key in "${verb_keys[@]}"; do
+    wine reg query "$key" >/dev/null 2>&1 && fail "before any install the registry has $key"
+done
+classes_before=$(classes)
 
 echo "== installer: silent per-user install"
 wine "$setup" /S || fail "the installer exited non-zero"
@@ -318,11 +194,16 @@ windows_var() { wine cmd /c "echo %$1%" 2>/dev/null | tr -d '\r'; }
 installed=$(winepath -u "$(windows_var LOCALAPPDATA)\\Programs\\Rivanome" 2>/dev/null)
 shortcut=$(winepath -u "$(windows_var APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\Rivanome.lnk" 2>/dev/null)
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Rivanome'
-for file in rivanome.exe rivanome-cli.exe Uninstall.exe; do
+for file in rivanome.exe rivanome-cli.exe LEGGIMI.txt Uninstall.exe; do
     [ -f "$installed/$file" ] || fail "not installed: $installed/$file"
 done
 [ -f "$shortcut" ] || fail "no Start-menu shortcut at $shortcut"
 wine reg query "$uninstall_key" /v DisplayName >/dev/null 2>&1 || fail "no uninstall entry $uninstall_key"
+wine reg query "$uninstall_key" /v EstimatedSize 2>/dev/null | grep -q 'REG_DWORD[[:space:]]*0x0*[1-9a-f]' ||
+    fail "the uninstall entry has no estimated size"
+for key in "${verb_keys[@]}"; do
+    [ "$(reg_default "$key")" = "Rinomina fatture con Rivanome" ] || fail "no Explorer entry $key"
+done
 
 echo "== installed rivanome-cli.exe"
 install_smoke="$build/install-smoke"
@@ -335,8 +216,34 @@ expect_file "$install_smoke/TD01 2024-08-01  5  01234567890 ACME SRL.xml"
 
 echo "== installed rivanome.exe: starts, closes, keeps its settings beside itself"
 if start_window "$installed/rivanome.exe"; then
+    echo "== installer and uninstaller with the window open: they ask to close it first; silent, they give up"
+    status=0
+    wine "$setup" /S || status=$?
+    [ "$status" != 0 ] || fail "the installer went on over the open window"
+    # Run in place (_?=), so its exit status is the uninstall's own.
+    status=0
+    wine "$installed/Uninstall.exe" /S "_?=$(winpath "$installed")" || status=$?
+    [ "$status" != 0 ] || fail "the uninstaller went on with the window open"
+    [ -f "$installed/rivanome.exe" ] && wine reg query "$uninstall_key" >/dev/null 2>&1 ||
+        fail "the uninstaller removed something with the window open"
     close_window
     [ -f "$installed/Rivanome.ini" ] || fail "the installed window wrote no Rivanome.ini"
+fi
+
+echo "== Explorer's \"Rinomina fatture con Rivanome\" on a .p7m file: the command starts the window with it"
+signed="$install_smoke/firmata.xml.p7m"
+printf 'firmata\n' >"$signed"
+command=$(reg_default "${verb_keys[2]}\\command")
+echo "    $command"
+[ "$command" = "\"$(winpath "$installed")\\rivanome.exe\" \"%1\"" ] || fail "the entry's command: $command"
+# As Explorer does: %1 replaced by the file's path, the line handed to CreateProcess.
+if wine "$probe_exe" launch "${command//%1/$(winpath "$signed")}" >/dev/null 2>&1; then
+    window_pid=
+    wait_for "the window started by the entry" 60 probe placement || true
+    wait_for "the entry's file in the input" 30 probe_is "$(winpath "$signed")" text edtFileName || true
+    close_window
+else
+    fail "could not start the entry's command"
 fi
 
 echo "== uninstall"
@@ -345,7 +252,17 @@ wine "$installed/Uninstall.exe" /S || fail "the uninstaller exited non-zero"
 wait_for "the installed folder to go" 60 bash -c "[ ! -e '$installed' ]" || true
 [ ! -e "$shortcut" ] || fail "the Start-menu shortcut is still there"
 wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstall entry is still there"
+for key in "${verb_keys[@]}"; do
+    wine reg query "$key" >/dev/null 2>&1 && fail "the uninstall left $key"
+done
+classes_after=$(classes)
+[ "$classes_after" = "$classes_before" ] ||
+    fail "the uninstall left keys under HKCU\Software\Classes: $(diff <(echo "$classes_before") \
+        <(echo "$classes_after") | head -5)"
 wineserver -w || true
+
+leftovers=$(find "$build/xdg" -type f 2>/dev/null | head -5)
+[ -z "$leftovers" ] || fail "Wine made desktop files: $leftovers"
 
 size() { du -k "$1" | cut -f1; }
 echo "windows-tests: build $((built - started)) s, Wine runs $((SECONDS - built)) s"

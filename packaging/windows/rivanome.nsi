@@ -8,10 +8,20 @@ RequestExecutionLevel user
 ManifestDPIAware true
 
 !include "MUI2.nsh"
+!include "FileFunc.nsh"
 
 !define PRODUCT "Rivanome"
 !define COMPANY "Lumetra"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Rivanome"
+; The window's class: while a window of it exists, the program is running.
+!define WINDOW_CLASS "TFormRivanome"
+; Explorer's context-menu entry, for this user only: on folders, and on .xml and .p7m files whatever
+; program opens them (SystemFileAssociations leaves the files' own associations alone).
+!define VERB_TEXT "Rinomina fatture con Rivanome"
+!define CLASSES "Software\Classes"
+!define VERB_DIRECTORY "${CLASSES}\Directory\shell\Rivanome"
+!define VERB_XML "${CLASSES}\SystemFileAssociations\.xml\shell\Rivanome"
+!define VERB_P7M "${CLASSES}\SystemFileAssociations\.p7m\shell\Rivanome"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -36,17 +46,61 @@ VIAddVersionKey /LANG=1040 "ProductVersion" "${VERSION}"
 !insertmacro MUI_LANGUAGE "Italian"
 !insertmacro MUI_LANGUAGE "English"
 
+; A running window holds its files: replacing or removing them would fail half-way. Asks to close it
+; first; a silent run, which cannot ask, gives up (exit status 2).
+!macro CHECK_NOT_RUNNING prefix
+Function ${prefix}CheckNotRunning
+    retry:
+    FindWindow $0 "${WINDOW_CLASS}"
+    StrCmp $0 0 done
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+        "${PRODUCT} è aperto. Chiudere il programma e premere Riprova." /SD IDCANCEL IDRETRY retry
+    Abort
+    done:
+FunctionEnd
+!macroend
+!insertmacro CHECK_NOT_RUNNING ""
+!insertmacro CHECK_NOT_RUNNING "un."
+
+Function .onInit
+    Call CheckNotRunning
+FunctionEnd
+
+Function un.onInit
+    Call un.CheckNotRunning
+FunctionEnd
+
+!macro WRITE_VERB key
+    WriteRegStr HKCU "${key}" "" "${VERB_TEXT}"
+    WriteRegStr HKCU "${key}" "Icon" '"$INSTDIR\rivanome.exe",0'
+    WriteRegStr HKCU "${key}\command" "" '"$INSTDIR\rivanome.exe" "%1"'
+!macroend
+
+; Removes the entry and the parents it may have created, each only while nothing else is in it.
+!macro DELETE_VERB key parent grandparent
+    DeleteRegKey HKCU "${key}"
+    DeleteRegKey /ifempty HKCU "${parent}"
+    DeleteRegKey /ifempty HKCU "${grandparent}"
+!macroend
 
 Section "Rivanome"
     SetShellVarContext current
     SetOutPath "$INSTDIR"
     File "${STAGE}\rivanome.exe"
     File "${STAGE}\rivanome-cli.exe"
-    File "${STAGE}\README.md"
+    File "${STAGE}\LEGGIMI.txt"
     File "${STAGE}\NOTICES.txt"
     File "${STAGE}\LICENSE-mingw-w64.txt"
+    ; The developer README of earlier versions.
+    Delete "$INSTDIR\README.md"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\rivanome.exe"
+
+    !insertmacro WRITE_VERB "${VERB_DIRECTORY}"
+    !insertmacro WRITE_VERB "${VERB_XML}"
+    !insertmacro WRITE_VERB "${VERB_P7M}"
+    ; Explorer reads the new verbs at once.
+    System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -57,6 +111,9 @@ Section "Rivanome"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+    ; In KB, as "Apps" shows it.
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
 Section "Uninstall"
@@ -64,12 +121,19 @@ Section "Uninstall"
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
     Delete "$INSTDIR\rivanome.exe"
     Delete "$INSTDIR\rivanome-cli.exe"
-    Delete "$INSTDIR\README.md"
+    Delete "$INSTDIR\LEGGIMI.txt"
     Delete "$INSTDIR\NOTICES.txt"
     Delete "$INSTDIR\LICENSE-mingw-w64.txt"
     Delete "$INSTDIR\Rivanome.ini"
     Delete "$INSTDIR\Uninstall.exe"
     ; Only when empty: a folder the user chose may hold files of their own.
     RMDir "$INSTDIR"
+    !insertmacro DELETE_VERB "${VERB_DIRECTORY}" "${CLASSES}\Directory\shell" "${CLASSES}\Directory"
+    !insertmacro DELETE_VERB "${VERB_XML}" "${CLASSES}\SystemFileAssociations\.xml\shell" \
+        "${CLASSES}\SystemFileAssociations\.xml"
+    !insertmacro DELETE_VERB "${VERB_P7M}" "${CLASSES}\SystemFileAssociations\.p7m\shell" \
+        "${CLASSES}\SystemFileAssociations\.p7m"
+    DeleteRegKey /ifempty HKCU "${CLASSES}\SystemFileAssociations"
+    System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

@@ -346,6 +346,16 @@ void TFormPresenter::FormDestroy()
     fFormStorage->FormDestroy();
 }
 
+void TFormPresenter::EndSession()
+{
+    if (fRunning) {
+        fStopRequested = true;
+        fCloseAfterRun = true;
+    }
+    fFormStorage->FormCloseQuery();
+    (void)fAppIniFileStorage->Flush();
+}
+
 void TFormPresenter::ApplicationEventsIdle()
 {
     if (NomeFile_Cambiato) {

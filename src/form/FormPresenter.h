@@ -214,6 +214,9 @@ public:
     bool CloseQuery();
     // The window is going away, its controls still there: saves unless a save already happened.
     void FormDestroy();
+    // The session ends (log-off, shut-down) and the system may end the process at any moment after: a run
+    // stops after the file in hand (the window then closes), and the settings are saved and written now.
+    void EndSession();
 
     // The program's arguments: a first one (a file, a folder or a mask) fills the input, replacing the
     // restored one; the rest are ignored. Before the first show or after it.

@@ -1,6 +1,7 @@
 #include "gui_win32/PathSuggestions.h"
 
 #include "form/FormPresenter.h"
+#include "gui_win32/Win32Owners.h"
 
 #include <windows.h>
 
@@ -111,18 +112,16 @@ private:
 
 bool AttachPathSuggestions(void* edit)
 {
-    IAutoComplete2* autoComplete = nullptr;
+    IAutoComplete2* created = nullptr;
     if (FAILED(::CoCreateInstance(CLSID_AutoComplete, nullptr, CLSCTX_INPROC_SERVER, IID_IAutoComplete2,
-                                  reinterpret_cast<void**>(&autoComplete))))
+                                  reinterpret_cast<void**>(&created))))
         return false;
-    auto* list = new TPathList;
-    const bool attached =
-        SUCCEEDED(autoComplete->Init(static_cast<HWND>(edit), static_cast<IEnumString*>(list), nullptr, nullptr)) &&
-        SUCCEEDED(autoComplete->SetOptions(ACO_AUTOSUGGEST));
+    const TComOwner<IAutoComplete2> autoComplete(created);
+    // A COM object starts with one reference, which the owner gives back.
+    const TComOwner<IEnumString> list(static_cast<IEnumString*>(new TPathList));
     // The edit keeps both alive from here on.
-    list->Release();
-    autoComplete->Release();
-    return attached;
+    return SUCCEEDED(autoComplete->Init(static_cast<HWND>(edit), list.get(), nullptr, nullptr)) &&
+           SUCCEEDED(autoComplete->SetOptions(ACO_AUTOSUGGEST));
 }
 
 } // namespace rivanome::win32

@@ -272,6 +272,31 @@ TEST_F(FormPresenterTest, DuringARun_EseguiAndChiudiDoNothingAndClosingStopsBefo
         << "no summary line for a stopped run";
 }
 
+TEST_F(FormPresenterTest, EndSession_WritesTheSettingsAtOnceAndStopsARunBeforeTheNextFile)
+{
+    WriteFile(L"in/a.xml", Invoice("1"));
+    WriteFile(L"in/b.xml", Invoice("2"));
+    TFormPresenter& form = Start();
+    Type(PathOf(L"idle"));
+    form.EndSession();
+    EXPECT_NE(test::ReadBytes(PathOf(L"Rivanome.ini")).find("edtFileName_Text=" + os::WideToUtf8(PathOf(L"idle"))),
+              std::string::npos);
+
+    Type(PathOf(L"in"));
+    std::string savedDuringRun;
+    fView.onEvents = [&] {
+        if (savedDuringRun.empty() && fView.pendingEventPasses == 2) { // the repaint inside the first file
+            form.EndSession();
+            savedDuringRun = test::ReadBytes(PathOf(L"Rivanome.ini"));
+        }
+    };
+    form.actEseguiExecute();
+    EXPECT_NE(savedDuringRun.find("edtFileName_Text=" + os::WideToUtf8(PathOf(L"in"))), std::string::npos)
+        << savedDuringRun;
+    EXPECT_EQ(ListNames(L"in"), L"TD01 2019-08-22  1  01234567890 ACME.xml|b.xml");
+    EXPECT_TRUE(fView.closed) << "the window closes once the run has stopped";
+}
+
 TEST_F(FormPresenterTest, AnteprimaThenAnnulla_PreviewTouchesNothingUndoAsksFirstAndStops)
 {
     WriteFile(L"in/a.xml", Invoice("1"));
