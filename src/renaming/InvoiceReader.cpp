@@ -15,8 +15,6 @@ namespace rivanome
 namespace
 {
 
-constexpr bool kWide16 = sizeof(wchar_t) == 2;
-
 bool IsHighSurrogate(wchar_t c)
 {
     return c >= 0xD800 && c <= 0xDBFF;
@@ -51,29 +49,6 @@ std::wstring DecodeUtf8OrCp1252(std::string_view bytes)
         in = runEnd;
     }
     text.resize(static_cast<std::size_t>(out - text.data()));
-    return text;
-}
-
-std::wstring DecodeUtf16(std::string_view bytes, bool bigEndian)
-{
-    std::wstring text;
-    text.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-        const auto unit = static_cast<char32_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0);
-        if (!kWide16 && unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
-            const auto c0 = static_cast<unsigned char>(bytes[i + 2]);
-            const auto c1 = static_cast<unsigned char>(bytes[i + 3]);
-            const auto low = static_cast<char32_t>(bigEndian ? (c0 << 8) | c1 : (c1 << 8) | c0);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                os::AppendCodePoint(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        text.push_back(static_cast<wchar_t>(unit));
-    }
     return text;
 }
 
@@ -119,9 +94,9 @@ std::wstring DecodeHeadText(std::string_view bytes)
     if (bytes.starts_with("\xEF\xBB\xBF"))
         return DecodeUtf8OrCp1252(bytes.substr(3));
     if (bytes.starts_with("\xFF\xFE")) {
-        text = DecodeUtf16(bytes.substr(2), false);
+        text = os::Utf16ToWide(bytes.substr(2), false);
     } else if (bytes.starts_with("\xFE\xFF")) {
-        text = DecodeUtf16(bytes.substr(2), true);
+        text = os::Utf16ToWide(bytes.substr(2), true);
     } else if (IsCp1252Name(DeclaredEncoding(bytes))) {
         text = vyx::Cp1252ToWide(bytes);
     } else {
