@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio> // renameat2
-#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>

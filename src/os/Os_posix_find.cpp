@@ -6,8 +6,6 @@
 #include "os/PosixFd.h"
 #include "os/WildMatch.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>

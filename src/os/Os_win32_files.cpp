@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <clocale>
 #include <string>
 #include <utility>
 

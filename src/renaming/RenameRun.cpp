@@ -5,6 +5,7 @@
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Files.h"
 #include "os/Find.h"
+#include "os/Text.h"
 #include "renaming/FileOps.h"
 #include "renaming/Journal.h"
 #include "renaming/RenameOneFile.h"

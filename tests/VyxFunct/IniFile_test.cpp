@@ -1,7 +1,6 @@
 #include "TempDirTest.h"
 #include "VyxFunct/IniFile.h"
 #include "os/Files.h"
-#include "os/System.h"
 #include "os/Text.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
-#include <vector>
 
 namespace rivanome::vyx
 {
