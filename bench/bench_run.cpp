@@ -83,8 +83,6 @@ double FloorRun(const fs::path& folder, bool reportLines)
     return Seconds(start);
 }
 
-} // namespace
-
 // Processor time per file (user + system, less disturbed by a busy machine than the clock) for each kind
 // of folder, the kinds and the two CLIs alternating within every round; medians over the rounds.
 void RunKinds(const std::string& cli, const std::string& baseline, const fs::path& root, int count, int repeat)
@@ -160,6 +158,8 @@ void RunJournal(const std::string& cli, const fs::path& root, const fs::path& da
         std::fflush(stdout);
     }
 }
+
+} // namespace
 
 int main(int argc, char** argv)
 {

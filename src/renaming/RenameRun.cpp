@@ -23,11 +23,6 @@ namespace
 // The search asked of the finder: archive plus normal files.
 constexpr int kRunFileAttr = os::kAttrNormal | os::kAttrArchive;
 
-bool HasWildcard(std::wstring_view path)
-{
-    return path.find_first_of(L"?*") != std::wstring_view::npos;
-}
-
 // Reports RunFinished when the run leaves its scope, whichever way: a normal end, an input error or an
 // error thrown out of a step.
 class TRunFinishedGuard
@@ -55,9 +50,9 @@ private:
 // The files the input names, in the order they are handled; empty after an input error, which it logs.
 std::vector<std::wstring> ListInputFiles(TRunEvents& events, std::wstring path, bool& subFolders)
 {
-    if (!HasWildcard(path) && os::DirExists(path))
+    if (!vyx::HasWildcard(path) && os::DirExists(path))
         path = vyx::IncludeTrailingDelimiter(path) + L"*.*";
-    if (!HasWildcard(path)) {
+    if (!vyx::HasWildcard(path)) {
         if (os::FileExists(path))
             return {path};
         events.Log(L"Il file \"" + path + L"\" non esiste.");
