@@ -161,6 +161,7 @@ void RunJournal(const std::string& cli, const fs::path& root, const fs::path& da
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-function-size): the benchmark's steps in order; to be split.
 int main(int argc, char** argv)
 {
     std::string cli = DefaultCli();

@@ -1,6 +1,7 @@
 #include "renaming/InvoiceReader.h"
 
 #include "VyxFunct/Codepage.h"
+#include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Files.h"
 #include "os/System.h"
 #include "os/Text.h"
@@ -130,15 +131,8 @@ bool ParseReference(std::wstring_view text, std::size_t at, char32_t& cp, std::s
         return false;
     char32_t value = 0;
     for (const wchar_t c : digits) {
-        int digit = -1;
-        if (c >= L'0' && c <= L'9') {
-            digit = c - L'0';
-        } else if (hex && c >= L'a' && c <= L'f') {
-            digit = c - L'a' + 10;
-        } else if (hex && c >= L'A' && c <= L'F') {
-            digit = c - L'A' + 10;
-        }
-        if (digit < 0)
+        const int digit = vyx::HexDigitValue(c);
+        if (digit < 0 || digit >= (hex ? 16 : 10))
             return false;
         value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
         if (value > 0x10FFFF)
