@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-// Text services: the process locale, UTF-8 codecs, case rules, system error texts and the message
+// Text services: the process locale, UTF-8 and UTF-16 codecs, case rules, system error texts and the message
 // catalogue. Implemented in Utf8.cpp (the codecs, every platform) and Os_posix_text.cpp / Os_win32_text.cpp.
 namespace rivanome::os
 {
