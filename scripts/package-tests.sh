@@ -54,8 +54,9 @@ echo "== hardening of the packaged programs"
 mkdir "$work/unpacked"
 dpkg-deb -x "$deb" "$work/unpacked"
 for program in rivanome rivanome-cli; do
-    # PIE, stack protector, fortified libc calls, read-only relocations and immediate binding.
-    hardening-check --color "$work/unpacked/usr/bin/$program" || fail "hardening-check $program"
+    # PIE, stack protector, fortified libc calls, read-only relocations, immediate binding, stack clash
+    # protection: what the package preset asks for (control-flow protection it does not).
+    hardening-check --nocfprotection --color "$work/unpacked/usr/bin/$program" || fail "hardening-check $program"
 done
 
 echo "== apt-get install ./${deb##*/}"
