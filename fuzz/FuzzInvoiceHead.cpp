@@ -1,4 +1,4 @@
-// The invoice head reader and the field search over any bytes.
+// The invoice head reader, reading on included, and the field search over any bytes.
 #include "renaming/InvoiceReader.h"
 #include "renaming/MemoryStream.h"
 
@@ -8,10 +8,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     rivanome::test::TMemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
-    const std::wstring head = rivanome::ReadInvoiceHead(stream);
+    const std::wstring head = rivanome::ReadInvoiceHead(stream, rivanome::kLongInvoiceHeadBytes);
     for (const bool supplier : {true, false}) {
-        const rivanome::InvoiceFields fields = rivanome::FindInvoiceFields(head, supplier);
-        // A value is text of the head: never longer than it.
+        const rivanome::InvoiceFields fields = rivanome::ReadInvoiceFields(stream, supplier);
+        // A value is text of the longest head: never longer than it.
         if (fields.Numero.size() > head.size() || fields.Denominazione.size() > head.size())
             __builtin_trap();
     }

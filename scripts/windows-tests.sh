@@ -125,7 +125,7 @@ mkdir -p "$smoke/launcher"
 invoice "$smoke/launcher/server.xml" TD01 2024-06-01 101 01234567890 "ACME S.R.L." 09876543210 "Altro"
 printf '[altra]\r\nVYXLauncher_ServerDir=C:\\sbagliata\r\n[Lumetra_Connect]\r\nVYXLauncher_ServerDir = "%%RIVANOME_SMOKE%%\\launcher"\r\n' \
     >"$launcherIni"
-run 0 '%SERVERDIR%server.xml'
+run 0 -v '%SERVERDIR%server.xml'
 rm -f "$launcherIni"
 expect_file "$smoke/launcher/TD01 2024-06-01  101  01234567890 ACME SRL.xml"
 grep -qF "GetServerDir, Result \"$RIVANOME_SMOKE\\launcher\\\"" "$smoke/stderr.txt" ||
@@ -139,6 +139,16 @@ chmod u+w "$smoke/sola lettura.xml"
 
 echo "== rivanome-cli.exe: usage error"
 run 2 --no-such-option
+
+echo "== rivanome-cli.exe: /? is the help, with Windows paths"
+run 0 '/?'
+expect_line '%LOCALAPPDATA%\Rivanome'
+expect_line '"C:\fatture\*.p7m"'
+
+echo "== rivanome-cli.exe: in a console, accents come out as written"
+# script gives Wine a terminal, so the program's standard output is a console rather than a pipe.
+console=$(script -qec "wine '$cli' '/?'" /dev/null 2>/dev/null | tr -d '\r') || true
+grep -qF "già rinominato" <<<"$console" || fail "the help in a console reads: $(grep -F Uscita <<<"$console")"
 
 wineserver -w || true
 

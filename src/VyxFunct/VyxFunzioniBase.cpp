@@ -213,9 +213,19 @@ std::wstring WithFullStop(std::wstring_view text)
     return result;
 }
 
+std::wstring ShownName(std::wstring_view name)
+{
+    std::wstring shown(name);
+    for (wchar_t& c : shown) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            c = L'?';
+    }
+    return shown;
+}
+
 std::wstring FileNamePrefix(int n, std::wstring_view path)
 {
-    return std::to_wstring(n) + L") \"" + NamePart(path) + L"\" ";
+    return std::to_wstring(n) + L") \"" + ShownName(NamePart(path)) + L"\" ";
 }
 
 std::wstring SafeFormat(std::wstring_view pattern, std::initializer_list<std::wstring_view> args)

@@ -71,7 +71,11 @@ std::wstring IncludeTrailingDelimiter(std::wstring_view path);
 // window's error box, the CLI's last line).
 std::wstring WithFullStop(std::wstring_view text);
 
-// "n) " + the name part of path between double quotes + " ": the head of every per-file log line.
+// A name or path as log lines show it: every control character (U+0000-U+001F, U+007F-U+009F) as "?", so
+// that a name can neither break its line nor send escape sequences to a terminal.
+std::wstring ShownName(std::wstring_view name);
+// "n) " + the name part of path (as ShownName shows it) between double quotes + " ": the head of every per-file
+// log line.
 std::wstring FileNamePrefix(int n, std::wstring_view path);
 
 // printf-style formatting where every "%s" takes the next argument and "%%" is a percent sign. When

@@ -1,7 +1,9 @@
 #include "cli/RunCli.h"
 
 #include "VyxFunct/VyxFunzioniBase.h"
+#include "cli/CliArguments.h"
 #include "os/Console.h"
+#include "os/Files.h"
 #include "os/System.h"
 #include "os/Text.h"
 #include "renaming/RenameRun.h"
@@ -14,29 +16,6 @@ namespace rivanome::cli
 {
 namespace
 {
-
-const wchar_t* const kUsage =
-    L"Uso: rivanome-cli [--customer] [--subfolders] [--dry-run] INPUT\n"
-    L"     rivanome-cli --undo [REGISTRO]\n"
-    L"\n"
-    L"Rinomina le fatture elettroniche (XML e p7m) secondo il loro contenuto:\n"
-    L"tipo documento, data, numero, partita IVA e denominazione.\n"
-    L"\n"
-    L"INPUT          un file, una cartella o una maschera tra virgolette (es. \"/fatture/*.p7m\");\n"
-    L"               sono ammesse le macro di percorso (%DOWNLOADS%, %DOCUMENTS%, %DESKTOP%,\n"
-    L"               %DATE-ISO%, %YEAR%, %MONTH%, %DAY%, %SERVERDIR%, variabili d'ambiente, ...)\n"
-    L"--customer     il nome porta i dati del cliente (predefinito: il fornitore)\n"
-    L"--subfolders   cerca anche nelle sotto cartelle\n"
-    L"-n, --dry-run  anteprima: mostra i nuovi nomi senza rinominare nulla\n"
-    L"--undo         riporta ai nomi originali i file dell'ultima esecuzione non ancora annullata\n"
-    L"               (o quelli del REGISTRO indicato); ogni esecuzione che rinomina dei file ne lascia\n"
-    L"               il registro in $XDG_STATE_HOME/rivanome (~/.local/state/rivanome)\n"
-    L"--help         mostra questo aiuto\n"
-    L"--version      mostra la versione\n"
-    L"\n"
-    L"Uscita: 0 tutto rinominato o gi\u00E0 rinominato; 1 errore di input o file non rinominati;\n"
-    L"2 uso errato; 3 errore che ha interrotto l'esecuzione; 4 esecuzione fermata da Ctrl+C o da una\n"
-    L"richiesta di terminazione prima dell'ultimo file (una seconda richiesta chiude subito).";
 
 // The run as the command line sees it: log lines on the output, stop requests from the console.
 class TConsoleEvents final : public TRunEvents
@@ -67,7 +46,8 @@ private:
 };
 
 // Trace lines belong on the console's error text on every platform (Windows would send them to the
-// debugger). The trace sink is a plain function, so the console it writes to is held here while a run lasts.
+// debugger), and only when asked for: by default the output is the log alone. The trace sink is a plain
+// function, so the console it writes to (none: the lines are dropped) is held here while a run lasts.
 TConsole* gTraceConsole = nullptr;
 
 void TraceToConsole(std::wstring_view line)
@@ -79,9 +59,9 @@ void TraceToConsole(std::wstring_view line)
 class TTraceToConsole
 {
 public:
-    explicit TTraceToConsole(TConsole& console) : fOuterConsole(gTraceConsole)
+    TTraceToConsole(TConsole& console, bool verbose) : fOuterConsole(gTraceConsole)
     {
-        gTraceConsole = &console;
+        gTraceConsole = verbose ? &console : nullptr;
         fOuterSink = vyx::SetDebugTraceSink(TraceToConsole);
     }
     ~TTraceToConsole()
@@ -109,12 +89,6 @@ public:
 private:
     TConsole& fConsole;
 };
-
-int UsageError(TConsole& console, const std::wstring& message)
-{
-    console.WriteErrorText(L"rivanome-cli: " + message + L"\n" + kUsage + L"\n");
-    return kExitUsage;
-}
 
 int UndoExitStatus(const TUndoSummary& summary)
 {
@@ -158,58 +132,34 @@ bool TSystemConsole::StopRequested()
 
 int RunCli(const std::vector<std::wstring>& arguments, TConsole& console)
 {
-    bool customer = false;
-    bool subFolders = false;
-    bool optionsEnded = false;
-    bool dryRun = false;
-    bool undo = false;
-    std::vector<std::wstring> inputs;
-    for (const std::wstring& arg : arguments) {
-        // After "--" every argument is an input, even one that starts with "-".
-        const bool option = !optionsEnded && arg.size() > 1 && arg[0] == L'-';
-        if (!option) {
-            inputs.push_back(arg);
-        } else if (arg == L"--") {
-            optionsEnded = true;
-        } else if (arg == L"--help" || arg == L"-h") {
-            console.WriteOutputLine(kUsage);
-            return kExitOk;
-        } else if (arg == L"--version") {
-            console.WriteOutputLine(L"rivanome-cli " RIVANOME_VERSION_W);
-            return kExitOk;
-        } else if (arg == L"--customer") {
-            customer = true;
-        } else if (arg == L"--subfolders") {
-            subFolders = true;
-        } else if (arg == L"--dry-run" || arg == L"-n") {
-            dryRun = true;
-        } else if (arg == L"--undo") {
-            undo = true;
-        } else {
-            return UsageError(console, L"opzione sconosciuta " + arg);
-        }
-    }
-    if (undo) {
-        if (dryRun || customer || subFolders)
-            return UsageError(console, L"--undo non si combina con altre opzioni");
-        if (inputs.size() > 1)
-            return UsageError(console, L"--undo prende al pi\u00F9 un REGISTRO");
-        const TTraceToConsole trace(console);
+    // On Windows the help shows Windows paths and "/?", a Windows user's first try, asks for it.
+    const bool windows = os::PathDelimiter() == L'\\';
+    const TCliArguments parsed = ParseCliArguments(arguments, windows);
+    switch (parsed.Command) {
+    case TCliCommand::Help:
+        console.WriteOutputLine(CliUsage(windows));
+        return kExitOk;
+    case TCliCommand::Version:
+        console.WriteOutputLine(L"rivanome-cli " RIVANOME_VERSION_W);
+        return kExitOk;
+    case TCliCommand::BadUsage:
+        console.WriteErrorText(L"rivanome-cli: " + parsed.Error + L"\n" + CliUsage(windows) + L"\n");
+        return kExitUsage;
+    case TCliCommand::Undo: {
+        const TTraceToConsole trace(console, parsed.Verbose);
         console.WatchStopRequests();
         TConsoleUndoEvents events(console);
-        return UndoExitStatus(UndoRun(inputs.empty() ? std::wstring() : inputs.front(), events));
+        return UndoExitStatus(UndoRun(parsed.Input, events));
     }
-    // An unquoted mask reaches us already expanded by the shell into many names: say so.
-    if (inputs.size() > 1)
-        return UsageError(console, L"un solo INPUT (racchiudere tra virgolette le maschere e i nomi con spazi)");
-    if (inputs.empty())
-        return UsageError(console, L"manca INPUT");
+    case TCliCommand::Run:
+        break;
+    }
 
-    const TTraceToConsole trace(console);
+    const TTraceToConsole trace(console, parsed.Verbose);
     console.WatchStopRequests();
-    TConsoleEvents events(console, inputs.front(), subFolders, !customer);
+    TConsoleEvents events(console, parsed.Input, parsed.SubFolders, !parsed.Customer);
     try {
-        return ExitStatus(dryRun ? PreviewRun(events) : RenameRun(events));
+        return ExitStatus(parsed.DryRun ? PreviewRun(events) : RenameRun(events));
     } catch (const std::exception& error) {
         console.WriteErrorText(L"rivanome-cli: " + vyx::WithFullStop(os::Utf8ToWide(error.what())) + L"\n");
         return kExitError;

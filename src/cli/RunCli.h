@@ -43,7 +43,7 @@ public:
 };
 
 // Runs the command line with the arguments that follow the program name and returns its exit status.
-// Trace lines of the run go to the console's error text while it runs.
+// With --verbose (-v) the trace lines of the run go to the console's error text while it runs; else nowhere.
 int RunCli(const std::vector<std::wstring>& arguments, TConsole& console);
 
 } // namespace rivanome::cli

@@ -3,6 +3,7 @@
 #include "os/Text.h"
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 
 namespace rivanome::os
@@ -24,6 +25,15 @@ extern "C" void OnStopSignal(int)
     sigaction(SIGTERM, &fallback, nullptr);
 }
 
+void WriteUtf8(std::FILE* stream, std::wstring_view text, bool lineBreak)
+{
+    std::string bytes = WideToUtf8(text);
+    if (lineBreak)
+        bytes.push_back('\n');
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    std::fflush(stream);
+}
+
 } // namespace
 
 std::vector<std::wstring> CommandLineArgs(int argc, char** argv)
@@ -32,6 +42,16 @@ std::vector<std::wstring> CommandLineArgs(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.push_back(Utf8ToWide(argv[i]));
     return args;
+}
+
+void WriteOutputLine(std::wstring_view line)
+{
+    WriteUtf8(stdout, line, true);
+}
+
+void WriteErrorText(std::wstring_view text)
+{
+    WriteUtf8(stderr, text, false);
 }
 
 void InstallStopHandler()

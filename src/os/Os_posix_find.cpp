@@ -6,6 +6,8 @@
 #include "os/PosixFd.h"
 #include "os/WildMatch.h"
 
+#include <cerrno>
+#include <climits>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -57,6 +59,44 @@ bool ToLocalTime(std::time_t seconds, long nanoseconds, TLocalTime& out)
     return true;
 }
 
+// Opens a folder for reading its entries. A path longer than PATH_MAX, which a deep search reaches, is opened
+// in pieces each shorter than that, every piece relative to the folder before it. -1 with errno on failure.
+int OpenFolder(const std::string& path)
+{
+    // O_NONBLOCK: a FIFO named like a folder must not stall the search; O_DIRECTORY refuses it anyway.
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
+    int folder = posix::RetryOnEintr([&] { return ::open(path.c_str(), kFlags); });
+    if (folder >= 0 || errno != ENAMETOOLONG)
+        return folder;
+    folder = AT_FDCWD;
+    for (std::size_t from = 0; from < path.size();) {
+        std::size_t to = path.size();
+        if (to - from >= PATH_MAX) {
+            // Each piece ends after a delimiter; a single name that long names nothing.
+            to = path.rfind('/', from + PATH_MAX - 2);
+            if (to == std::string::npos || to < from) {
+                if (folder != AT_FDCWD)
+                    ::close(folder);
+                errno = ENAMETOOLONG;
+                return -1;
+            }
+            ++to;
+        }
+        const std::string piece = path.substr(from, to - from);
+        const int next = posix::RetryOnEintr([&] { return ::openat(folder, piece.c_str(), kFlags); });
+        const int error = errno;
+        if (folder != AT_FDCWD)
+            ::close(folder);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        folder = next;
+        from = to;
+    }
+    return folder;
+}
+
 // Keeps the default name when the locale gives none.
 void TakeLangInfo(std::wstring& name, nl_item item)
 {
@@ -102,7 +142,16 @@ bool GetFolderId(std::wstring_view folder, TFolderId& id)
     if (folder.empty())
         return false;
     struct stat st = {};
-    if (::stat(posix::NativePath(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    const std::string native = posix::NativePath(folder);
+    if (::stat(native.c_str(), &st) != 0) {
+        // A folder deeper than PATH_MAX still has its identity, so links never loop there either.
+        if (errno != ENAMETOOLONG)
+            return false;
+        const posix::TScopedFd fd(OpenFolder(native));
+        if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0)
+            return false;
+    }
+    if (!S_ISDIR(st.st_mode))
         return false;
     id.Volume = static_cast<std::uint64_t>(st.st_dev);
     id.Node = static_cast<std::uint64_t>(st.st_ino);
@@ -113,9 +162,7 @@ std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view /*pathPatt
                                                     std::wstring_view pattern, int attrMask, int options)
 {
     const std::string native = folder.empty() ? std::string(".") : posix::NativePath(folder);
-    // O_NONBLOCK: a FIFO named like a folder must not stall the search; O_DIRECTORY refuses it anyway.
-    posix::TScopedFd fd(
-        posix::RetryOnEintr([&] { return ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); }));
+    posix::TScopedFd fd(OpenFolder(native));
     if (fd.Get() < 0)
         return {};
     // The directory stream owns the descriptor once it is made.

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <shellapi.h>
 #include <string>
 
@@ -19,6 +21,42 @@ BOOL WINAPI OnConsoleControl(DWORD)
     // The first request is handled: the run stops between files (a close event still ends the process after
     // the handler returns). A second one goes on to the default handler, which ends the process at once.
     return InterlockedExchange(&gStopSignal, 1) == 0 ? TRUE : FALSE;
+}
+
+bool IsHighSurrogate(wchar_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+// A console gets wide text: the C runtime would hand it UTF-8 bytes, which it shows through its own code page
+// (accents and emoji garbled). A file or pipe gets UTF-8 bytes.
+void Write(DWORD which, std::FILE* stream, std::wstring_view text, bool lineBreak)
+{
+    const HANDLE handle = GetStdHandle(which);
+    DWORD mode = 0;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0) {
+        std::string bytes = WideToUtf8(text);
+        if (lineBreak)
+            bytes.push_back('\n');
+        std::fwrite(bytes.data(), 1, bytes.size(), stream);
+        std::fflush(stream);
+        return;
+    }
+    std::fflush(stream);
+    std::wstring wide(text);
+    if (lineBreak)
+        wide += L"\r\n";
+    // In pieces, as older consoles refuse long writes; a surrogate pair stays whole.
+    constexpr std::size_t kPiece = 8192;
+    for (std::size_t at = 0; at < wide.size();) {
+        std::size_t count = std::min(kPiece, wide.size() - at);
+        if (at + count < wide.size() && IsHighSurrogate(wide[at + count - 1]))
+            --count;
+        DWORD written = 0;
+        if (WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(count), &written, nullptr) == 0 || written == 0)
+            return;
+        at += written;
+    }
 }
 
 } // namespace
@@ -37,6 +75,16 @@ std::vector<std::wstring> CommandLineArgs(int argc, char** argv)
         args.emplace_back(wide[i]);
     LocalFree(wide);
     return args;
+}
+
+void WriteOutputLine(std::wstring_view line)
+{
+    Write(STD_OUTPUT_HANDLE, stdout, line, true);
+}
+
+void WriteErrorText(std::wstring_view text)
+{
+    Write(STD_ERROR_HANDLE, stderr, text, false);
 }
 
 void InstallStopHandler()

@@ -9,9 +9,12 @@
 namespace rivanome
 {
 
-// How much of a file the envelope reader looks at, at most: enough for a 10240-byte head inside a few
-// levels of base64 and nested envelopes.
-inline constexpr std::size_t kEnvelopeReadBytes = 32768;
+// How much of a file the envelope reader looks at, at most, for a head of headBytes: enough for that head
+// inside a few levels of base64 and nested envelopes (32768 bytes for a 10240-byte head).
+constexpr std::size_t EnvelopeReadBytes(std::size_t headBytes)
+{
+    return headBytes * 16 / 5;
+}
 
 enum class TEnvelope
 {

@@ -157,25 +157,69 @@ std::wstring_view PartyBlock(std::wstring_view head, std::wstring_view party)
     return block.substr(0, block.find(L"<RappresentanteFiscale>"));
 }
 
+// Reads bytes on from the end of what they hold until they hold wanted bytes or the stream ends.
+void ReadOn(TByteStream& stream, std::string& bytes, std::size_t wanted)
+{
+    const std::size_t have = bytes.size();
+    if (have >= wanted)
+        return;
+    bytes.resize(wanted);
+    bytes.resize(have + std::min(stream.ReadAt(have, bytes.data() + have, wanted - have), wanted - have));
+}
+
+// The first headBytes of the file's XML: of the file itself, or of the signed content of an envelope, read
+// in growing steps up to the envelope's limit for that head. bytes holds what was read of the file so far and
+// is read on as needed; the result lies in bytes or in content. more is true when the XML may go on past it.
+std::string_view ReadHeadBytes(TByteStream& stream, std::size_t headBytes, std::string& bytes, std::string& content,
+                               bool& more)
+{
+    const std::size_t readLimit = EnvelopeReadBytes(headBytes);
+    ReadOn(stream, bytes, headBytes);
+    for (std::size_t wanted = headBytes;;) {
+        const TEnvelope envelope = OpenEnvelope(bytes, headBytes, content);
+        if (envelope == TEnvelope::None) {
+            more = bytes.size() >= headBytes;
+            return std::string_view(bytes).substr(0, headBytes);
+        }
+        const bool fileEnded = bytes.size() < wanted;
+        if (envelope == TEnvelope::Whole || fileEnded || wanted >= readLimit) {
+            more = envelope == TEnvelope::Whole ? content.size() >= headBytes : !fileEnded;
+            return content;
+        }
+        wanted = std::min(2 * wanted, readLimit);
+        ReadOn(stream, bytes, wanted);
+    }
+}
+
+bool HasAllFields(const InvoiceFields& fields)
+{
+    return !fields.TipoDocumento.empty() && !fields.Data.empty() && !fields.Numero.empty() &&
+           !fields.IdCodice.empty() && !fields.Denominazione.empty();
+}
+
 } // namespace
 
-std::wstring ReadInvoiceHead(TByteStream& stream)
+std::wstring ReadInvoiceHead(TByteStream& stream, std::size_t headBytes)
 {
-    std::string bytes(kInvoiceHeadBytes, '\0');
-    bytes.resize(std::min(stream.ReadAt(0, bytes.data(), bytes.size()), bytes.size()));
+    std::string bytes;
     std::string content;
-    // An envelope whose content goes on past the bytes read is read further, in steps, up to the limit.
-    for (std::size_t wanted = kInvoiceHeadBytes;;) {
-        const TEnvelope envelope = OpenEnvelope(bytes, kInvoiceHeadBytes, content);
-        if (envelope == TEnvelope::None)
-            return DecodeHeadText(std::string_view(bytes).substr(0, kInvoiceHeadBytes));
-        if (envelope == TEnvelope::Whole || bytes.size() < wanted || wanted == kEnvelopeReadBytes)
-            return DecodeHeadText(content);
-        wanted = std::min(2 * wanted, kEnvelopeReadBytes);
-        const std::size_t have = bytes.size();
-        bytes.resize(wanted);
-        bytes.resize(have + std::min(stream.ReadAt(have, bytes.data() + have, wanted - have), wanted - have));
-    }
+    bool more = false;
+    return DecodeHeadText(ReadHeadBytes(stream, headBytes, bytes, content, more));
+}
+
+InvoiceFields ReadInvoiceFields(TByteStream& stream, bool useSupplier)
+{
+    std::string bytes;
+    std::string content;
+    bool more = false;
+    InvoiceFields fields =
+        FindInvoiceFields(DecodeHeadText(ReadHeadBytes(stream, kInvoiceHeadBytes, bytes, content, more)), useSupplier);
+    if (!more || HasAllFields(fields))
+        return fields;
+    // A header with many blocks can push the document's fields past the first head: read on, once, from the
+    // bytes already read.
+    return FindInvoiceFields(DecodeHeadText(ReadHeadBytes(stream, kLongInvoiceHeadBytes, bytes, content, more)),
+                             useSupplier);
 }
 
 std::wstring FindInvoiceField(std::wstring_view head, std::wstring_view section, std::wstring_view field)

@@ -39,14 +39,16 @@ public:
 
 // The head examined in every invoice: the first 10240 bytes of its XML.
 inline constexpr std::size_t kInvoiceHeadBytes = 10240;
+// The longest head, read only when the first one lacks a value (a header with many blocks).
+inline constexpr std::size_t kLongInvoiceHeadBytes = 65536;
 
-// Reads the head: the first 10240 bytes of the file, or of the signed content when the file is a signed
-// envelope (binary or base64, see OpenEnvelope), reading no more than kEnvelopeReadBytes of it; bytes that
-// do not decode as an envelope are taken as they are. The head is decoded as the XML declaration says:
-// UTF-8 by default, bytes that are not UTF-8 as Windows-1252; Windows-1252 when declared as such or as
+// Reads the head: the first headBytes of the file, or of the signed content when the file is a signed
+// envelope (binary or base64, see OpenEnvelope), reading no more than EnvelopeReadBytes(headBytes) of it;
+// bytes that do not decode as an envelope are taken as they are. The head is decoded as the XML declaration
+// says: UTF-8 by default, bytes that are not UTF-8 as Windows-1252; Windows-1252 when declared as such or as
 // ISO-8859-1/latin1; UTF-16 after its byte-order mark. A UTF-8 byte-order mark is dropped, zero characters
 // become blanks. Throws TStreamReadError.
-std::wstring ReadInvoiceHead(TByteStream& stream);
+std::wstring ReadInvoiceHead(TByteStream& stream, std::size_t headBytes = kInvoiceHeadBytes);
 
 // The text between "<field>" and the next "<", searched from "<section>" when the head holds that tag,
 // else from the start. Empty when field is empty or not found. Nothing is trimmed or unescaped.
@@ -66,6 +68,11 @@ std::wstring ReplaceXmlReferences(std::wstring_view text);
 // A fiscal representative nested in the party is another party. Id and name are empty when the head
 // lacks the party's opening tag.
 InvoiceFields FindInvoiceFields(std::wstring_view head, bool useSupplier);
+
+// FindInvoiceFields over the stream's head, read once. When that head lacks any of the five values and the
+// XML goes on past it, they all come from a head of kLongInvoiceHeadBytes instead, read on from the first.
+// Throws TStreamReadError.
+InvoiceFields ReadInvoiceFields(TByteStream& stream, bool useSupplier);
 
 } // namespace rivanome
 

@@ -80,7 +80,7 @@ TRenameOutcome RenameOneFile(int n, std::wstring_view sourcePath, bool useSuppli
 
     // One read of the head serves all five lookups: the values are the same as five reads.
     TWholeReadStream stream(*file);
-    const InvoiceFields fields = FindInvoiceFields(ReadInvoiceHead(stream), useSupplier);
+    const InvoiceFields fields = ReadInvoiceFields(stream, useSupplier);
     const bool readable = HasRequiredFields(fields);
     if (!readable)
         log(prefix + L"Dati non trovati, forse non \u00E8 un XML.");
@@ -110,7 +110,7 @@ TRenameOutcome RenameOneFile(int n, std::wstring_view sourcePath, bool useSuppli
         vyx::DebugTrace(tracePrefix + std::wstring(sourcePath) + L"   ->   " + targetPath);
         std::error_code ec;
         if (fileOps.MoveNoReplace(sourcePath, targetPath, ec)) {
-            log(prefix + L" ->  \"" + vyx::NamePart(targetPath) + L"\"");
+            log(prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(targetPath)) + L"\"");
             return TRenameOutcome::Renamed;
         }
         if (ec != std::errc::file_exists)

@@ -23,6 +23,14 @@ namespace
 // The search asked of the finder: archive plus normal files.
 constexpr int kRunFileAttr = os::kAttrNormal | os::kAttrArchive;
 
+// The text without one pair of double quotes around it, as Explorer's "Copia come percorso" gives a path.
+std::wstring WithoutQuotes(std::wstring text)
+{
+    if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"')
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
 // Reports RunFinished when the run leaves its scope, whichever way: a normal end, an input error or an
 // error thrown out of a step.
 class TRunFinishedGuard
@@ -48,14 +56,16 @@ private:
 };
 
 // The files the input names, in the order they are handled; empty after an input error, which it logs.
+// An existing file or folder is taken by its exact name, even with "?" or "*" in it (POSIX names may hold
+// them): only a name that names nothing is a mask.
 std::vector<std::wstring> ListInputFiles(TRunEvents& events, std::wstring path, bool& subFolders)
 {
-    if (!vyx::HasWildcard(path) && os::DirExists(path))
+    if (os::DirExists(path)) {
         path = vyx::IncludeTrailingDelimiter(path) + L"*.*";
-    if (!vyx::HasWildcard(path)) {
-        if (os::FileExists(path))
-            return {path};
-        events.Log(L"Il file \"" + path + L"\" non esiste.");
+    } else if (os::FileExists(path)) {
+        return {path};
+    } else if (!vyx::HasWildcard(path)) {
+        events.Log(L"Il file \"" + vyx::ShownName(path) + L"\" non esiste.");
         return {};
     }
     vyx::TFindFile finder;
@@ -66,7 +76,7 @@ std::vector<std::wstring> ListInputFiles(TRunEvents& events, std::wstring path, 
     (void)finder.SearchForFiles();
     std::vector<std::wstring> files = finder.TakeFileList();
     if (files.empty())
-        events.Log(L"Nessun file trovato con \"" + path + L"\"");
+        events.Log(L"Nessun file trovato con \"" + vyx::ShownName(path) + L"\"");
     return files;
 }
 
@@ -135,7 +145,7 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     const TRunFinishedGuard finished(events, summary);
 
     const std::wstring input = events.InputText();
-    const std::wstring path = vyx::ExpandPathMacros(vyx::Trim(input));
+    const std::wstring path = vyx::ExpandPathMacros(WithoutQuotes(vyx::Trim(input)));
     if (vyx::Trim(path).empty()) {
         summary.InputError = true;
         events.Log(L"Indicare un nome file o un gruppo di files o una cartella.");

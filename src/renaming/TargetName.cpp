@@ -9,7 +9,9 @@ namespace
 {
 
 constexpr std::size_t kMaxNameLength = 200;
-constexpr std::wstring_view kUnwelcomeChars = L"?*&$\u00A3\"%|";
+// Besides the classic set, the characters Windows refuses in a name ("<", ">"; ":" names an NTFS stream), so
+// that a name made here is also valid on a Windows share.
+constexpr std::wstring_view kUnwelcomeChars = L"?*&$\u00A3\"%|<>:";
 
 std::size_t NameBytes(std::wstring_view text)
 {

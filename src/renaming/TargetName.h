@@ -16,7 +16,7 @@ inline constexpr std::size_t kFreeNameSuffixRoom = 4;
 
 // Folder of sourcePath + "Tipo Data  Numero  IdCodice Denominazione" (entity letters "amp;" blanked,
 // slashes to "-", dots dropped, cut at 200 characters) + the source's last extension; then the characters
-// ?*&$£"%| and control characters are removed from the new name and extension. The folder stays as it is.
+// ?*&$£"%|<>: and control characters are removed from the new name and extension. The folder stays as it is.
 // With maxNameBytes (the file system's limit, 0 for none) the name is cut further, at a character boundary,
 // until name, extension and suffix room fit in that many bytes of the file system's encoding.
 std::wstring BuildTargetName(std::wstring_view sourcePath, const InvoiceFields& fields, std::size_t maxNameBytes = 0);

@@ -97,7 +97,7 @@ TUndoSummary UndoJournal(const TJournal& journal, TUndoEvents& events)
         }
         if (why.empty()) {
             recorder.Record(L"\tundone\t" + std::to_wstring(i + 1));
-            events.Log(prefix + L" ->  \"" + vyx::NamePart(entry.OldPath) + L"\"");
+            events.Log(prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(entry.OldPath)) + L"\"");
             ++summary.Undone;
         } else {
             events.Log(prefix + why);
@@ -124,7 +124,7 @@ TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events)
         if (!ReadJournal(journalPath, journal, ec)) {
             const std::wstring why = ec == std::errc::invalid_argument ? L"non \u00E8 un registro di Rivanome."
                                                                        : vyx::WithFullStop(os::ErrorText(ec));
-            events.Log(L"Il registro \"" + std::wstring(journalPath) + L"\" non si pu\u00F2 usare: " + why);
+            events.Log(L"Il registro \"" + vyx::ShownName(journalPath) + L"\" non si pu\u00F2 usare: " + why);
             return TUndoSummary{.NoJournal = true};
         }
     }

@@ -91,12 +91,15 @@ TEST_F(RunCliTest, RunsLogToTheOutputAndEndWithTheirStatus)
     }
 }
 
-TEST_F(RunCliTest, TraceLinesGoToTheErrorTextOnlyWhileTheCliRuns)
+TEST_F(RunCliTest, TraceLinesGoToTheErrorTextOnlyWithVerboseAndWhileTheCliRuns)
 {
     WriteFile(L"a.xml", test::InvoiceXml({}));
+    WriteFile(L"b.xml", test::NumberedInvoiceXml("13"));
     test::TTraceCapture before;
     EXPECT_EQ(Run({PathOf(L"a.xml")}), kExitOk);
-    EXPECT_EQ(Err(), L"1 " + PathOf(L"a.xml") + L"   ->   " + PathOf(kSupplierName) + L"\n");
+    EXPECT_EQ(Err(), L"") << "by default the log alone";
+    EXPECT_EQ(Run({L"-v", PathOf(L"b.xml")}), kExitOk);
+    EXPECT_EQ(Err(), L"1 " + PathOf(L"b.xml") + L"   ->   " + PathOf(test::NumberedInvoiceName(L"13")) + L"\n");
     EXPECT_TRUE(fConsole.Watching) << "stop requests are watched during a run";
     vyx::DebugTrace(L"dopo");
     EXPECT_EQ(before.Lines, std::vector<std::wstring>{L"dopo"}) << "the sink before the run is back";
@@ -181,7 +184,7 @@ TEST_F(RunCliTest, HelpAndVersion)
     EXPECT_EQ(Run({L"a.xml", L"-h"}), kExitOk) << "help wins over the rest";
     ASSERT_EQ(Out().size(), 1u);
     const std::wstring help = Out()[0];
-    for (const wchar_t* option : {L"--customer", L"--subfolders", L"--help", L"--version"})
+    for (const wchar_t* option : {L"--customer", L"--subfolders", L"--verbose", L"--help", L"--version"})
         EXPECT_NE(help.find(option), std::wstring::npos) << os::WideToUtf8(option);
     EXPECT_FALSE(help.ends_with(L"\n")) << "no blank line at the end";
 }

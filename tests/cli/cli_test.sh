@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The built rivanome-cli as a process: log lines on standard output, trace on standard error, exit status.
+# The built rivanome-cli as a process: log lines on standard output, trace on standard error with -v, exit status.
 # What the command line does is tested in-process (cli_tests); this checks only the wiring of main().
 set -uo pipefail
 cli=$1
@@ -21,10 +21,14 @@ check() { # what expected actual
 mkdir -p "$work/in è"
 invoice "$work/in è/a.xml" TD01 2019-08-22 12 01234567890 ACME 09876543210 BETA
 
-out=$("$cli" "$work/in è/a.xml" 2>"$work/err"); status=$?
+out=$("$cli" -v "$work/in è/a.xml" 2>"$work/err"); status=$?
 check "log on stdout" $'1) "a.xml"  ->  "TD01 2019-08-22  12  01234567890 ACME.xml"\nModificati 1 files.' "$out"
 check "status" 0 "$status"
 check "trace on stderr" "1 $work/in è/a.xml   ->   $work/in è/TD01 2019-08-22  12  01234567890 ACME.xml" "$(cat "$work/err")"
+
+invoice "$work/in è/b.xml" TD01 2019-08-22 13 01234567890 ACME 09876543210 BETA
+"$cli" "$work/in è/b.xml" >/dev/null 2>"$work/err"
+check "no trace without --verbose" "" "$(cat "$work/err")"
 
 "$cli" >/dev/null 2>&1; check "bad usage status" 2 "$?"
 

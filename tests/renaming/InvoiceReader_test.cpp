@@ -3,6 +3,7 @@
 #include "renaming/Envelope.h"
 #include "renaming/InvoiceReader.h"
 #include "renaming/MemoryStream.h"
+#include "support/Invoices.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -185,7 +186,7 @@ TEST(ReadInvoiceHead, ReadsOnlyWhatTheHeadNeeds)
         {"binary envelope", envelope, 2 * kInvoiceHeadBytes},
         {"base64 envelope with line breaks", test::Base64(envelope, 76), 2 * kInvoiceHeadBytes},
         {"nested base64", test::Base64(test::SignedData(test::Octets(test::Base64(envelope, 64))), 76),
-         kEnvelopeReadBytes},
+         EnvelopeReadBytes(kInvoiceHeadBytes)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,6 +199,60 @@ TEST(ReadInvoiceHead, ReadsOnlyWhatTheHeadNeeds)
     // Content that ends within the first read needs no second one, however long the signatures.
     TMemoryStream small(test::SignedData(test::Octets(kInvoice, 1000), true, test::kSignedDataOid, 20000));
     EXPECT_EQ(FindInvoiceFields(ReadInvoiceHead(small), true).Numero, L"123/A");
+    EXPECT_EQ(small.Reads, 1);
+}
+
+TEST(ReadInvoiceFields, ReadsOnPastALongHeaderOnlyWhenAValueIsMissing)
+{
+    const auto invoice = [](std::size_t headerPadding) {
+        test::TInvoice values;
+        values.Numero = "7";
+        values.HeaderPadding = headerPadding;
+        values.BodyPadding = 80000;
+        return test::InvoiceXml(values);
+    };
+    const auto envelope = [](const std::string& xml) { return test::SignedData(test::Octets(xml, 1000), true); };
+    const std::string shortHeader = invoice(0);
+    const std::string longHeader = invoice(20000); // the document's values start past the first head
+    const std::string tooLong = invoice(kLongInvoiceHeadBytes);
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const wchar_t* numero;
+        std::uint64_t readAtMost;
+    };
+    const Case cases[] = {
+        {"long header", longHeader, L"7", kLongInvoiceHeadBytes},
+        {"long header, binary envelope", envelope(longHeader), L"7", EnvelopeReadBytes(kLongInvoiceHeadBytes)},
+        {"long header, base64 envelope", test::Base64(envelope(longHeader), 76), L"7",
+         EnvelopeReadBytes(kLongInvoiceHeadBytes)},
+        {"values past the longest head", tooLong, L"", kLongInvoiceHeadBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMemoryStream stream(c.bytes);
+        const InvoiceFields got = ReadInvoiceFields(stream, true);
+        EXPECT_EQ(got.Numero, c.numero);
+        if (*c.numero != L'\0') {
+            EXPECT_EQ(got.Data, L"2019-08-22");
+            EXPECT_EQ(got.Denominazione, L"ACME");
+        }
+        EXPECT_LE(stream.Reached, c.readAtMost);
+    }
+
+    // Values in the first head: the same reads as the head alone, however long the file.
+    for (const std::string& bytes : {shortHeader, envelope(shortHeader), test::Base64(envelope(shortHeader), 76)}) {
+        TMemoryStream headOnly(bytes);
+        (void)ReadInvoiceHead(headOnly);
+        TMemoryStream stream(bytes);
+        EXPECT_EQ(ReadInvoiceFields(stream, false).Denominazione, L"BETA");
+        EXPECT_EQ(stream.Reads, headOnly.Reads);
+        EXPECT_EQ(stream.Reached, headOnly.Reached);
+    }
+    // A value missing from a file that ends within the first head: nothing more to read.
+    TMemoryStream small("<DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento></DatiGeneraliDocumento>");
+    EXPECT_EQ(ReadInvoiceFields(small, true).TipoDocumento, L"TD01");
     EXPECT_EQ(small.Reads, 1);
 }
 

@@ -120,6 +120,16 @@ TEST_F(RenameRunTest, InputsAndTheirLogs)
          {L"1) \"a.xml\"  ->  \"" + Renamed(L"1") + L"\"", nonXml, L"3) \"c.xml\"  ->  \"" + Renamed(L"3") + L"\"",
           L"Modificati 2 files."}},
         {"mask", L"@*.TXT", false, {L"1) \"b.txt\" Dati non trovati, forse non \u00E8 un XML."}},
+        // Explorer's "Copia come percorso" puts the path between double quotes; one pair goes, after trimming.
+        {"quoted path",
+         L" \"@a.xml\" ",
+         false,
+         {L"1) \"a.xml\"  ->  \"" + Renamed(L"1") + L"\"", L"Modificati 1 files."}},
+        {"quoted missing file", L"\"\"@manca.xml\"\"", false, {L"Il file \"\"@manca.xml\"\" non esiste."}},
+        {"control characters of a name shown as ?",
+         L"@man\nca\x1B[2J\u009B.xml",
+         false,
+         {L"Il file \"@man?ca?[2J?.xml\" non esiste."}},
     };
     const auto here = [this](std::wstring text) {
         for (std::size_t at = text.find(L'@'); at != std::wstring::npos; at = text.find(L'@', at))

@@ -45,6 +45,11 @@ TEST(BuildTargetName, JoinsCleansAndKeepsFolderAndExtension)
          in + L"a.xml",
          {L"TD01", L"2019", L"1\\2", L"", L"a?b*c$d\u00A3e\"f%g|h\ti"},
          in + L"TD01 2019  1-2   abcdefghi.xml"},
+        // Decoded entities put "<" and ">" into names, and a colon names an NTFS stream: Windows refuses both.
+        {"characters Windows refuses, folder colon kept",
+         d + L"C:" + d + L"a.xml",
+         {L"TD01", L"2019", L"1", L"", L"Ditta <Rossi> ACME: SRL"},
+         d + L"C:" + d + L"TD01 2019  1   Ditta Rossi ACME SRL.xml"},
         {"no folder, no extension, empty values", L"a", {L"", L"", L"", L"", L""}, L"      "},
         {"the folder is never cleaned",
          d + L"srv" + d + L"d$ & co" + d + L"a.xml",
