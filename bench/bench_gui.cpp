@@ -83,53 +83,48 @@ double ThreadCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+struct TOptions
 {
-    std::string cli = DefaultCli();
-    fs::path data = fs::path(RIVANOME_SOURCE_DIR) / "tests/data";
-    int files = 20000;
-    int rounds = 3;
-    int lines = 100000;
-    int workUs = 40;
+    std::string Cli = DefaultCli();
+    fs::path Data = fs::path(RIVANOME_SOURCE_DIR) / "tests/data";
+    int Files = 20000;
+    int Rounds = 3;
+    int Lines = 100000;
+    int WorkUs = 40;
+};
+
+TOptions ParseOptions(int argc, char** argv)
+{
+    TOptions options;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--cli") == 0 && i + 1 < argc) {
-            cli = argv[++i];
+            options.Cli = argv[++i];
         } else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
-            data = argv[++i];
+            options.Data = argv[++i];
         } else if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc) {
-            files = std::atoi(argv[++i]);
+            options.Files = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-            rounds = std::max(1, std::atoi(argv[++i]));
+            options.Rounds = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--lines") == 0 && i + 1 < argc) {
-            lines = std::atoi(argv[++i]);
+            options.Lines = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--work-us") == 0 && i + 1 < argc) {
-            workUs = std::atoi(argv[++i]);
+            options.WorkUs = std::atoi(argv[++i]);
         }
     }
+    return options;
+}
 
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    rivanome::os::InitLocale();
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-
-    const fs::path root = fs::temp_directory_path() / ("rivanome_bench_gui_" + std::to_string(::getpid()));
-    fs::create_directories(root);
-    auto owner = std::make_unique<rivanome::TFormRivanome>((root / "Rivanome.ini").wstring());
-    rivanome::TFormRivanome& form = *owner;
-    form.show();
-    Settle();
-
-    std::printf("%d files per run, %s\n", files, QApplication::platformName().toUtf8().constData());
+// The window's run against the CLI's over identical fresh folders, round by round.
+void CompareWithCli(rivanome::TFormRivanome& form, const fs::path& root, const TOptions& options)
+{
+    std::printf("%d files per run, %s\n", options.Files, QApplication::platformName().toUtf8().constData());
     std::printf("%6s %10s %10s %8s %10s %10s %8s %10s %10s\n", "round", "window s", "cli s", "ratio", "window cpu",
                 "cli cpu", "ratio", "renamed", "cli KiB");
     std::vector<double> ratios;
     std::vector<double> cpuRatios;
     double bestWindow = 1e300;
     double bestCli = 1e300;
-    for (int round = 1; round <= rounds; ++round) {
+    for (int round = 1; round <= options.Rounds; ++round) {
         double window = 0;
         double windowCpu = 0;
         double cliSeconds = 0;
@@ -139,13 +134,13 @@ int main(int argc, char** argv)
         // The order alternates, so neither side always meets the disk after the other's writes.
         for (int side = 0; side < 2; ++side) {
             if ((side == 0) == (round % 2 == 1)) {
-                BuildFolder(root / "window", files, data);
+                BuildFolder(root / "window", options.Files, options.Data);
                 ::sync();
                 window = WindowRun(form, root / "window", renamed, windowCpu);
             } else {
-                BuildFolder(root / "cli", files, data);
+                BuildFolder(root / "cli", options.Files, options.Data);
                 ::sync();
-                cliSeconds = CliRun(cli, root / "cli", rss, &cliCpu);
+                cliSeconds = CliRun(options.Cli, root / "cli", rss, &cliCpu);
             }
         }
         ratios.push_back(window / cliSeconds);
@@ -160,23 +155,26 @@ int main(int argc, char** argv)
                 Median(ratios), bestWindow / bestCli, Median(cpuRatios));
     fs::remove_all(root / "window");
     fs::remove_all(root / "cli");
+}
 
-    // The log pane filling: a run that logs one line per "file" and yields, as a real run does, with
-    // workUs of busy work standing in for each file. Each chunk reports its time in the window's calls
-    // (Log and Yield, which holds the pane's layout and the repaints); a pane that slows as it fills shows
-    // there.
-    const int chunk = std::max(1, lines / 10);
-    struct Chunk
-    {
-        double total = 0;
-        double window = 0;
-        double windowCpu = 0;
-        int repaints = 0;
-    };
-    std::vector<Chunk> chunks;
+// One chunk of the log pane's filling: its wall time, the time in the window's calls, the repaints.
+struct TChunk
+{
+    double Total = 0;
+    double Window = 0;
+    double WindowCpu = 0;
+    int Repaints = 0;
+};
+
+// A run that logs one line per "file" and yields, as a real run does, with workUs of busy work standing in for
+// each file; each chunk of lines reports its time in the window's calls (Log and Yield, which holds the pane's
+// layout and the repaints), so a pane that slows as it fills shows there.
+std::vector<TChunk> FillLogPane(rivanome::TFormRivanome& form, const fs::path& root, int lines, int workUs, int chunk)
+{
+    std::vector<TChunk> chunks;
     form.SetRunFunction([&](rivanome::TRunEvents& ui) {
         ui.RunStarted();
-        Chunk current;
+        TChunk current;
         auto chunkStart = std::chrono::steady_clock::now();
         for (int n = 1; n <= lines; ++n) {
             const auto workEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(workUs);
@@ -190,15 +188,15 @@ int main(int argc, char** argv)
             ui.Log(line);
             ui.Yield();
             const double call = Seconds(callStart);
-            current.window += call;
-            current.windowCpu += ThreadCpuSeconds() - cpuStart;
+            current.Window += call;
+            current.WindowCpu += ThreadCpuSeconds() - cpuStart;
             // A yield that did more than look at the clock.
             if (call > 100e-6)
-                ++current.repaints;
+                ++current.Repaints;
             if (n % chunk == 0) {
-                current.total = Seconds(chunkStart);
+                current.Total = Seconds(chunkStart);
                 chunks.push_back(current);
-                current = Chunk();
+                current = TChunk();
                 chunkStart = std::chrono::steady_clock::now();
             }
         }
@@ -208,19 +206,49 @@ int main(int argc, char** argv)
     Settle();
     form.actEsegui->trigger();
     form.SetRunFunction({});
-    std::printf("log pane: %d lines, %d us of work per line, chunks of %d lines\n", lines, workUs, chunk);
+    return chunks;
+}
+
+void PrintChunks(const std::vector<TChunk>& chunks, int chunk, int linesHeld)
+{
     std::printf("%17s %9s %11s %11s %13s %9s\n", "lines", "chunk s", "window s", "us/line", "cpu us/line", "repaints");
     const auto chunkLines = static_cast<std::size_t>(chunk);
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         std::printf("  %7zu-%7zu %9.3f %11.4f %11.2f %13.2f %9d\n", i * chunkLines + 1, (i + 1) * chunkLines,
-                    chunks[i].total, chunks[i].window, chunks[i].window * 1e6 / chunk,
-                    chunks[i].windowCpu * 1e6 / chunk, chunks[i].repaints);
+                    chunks[i].Total, chunks[i].Window, chunks[i].Window * 1e6 / chunk,
+                    chunks[i].WindowCpu * 1e6 / chunk, chunks[i].Repaints);
     }
     if (!chunks.empty()) {
         std::printf("window time, last/first chunk: %.2f (processor time %.2f); lines held: %d\n",
-                    chunks.back().window / chunks.front().window, chunks.back().windowCpu / chunks.front().windowCpu,
-                    form.MemoLog->blockCount());
+                    chunks.back().Window / chunks.front().Window, chunks.back().WindowCpu / chunks.front().WindowCpu,
+                    linesHeld);
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const TOptions options = ParseOptions(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    rivanome::os::InitLocale();
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+
+    const fs::path root = fs::temp_directory_path() / ("rivanome_bench_gui_" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    auto owner = std::make_unique<rivanome::TFormRivanome>((root / "Rivanome.ini").wstring());
+    rivanome::TFormRivanome& form = *owner;
+    form.show();
+    Settle();
+
+    CompareWithCli(form, root, options);
+    const int chunk = std::max(1, options.Lines / 10);
+    const std::vector<TChunk> chunks = FillLogPane(form, root, options.Lines, options.WorkUs, chunk);
+    std::printf("log pane: %d lines, %d us of work per line, chunks of %d lines\n", options.Lines, options.WorkUs,
+                chunk);
+    PrintChunks(chunks, chunk, form.MemoLog->blockCount());
 
     form.close();
     owner.reset();

@@ -120,8 +120,6 @@ double ShareFloorRun(const fs::path& folder)
     return Seconds(start);
 }
 
-} // namespace
-
 // Processor time per file (user + system, less disturbed by a busy machine than the clock) for each kind
 // of folder, the kinds and the two CLIs alternating within every round; medians over the rounds.
 void RunKinds(const std::string& cli, const std::string& baseline, const fs::path& root, int count, int repeat)
@@ -331,6 +329,9 @@ std::vector<long> ParseLatencies(const char* text)
     return values;
 }
 
+} // namespace
+
+// NOLINTNEXTLINE(readability-function-size): the benchmark's steps in order.
 int main(int argc, char** argv)
 {
     // The children of the latency table: they run under the shim and print their seconds.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The package leg of the test run: builds the Debian package with CPack, checks it (lintian, desktop entry,
-# AppStream data, manual page against --help, bash completion), installs it with apt-get, exercises the
-# installed programs, then removes the package. Exits non-zero on any failure.
+# The package leg of the test run: builds the Debian package with CPack, checks it (lintian, hardening of the
+# programs, desktop entry, AppStream data, manual page against --help, bash completion), installs it with
+# apt-get, exercises the installed programs, then removes the package. Exits non-zero on any failure.
 #
 # Environment: RIVANOME_SCREENSHOT=FILE also saves a picture of the installed window under openbox (needs
 # imagemagick's import).
@@ -49,6 +49,15 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+echo "== hardening of the packaged programs"
+mkdir "$work/unpacked"
+dpkg-deb -x "$deb" "$work/unpacked"
+for program in rivanome rivanome-cli; do
+    # PIE, stack protector, fortified libc calls, read-only relocations, immediate binding, stack clash
+    # protection: what the package preset asks for (control-flow protection it does not).
+    hardening-check --nocfprotection --color "$work/unpacked/usr/bin/$program" || fail "hardening-check $program"
+done
 
 echo "== apt-get install ./${deb##*/}"
 (cd "$build" && "${apt[@]}" install --no-install-recommends "./${deb##*/}" >/dev/null)

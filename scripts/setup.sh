@@ -12,7 +12,7 @@ packages=(
 )
 # The desktop tests: a real X display with a window manager, and the package checks.
 if [[ "${RIVANOME_TESTS:-1}" != 0 ]]; then
-    packages+=(xvfb openbox x11-utils xdotool dpkg-dev lintian appstream desktop-file-utils man-db)
+    packages+=(xvfb openbox x11-utils xdotool dpkg-dev lintian devscripts appstream desktop-file-utils man-db)
     packages+=(clang libclang-rt-14-dev)
 fi
 if [[ "${RIVANOME_WINDOWS:-1}" != 0 ]]; then

@@ -37,14 +37,10 @@ mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 
-cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
-    -DCMAKE_BUILD_TYPE=Debug -DRIVANOME_BUILD_BENCH=OFF >/dev/null
+(cd "$root" && cmake --preset mingw -B "$build" >/dev/null)
 suites=(os_tests vyxfunct_tests renaming_tests cli_tests form_tests)
 cmake --build "$build" -j"$jobs" --target "${suites[@]}" rivanome-cli rivanome rivanome_window_probe
-cmake -S "$root" -B "$release" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DRIVANOME_BUILD_BENCH=OFF -DRIVANOME_BUILD_TESTS=OFF >/dev/null
+(cd "$root" && cmake --preset mingw-release -B "$release" >/dev/null)
 cmake --build "$release" -j"$jobs" --target rivanome-cli rivanome
 built=$SECONDS
 

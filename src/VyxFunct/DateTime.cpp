@@ -1,8 +1,5 @@
 #include "VyxFunct/DateTime.h"
 
-#include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Find.h"
-
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -120,154 +117,9 @@ std::vector<TToken> Tokenize(std::wstring_view pattern)
     return tokens;
 }
 
-// Reads text against a pattern from pos, filling the parts the pattern names.
-class TParser
-{
-public:
-    TParser(std::wstring_view text, const TLocaleNames& names) : fText(text), fNames(names) {}
-
-    bool Parse(std::wstring_view pattern, TDateTimeParts& parts)
-    {
-        for (const TToken& token : Tokenize(pattern)) {
-            if (!ParseToken(token, parts))
-                return false;
-        }
-        return true;
-    }
-
-    void SkipBlanks()
-    {
-        while (fPos < fText.size() && fText[fPos] <= L' ')
-            ++fPos;
-    }
-    bool AtEnd() const { return fPos >= fText.size(); }
-
-private:
-    bool ParseToken(const TToken& token, TDateTimeParts& parts)
-    {
-        switch (token.Field) {
-        case 0:
-            return MatchLiteral(token.Literal);
-        case L'Y': {
-            const std::size_t start = fPos;
-            int year = 0;
-            if (!Number(4, year))
-                return false;
-            // Two digits: years 00-49 are this century's, 50-99 the last one's.
-            if (fPos - start <= 2)
-                year += year < 50 ? 2000 : 1900;
-            parts.Year = year;
-            return true;
-        }
-        case L'M':
-            if (token.Count >= 3)
-                return Name(fNames.LongMonths, fNames.ShortMonths, parts.Month);
-            return Number(2, parts.Month);
-        case L'D':
-            if (token.Count >= 3) {
-                int ignored = 0;
-                return Name(fNames.LongDays, fNames.ShortDays, ignored);
-            }
-            return Number(2, parts.Day);
-        case L'H':
-            return Number(2, parts.Hour);
-        case L'N':
-            return Number(2, parts.Minute);
-        case L'S':
-            return Number(2, parts.Second);
-        case L'Z':
-            return Number(3, parts.Millisecond);
-        default:
-            return false;
-        }
-    }
-
-    bool MatchLiteral(std::wstring_view literal)
-    {
-        for (const wchar_t c : literal) {
-            if (c <= L' ') {
-                SkipBlanks();
-                continue;
-            }
-            if (fPos >= fText.size() || fText[fPos] != c)
-                return false;
-            ++fPos;
-        }
-        return true;
-    }
-
-    bool Number(int maxDigits, int& value)
-    {
-        int digits = 0;
-        value = 0;
-        while (digits < maxDigits && fPos < fText.size() && fText[fPos] >= L'0' && fText[fPos] <= L'9') {
-            value = value * 10 + (fText[fPos] - L'0');
-            ++fPos;
-            ++digits;
-        }
-        return digits > 0;
-    }
-
-    template <std::size_t N>
-    bool Name(const std::array<std::wstring, N>& longNames, const std::array<std::wstring, N>& shortNames, int& index)
-    {
-        // Long names first: a short name is often the start of the long one.
-        for (const auto* list : {&longNames, &shortNames}) {
-            for (std::size_t i = 0; i < N; ++i) {
-                const std::wstring& name = (*list)[i];
-                if (!name.empty() && SameText(fText.substr(fPos, name.size()), name)) {
-                    fPos += name.size();
-                    index = static_cast<int>(i) + 1;
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-
-    std::wstring_view fText;
-    const TLocaleNames& fNames;
-    std::size_t fPos = 0;
-};
-
-bool HasField(std::wstring_view pattern, wchar_t field)
-{
-    for (const TToken& token : Tokenize(pattern)) {
-        if (token.Field == field)
-            return true;
-    }
-    return false;
-}
-
-TLocaleNames BuildUserLocaleNames()
-{
-    TLocaleNames names;
-
-    const os::TLocaleDateNames local = os::LocaleDateNames();
-    auto take = [](auto& target, const auto& source) {
-        for (std::size_t i = 0; i < target.size(); ++i) {
-            if (!source[i].empty())
-                target[i] = source[i];
-        }
-    };
-    take(names.ShortMonths, local.ShortMonths);
-    take(names.LongMonths, local.LongMonths);
-    take(names.ShortDays, local.ShortDays);
-    take(names.LongDays, local.LongDays);
-    // The default texts must read back to the second, so a layout without the day, month and year, or
-    // without hours, minutes and seconds, is not used.
-    const std::wstring_view date = local.ShortDateFormat;
-    if (HasField(date, L'Y') && HasField(date, L'M') && HasField(date, L'D'))
-        names.ShortDateFormat = date;
-    const std::wstring_view time = local.LongTimeFormat;
-    if (HasField(time, L'H') && HasField(time, L'N') && HasField(time, L'S'))
-        names.LongTimeFormat = time;
-    return names;
-}
-
 } // namespace
 
-bool EncodeDateTime(const TDateTimeParts& parts, TDateTime& result)
+bool EncodeDateTime(const TLocalTime& parts, TDateTime& result)
 {
     result = 0;
     if (parts.Year < 1 || parts.Year > 9999 || parts.Month < 1 || parts.Month > 12 || parts.Day < 1 ||
@@ -284,14 +136,12 @@ bool EncodeDateTime(const TDateTimeParts& parts, TDateTime& result)
     return true;
 }
 
-TDateTimeParts DecodeDateTime(TDateTime value)
+TLocalTime DecodeDateTime(TDateTime value)
 {
-    TDateTimeParts parts;
     // A value no calendar holds reads as day 0, a Saturday, so callers can still index the day names.
-    if (!std::isfinite(value) || std::fabs(value) > 3.0e6) {
-        parts.DayOfWeek = 7;
+    TLocalTime parts{1899, 12, 30, 0, 0, 0, 0, 7};
+    if (!std::isfinite(value) || std::fabs(value) > 3.0e6)
         return parts;
-    }
     const auto total = static_cast<std::int64_t>(std::llround(value * static_cast<double>(kMsPerDay)));
     // Truncation toward zero: -1.25 is day -1 at 06:00.
     const std::int64_t days = total / kMsPerDay;
@@ -308,15 +158,15 @@ TDateTimeParts DecodeDateTime(TDateTime value)
     return parts;
 }
 
-const TLocaleNames& UserLocaleNames()
+const TLocaleDateNames& UserLocaleNames()
 {
-    static const TLocaleNames names = BuildUserLocaleNames();
+    static const TLocaleDateNames names = os::LocaleDateNames();
     return names;
 }
 
-std::wstring FormatDateTime(std::wstring_view pattern, TDateTime value, const TLocaleNames& names)
+std::wstring FormatDateTime(std::wstring_view pattern, TDateTime value, const TLocaleDateNames& names)
 {
-    const TDateTimeParts p = DecodeDateTime(value);
+    const TLocalTime p = DecodeDateTime(value);
     std::wstring out;
     for (const TToken& token : Tokenize(pattern)) {
         const int n = token.Count;
@@ -364,47 +214,11 @@ std::wstring FormatDateTime(std::wstring_view pattern, TDateTime value, const TL
     return out;
 }
 
-std::wstring DateTimeToText(TDateTime value, const TLocaleNames& names)
+TDateTime LocalTimeToDateTime(const TLocalTime& t)
 {
-    std::wstring text = FormatDateTime(names.ShortDateFormat, value, names);
-    const TDateTimeParts p = DecodeDateTime(value);
-    if (p.Hour != 0 || p.Minute != 0 || p.Second != 0) {
-        text += L' ';
-        text += FormatDateTime(names.LongTimeFormat, value, names);
-    }
-    return text;
-}
-
-bool TextToDateTime(std::wstring_view text, TDateTime& result, const TLocaleNames& names)
-{
-    result = 0;
-    TDateTimeParts parts;
-    TParser parser(text, names);
-    parser.SkipBlanks();
-    if (!parser.Parse(names.ShortDateFormat, parts))
-        return false;
-    parser.SkipBlanks();
-    if (!parser.AtEnd()) {
-        if (!parser.Parse(names.LongTimeFormat, parts))
-            return false;
-        parser.SkipBlanks();
-        if (!parser.AtEnd())
-            return false;
-    }
-    return EncodeDateTime(parts, result);
-}
-
-TDateTime LocalTimeToDateTime(const os::TLocalTime& t)
-{
-    TDateTimeParts parts;
-    parts.Year = t.Year;
-    parts.Month = t.Month;
-    parts.Day = t.Day;
-    parts.Hour = t.Hour;
-    parts.Minute = t.Minute;
+    TLocalTime parts = t;
     // A leap second (second 60) is held at 59.
     parts.Second = t.Second > 59 ? 59 : t.Second;
-    parts.Millisecond = t.Millisecond;
     TDateTime result = 0;
     (void)EncodeDateTime(parts, result);
     return result;

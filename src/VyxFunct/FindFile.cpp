@@ -65,13 +65,8 @@ std::vector<std::wstring> TFindFile::SearchForRecentFiles(int nfile)
     SearchInFolder(fPath);
     fKeepTimes = false;
     fVisited.clear();
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        TDateTime t = 0;
-        // d holds our own DateTimeToText output, which always reads back; 0 ("NULL") if it ever did not.
-        if (!TextToDateTime(d[i], t))
-            t = 0;
-        AddRecentFile(recent, nfile, s[i], t);
-    }
+    for (std::size_t i = 0; i < s.size(); ++i)
+        AddRecentFile(recent, nfile, s[i], d[i]);
     d.clear();
     return recent;
 }
@@ -96,7 +91,7 @@ void TFindFile::SearchInFolder(const std::wstring& dir)
         if (!IsDotEntry(entry.Name)) {
             s.push_back(dir + entry.Name);
             if (fKeepTimes)
-                d.push_back(DateTimeToText(LocalTimeToDateTime(entry.LastWrite)));
+                d.push_back(DateTimeToSqlText(LocalTimeToDateTime(entry.LastWrite), false));
         }
         CheckTimeLimit(start, carryOn);
         if (!carryOn)
@@ -128,9 +123,9 @@ void TFindFile::CheckTimeLimit(TDateTime start, bool& carryOn) const
     }
 }
 
-void TFindFile::AddRecentFile(std::vector<std::wstring>& recent, int nfile, const std::wstring& path, TDateTime t)
+void TFindFile::AddRecentFile(std::vector<std::wstring>& recent, int nfile, const std::wstring& path,
+                              const std::wstring& stamp)
 {
-    const std::wstring stamp = DateTimeToSqlText(t, false);
     if (static_cast<std::size_t>(nfile) <= recent.size()) {
         const std::wstring_view first = recent.front();
         const std::wstring_view oldest = first.substr(0, first.find(kRecentSeparator));

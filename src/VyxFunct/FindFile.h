@@ -60,10 +60,11 @@ private:
     void SplitMask();
     void SearchInFolder(const std::wstring& dir);
     void CheckTimeLimit(TDateTime start, bool& carryOn) const;
-    static void AddRecentFile(std::vector<std::wstring>& recent, int nfile, const std::wstring& path, TDateTime t);
+    static void AddRecentFile(std::vector<std::wstring>& recent, int nfile, const std::wstring& path,
+                              const std::wstring& stamp);
 
     std::vector<std::wstring> s;
-    std::vector<std::wstring> d; // time-stamp texts of s, kept only by SearchForRecentFiles
+    std::vector<std::wstring> d; // time stamps of s as DateTimeToSqlText gives them, kept only by SearchForRecentFiles
     bool fSubFolder = false;
     std::wstring fPath;
     std::wstring fFileMask;

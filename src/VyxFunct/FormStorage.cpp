@@ -26,17 +26,6 @@ bool IsWordBreak(wchar_t c)
     return c == L' ' || c == L',';
 }
 
-int HexDigit(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 // "Section\Key" split at the last backslash.
 void SplitPath(std::wstring_view path, std::wstring_view& section, std::wstring_view& key)
 {
@@ -84,7 +73,7 @@ bool ParseSettingsInteger(std::wstring_view text, int& value)
         return false;
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
-        const int digit = HexDigit(text[i]);
+        const int digit = HexDigitValue(text[i]);
         if (digit < 0 || digit >= base)
             return false;
         magnitude = magnitude * base + digit;

@@ -132,16 +132,6 @@ std::wstring TIniFile::Text() const
     return out;
 }
 
-std::vector<std::wstring> TIniFile::ReadSectionNames() const
-{
-    std::vector<std::wstring> names;
-    for (const TStoredLine& line : fLines) {
-        if (line.Parsed.Kind == TLine::TKind::kSection)
-            names.push_back(line.Parsed.Name);
-    }
-    return names;
-}
-
 std::size_t TIniFile::FindSection(std::wstring_view section) const
 {
     const std::wstring wanted = Trim(section);
@@ -176,21 +166,6 @@ std::size_t TIniFile::FindEntry(std::wstring_view section, std::wstring_view key
             return i;
     }
     return npos;
-}
-
-std::vector<std::wstring> TIniFile::ReadKeyNames(std::wstring_view section) const
-{
-    std::vector<std::wstring> names;
-    const std::size_t header = FindSection(section);
-    if (header == npos)
-        return names;
-    const std::size_t end = SectionEnd(header);
-    for (std::size_t i = header + 1; i < end; ++i) {
-        const TLine& parsed = fLines[i].Parsed;
-        if (parsed.Kind == TLine::TKind::kEntry)
-            names.push_back(parsed.Name);
-    }
-    return names;
 }
 
 std::vector<std::pair<std::wstring, std::wstring>> TIniFile::ReadSection(std::wstring_view section) const
@@ -252,20 +227,6 @@ void TIniFile::WriteString(std::wstring_view section, std::wstring_view key, std
     while (insertAt > header + 1 && Trim(fLines[insertAt - 1].Text).empty())
         --insertAt;
     fLines.insert(fLines.begin() + static_cast<std::ptrdiff_t>(insertAt), MakeLine(name + L"=" + stored));
-}
-
-void TIniFile::DeleteKey(std::wstring_view section, std::wstring_view key)
-{
-    for (std::size_t at = FindEntry(section, key); at != npos; at = FindEntry(section, key))
-        fLines.erase(fLines.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-void TIniFile::EraseSection(std::wstring_view section)
-{
-    for (std::size_t header = FindSection(section); header != npos; header = FindSection(section)) {
-        fLines.erase(fLines.begin() + static_cast<std::ptrdiff_t>(header),
-                     fLines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
-    }
 }
 
 std::vector<std::pair<std::wstring, std::wstring>> ReadIniSection(std::wstring_view path, std::wstring_view section)

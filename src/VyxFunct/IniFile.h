@@ -43,11 +43,7 @@ public:
     // return a section's lines.
     void SetSectionLines(std::wstring_view section, const std::vector<std::wstring>& lines);
     TTextEncoding Encoding() const { return fEncoding; }
-    void SetEncoding(TTextEncoding encoding) { fEncoding = encoding; }
 
-    std::vector<std::wstring> ReadSectionNames() const;
-    // Entry names of the section in file order, a repeated name as often as it occurs.
-    std::vector<std::wstring> ReadKeyNames(std::wstring_view section) const;
     // The section's entries in file order, each with the value ReadString gives for its name (so a
     // repeated name carries its first occurrence's value); one pass, for sections of any size.
     std::vector<std::pair<std::wstring, std::wstring>> ReadSection(std::wstring_view section) const;
@@ -69,10 +65,6 @@ public:
     // the section at the end of the file. Line breaks inside value become blanks, so a value never turns
     // into further lines; leading and trailing blanks are not kept by the reading rules.
     void WriteString(std::wstring_view section, std::wstring_view key, std::wstring_view value);
-    // Removes every entry of that name from the section.
-    void DeleteKey(std::wstring_view section, std::wstring_view key);
-    // Removes the section's header and lines (every section of that name).
-    void EraseSection(std::wstring_view section);
     // Puts an empty line after every section: before each section header that follows a line that is not
     // empty, and at the end of the text.
     void SeparateSections();

@@ -176,7 +176,7 @@ std::wstring ExpandPathMacros(std::wstring_view text, const TMacroContext& conte
 
     if (HasPercent(result)) {
         const TDateTime now = context.Now();
-        const TLocaleNames& names = context.LocaleNames != nullptr ? *context.LocaleNames : UserLocaleNames();
+        const TLocaleDateNames& names = context.LocaleNames != nullptr ? *context.LocaleNames : UserLocaleNames();
         for (const TDateMacro& row : kDateMacros)
             ReplaceMacro(result, row.Macro, [&] { return FormatDateTime(row.Pattern, now, names); });
     }

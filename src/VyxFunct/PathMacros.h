@@ -40,7 +40,7 @@ struct TMacroContext
     std::function<std::wstring()> ExePath;
     std::function<TDateTime()> Now;
     // Day and month names; nullptr means the user's locale as read at start.
-    const TLocaleNames* LocaleNames = nullptr;
+    const TLocaleDateNames* LocaleNames = nullptr;
 };
 
 // The production context, built once.

@@ -18,37 +18,6 @@ bool StartsWith(std::string_view bytes, std::string_view prefix)
     return bytes.substr(0, prefix.size()) == prefix;
 }
 
-std::wstring DecodeUtf16(std::string_view bytes, bool bigEndian)
-{
-    std::wstring out;
-    out.reserve(bytes.size() / 2);
-    // An odd last byte is half a character: dropped.
-    const std::size_t count = bytes.size() / 2;
-    auto unitAt = [&](std::size_t k) {
-        const auto a = static_cast<unsigned char>(bytes[2 * k]);
-        const auto b = static_cast<unsigned char>(bytes[2 * k + 1]);
-        return bigEndian ? static_cast<char32_t>((a << 8) | b) : static_cast<char32_t>((b << 8) | a);
-    };
-    for (std::size_t k = 0; k < count; ++k) {
-        const char32_t unit = unitAt(k);
-        if (kWide16) {
-            out.push_back(static_cast<wchar_t>(unit));
-            continue;
-        }
-        if (unit >= 0xD800 && unit <= 0xDBFF && k + 1 < count) {
-            const char32_t next = unitAt(k + 1);
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                out.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00)));
-                ++k;
-                continue;
-            }
-        }
-        // A lone surrogate would read as an escaped file-name byte on this platform.
-        out.push_back(unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : static_cast<wchar_t>(unit));
-    }
-    return out;
-}
-
 void AppendUnit(std::string& out, char32_t unit, bool bigEndian)
 {
     const auto high = static_cast<char>((unit >> 8) & 0xFF);
@@ -112,11 +81,11 @@ std::wstring DecodeText(std::string_view bytes, TTextEncoding& encoding)
     }
     if (StartsWith(bytes, "\xFF\xFE")) {
         encoding = TTextEncoding::Utf16Le;
-        return DecodeUtf16(bytes.substr(2), false);
+        return os::Utf16ToWide(bytes.substr(2), false);
     }
     if (StartsWith(bytes, "\xFE\xFF")) {
         encoding = TTextEncoding::Utf16Be;
-        return DecodeUtf16(bytes.substr(2), true);
+        return os::Utf16ToWide(bytes.substr(2), true);
     }
     if (os::IsValidUtf8(bytes)) {
         encoding = TTextEncoding::Utf8;

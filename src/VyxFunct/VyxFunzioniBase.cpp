@@ -4,6 +4,8 @@
 #include "os/System.h"
 #include "os/Text.h"
 
+#include <algorithm>
+
 namespace rivanome::vyx
 {
 
@@ -109,16 +111,25 @@ std::wstring UpperHex(std::uint64_t value, std::size_t minDigits)
     return out;
 }
 
+int HexDigitValue(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    return -1;
+}
+
 bool IsHexText(std::wstring_view text)
 {
-    if (text.empty())
-        return false;
-    for (const wchar_t c : text) {
-        const bool hex = (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f');
-        if (!hex)
-            return false;
-    }
-    return true;
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](wchar_t c) { return HexDigitValue(c) >= 0; });
+}
+
+bool HasWildcard(std::wstring_view text)
+{
+    return text.find_first_of(L"*?") != std::wstring_view::npos;
 }
 
 std::wstring DeleteChars(std::wstring_view text, std::wstring_view set)

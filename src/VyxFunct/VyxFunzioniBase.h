@@ -39,6 +39,8 @@ std::wstring ReplacePairs(std::wstring_view text, std::initializer_list<ReplaceP
 
 // value in upper-case hexadecimal, zero-padded to at least minDigits digits.
 std::wstring UpperHex(std::uint64_t value, std::size_t minDigits);
+// The value of one hexadecimal digit (0-9, A-F, a-f); -1 for any other character.
+int HexDigitValue(wchar_t c);
 // True when text is not empty and every character is 0-9, A-F or a-f.
 bool IsHexText(std::wstring_view text);
 // Removes every character that occurs in set (exact comparison).
@@ -51,6 +53,9 @@ bool SameText(std::wstring_view a, std::wstring_view b);
 // Case-insensitive search (locale upper-casing); npos when absent.
 std::size_t FindIgnoreCase(std::wstring_view text, std::wstring_view what, std::size_t from = 0);
 bool ContainsIgnoreCase(std::wstring_view text, std::wstring_view what);
+
+// True when the text holds a wildcard, "*" or "?": a mask rather than a name.
+bool HasWildcard(std::wstring_view text);
 
 // Path parts by the platform's delimiters. Folder part: up to and including the last delimiter (empty
 // when there is none). Name part: what follows. Extension: from the last "." of the name part, dot

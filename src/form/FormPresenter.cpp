@@ -47,11 +47,6 @@ TControl BoxNamed(std::wstring_view name)
     return TControl::kOther;
 }
 
-bool HasWildcard(std::wstring_view text)
-{
-    return text.find_first_of(L"*?") != std::wstring_view::npos;
-}
-
 bool IsTextBox(TControl control)
 {
     return control == TControl::kEdtFileName || control == TControl::kMemoLog;
@@ -159,7 +154,7 @@ std::vector<std::wstring> CompletionCandidates(std::wstring_view typed, std::siz
 {
     std::vector<std::wstring> candidates;
     const std::wstring folder = vyx::FolderPart(typed);
-    if (folder.empty() || HasWildcard(typed) || !os::DirExists(folder))
+    if (folder.empty() || vyx::HasWildcard(typed) || !os::DirExists(folder))
         return candidates;
     const std::wstring prefix = os::UpperCase(vyx::NamePart(typed));
     os::TFindHandle find;
@@ -361,7 +356,7 @@ void TFormPresenter::ApplicationEventsIdle()
     if (NomeFile_Cambiato) {
         NomeFile_Cambiato = false;
         const std::wstring text = fView.InputText();
-        const bool wild = HasWildcard(text) || (vyx::Trim(text).size() > 2 && os::DirExists(text));
+        const bool wild = vyx::HasWildcard(text) || (vyx::Trim(text).size() > 2 && os::DirExists(text));
         fView.SetSubFolderBoxVisible(wild);
     }
     // The naming boxes stay exclusive; the one holding the focus decides, else the customer box.

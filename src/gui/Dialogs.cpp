@@ -27,6 +27,12 @@ TOpenFileHook& OpenFileHook()
     return hook;
 }
 
+TQuestionBoxHook& QuestionBoxHook()
+{
+    static TQuestionBoxHook hook;
+    return hook;
+}
+
 } // namespace
 
 bool LoadItalianDialogTexts()
@@ -52,12 +58,6 @@ void ShowErrorBox(QWidget* parent, const QString& caption, const QString& text)
 void SetErrorBoxHook(TErrorBoxHook hook)
 {
     ErrorBoxHook() = std::move(hook);
-}
-
-TQuestionBoxHook& QuestionBoxHook()
-{
-    static TQuestionBoxHook hook;
-    return hook;
 }
 
 bool AskYesNo(QWidget* parent, const QString& caption, const QString& text)

@@ -5,7 +5,7 @@
 
 class QWidget;
 
-// The window system's placement record of a top-level window; one implementation per platform.
+// The placement record of a top-level window, derived from the Qt window's own geometry.
 namespace rivanome::gui
 {
 

@@ -163,6 +163,7 @@ TFormRivanome::~TFormRivanome()
     fPresenter.reset();
 }
 
+// NOLINTNEXTLINE(readability-function-size): every control in order; to be split by group.
 void TFormRivanome::BuildControls()
 {
     // The designed 8-point font, in the desktop's own family: the rows then fit the designed size.

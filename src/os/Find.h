@@ -1,46 +1,18 @@
 #ifndef RIVANOME_OS_FIND_H
 #define RIVANOME_OS_FIND_H
 
-#include <array>
+#include "os/Clock.h"
+
 #include <compare>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
-// Directory enumeration with the file times and the locale's date names the file finder needs. Implemented
-// in FindHandle.cpp (ordering, layouts, every platform) and Os_posix_find.cpp / Os_win32_find.cpp.
+// Directory enumeration with the file times the file finder needs. Implemented in FindHandle.cpp (ordering,
+// every platform) and Os_posix_find.cpp / Os_win32_find.cpp.
 namespace rivanome::os
 {
-
-// A local wall-clock time in parts; Year 0 means "unknown".
-struct TLocalTime
-{
-    int Year = 0;
-    int Month = 0;
-    int Day = 0;
-    int Hour = 0;
-    int Minute = 0;
-    int Second = 0;
-    int Millisecond = 0;
-};
-
-// The local wall-clock time now, to the millisecond.
-TLocalTime LocalTimeNow();
-
-// Day and month names (index 0 = January / Sunday) and the default short date and long time layouts of
-// the user's locale, the layouts in FormatDateTime's pattern letters (yyyy mm dd hh nn ss ...). Fields the
-// locale does not give stay empty.
-struct TLocaleDateNames
-{
-    std::array<std::wstring, 12> ShortMonths;
-    std::array<std::wstring, 12> LongMonths;
-    std::array<std::wstring, 7> ShortDays;
-    std::array<std::wstring, 7> LongDays;
-    std::wstring ShortDateFormat;
-    std::wstring LongTimeFormat;
-};
-TLocaleDateNames LocaleDateNames();
 
 // Attribute bits of directory entries, as the find-first services give them. On POSIX: read-only = the
 // owner-write bit is clear; hidden = the name starts with "."; system = neither a regular file nor a

@@ -1,9 +1,8 @@
 // The platform-neutral half of the directory enumeration: splitting the pattern, ordering and handing out the
-// entries; and the literal rules both platforms' date layout conversions share.
+// entries.
 #include "os/Files.h"
 #include "os/Find.h"
 #include "os/FindScan.h"
-#include "os/LocaleLayout.h"
 
 #include <algorithm>
 #include <utility>
@@ -62,31 +61,6 @@ bool TFindHandle::Next(TFindEntry& entry)
     }
     entry = std::move(fState->Entries[fState->Next++]);
     return true;
-}
-
-void AppendLayoutLiteral(std::wstring& out, std::wstring_view text)
-{
-    if (text.empty())
-        return;
-    const bool needsQuotes = std::any_of(text.begin(), text.end(), [](wchar_t c) {
-        return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'"' || c == L'\'';
-    });
-    if (!needsQuotes) {
-        out += text;
-        return;
-    }
-    const wchar_t quote = text.find(L'"') == std::wstring_view::npos ? L'"' : L'\'';
-    out += quote;
-    out += text;
-    out += quote;
-}
-
-void TrimLayoutBlanks(std::wstring& layout)
-{
-    while (!layout.empty() && layout.back() == L' ')
-        layout.pop_back();
-    const std::size_t first = layout.find_first_not_of(L' ');
-    layout.erase(0, first == std::wstring::npos ? layout.size() : first);
 }
 
 } // namespace rivanome::os

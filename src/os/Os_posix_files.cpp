@@ -2,10 +2,12 @@
 #include "os/Files.h"
 #include "os/PosixFd.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio> // renameat2
-#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -381,6 +383,34 @@ bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& by
     return true;
 }
 
+namespace
+{
+
+// Creates a new file beside target, named target + "." + six letters or digits, with the mode asked (less the
+// umask); -1 with errno when no name is free or creating fails.
+int CreateFileBeside(const std::string& target, mode_t mode, std::string& temp)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<std::uint64_t> sequence{0};
+    std::uint64_t seed = (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t n = seed ^ (++sequence * 0x9E3779B97F4A7C15ULL);
+        temp = target + ".";
+        for (int i = 0; i < 6; ++i, n /= 36)
+            temp.push_back(kLetters[n % 36]);
+        const int fd =
+            RetryOnEintr([&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+        seed = seed * 6364136223846793005ULL + 1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
 bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_code& ec)
 {
     ec.clear();
@@ -400,20 +430,15 @@ bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_c
         ec = std::make_error_code(std::errc::permission_denied);
         return false;
     }
-    std::string temp = target + ".XXXXXX";
-    TScopedFd fd(::mkstemp(temp.data()));
+    // A new file gets 0666 less the umask, applied by the kernel; a replaced one keeps its exact mode.
+    std::string temp;
+    TScopedFd fd(CreateFileBeside(target, exists ? existing.st_mode & 07777 : 0666, temp));
     if (fd.Get() < 0) {
         ec = LastError();
         return false;
     }
-    mode_t mode = existing.st_mode & 07777;
-    if (!exists) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
     bool ok = true;
-    if (::fchmod(fd.Get(), mode) != 0) {
+    if (exists && ::fchmod(fd.Get(), existing.st_mode & 07777) != 0) {
         ec = LastError();
         ok = false;
     }

@@ -1,12 +1,11 @@
-// POSIX implementation of the file finder's services of Find.h: directory enumeration, folder identity,
-// the local clock and the locale's date names.
+// POSIX implementation of Find.h (directory enumeration, folder identity) and Clock.h (the local clock, the
+// locale's date names).
+#include "os/Clock.h"
 #include "os/Find.h"
 #include "os/FindScan.h"
-#include "os/LocaleLayout.h"
 #include "os/PosixFd.h"
 #include "os/WildMatch.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -56,6 +55,7 @@ bool ToLocalTime(std::time_t seconds, long nanoseconds, TLocalTime& out)
     out.Minute = parts.tm_min;
     out.Second = parts.tm_sec;
     out.Millisecond = static_cast<int>(nanoseconds / 1000000);
+    out.DayOfWeek = parts.tm_wday + 1;
     return true;
 }
 
@@ -97,107 +97,15 @@ int OpenFolder(const std::string& path)
     return folder;
 }
 
-std::wstring LangInfo(nl_item item)
+// Keeps the default name when the locale gives none.
+void TakeLangInfo(std::wstring& name, nl_item item)
 {
     const char* text = ::nl_langinfo(item);
-    return text == nullptr ? std::wstring() : Utf8ToWide(text);
+    if (text != nullptr && *text != '\0')
+        name = Utf8ToWide(text);
 }
 
 } // namespace
-
-std::wstring LayoutFromStrftime(std::string_view layout)
-{
-    std::wstring out;
-    std::string literal;
-    auto flushLiteral = [&]() {
-        AppendLayoutLiteral(out, Utf8ToWide(literal));
-        literal.clear();
-    };
-    for (std::size_t i = 0; i < layout.size(); ++i) {
-        if (layout[i] != '%') {
-            literal.push_back(layout[i]);
-            continue;
-        }
-        ++i;
-        // glibc flags and the E/O modifiers change padding or digits only.
-        while (i < layout.size() && std::string_view("-_0^#EO").find(layout[i]) != std::string_view::npos)
-            ++i;
-        if (i >= layout.size())
-            return {};
-        const char* piece = nullptr;
-        switch (layout[i]) {
-        case 'd':
-            piece = "dd";
-            break;
-        case 'e':
-            piece = "d";
-            break;
-        case 'm':
-            piece = "mm";
-            break;
-        case 'y':
-        case 'Y':
-            piece = "yyyy";
-            break;
-        case 'b':
-        case 'h':
-            piece = "mmm";
-            break;
-        case 'B':
-            piece = "mmmm";
-            break;
-        case 'a':
-            piece = "ddd";
-            break;
-        case 'A':
-            piece = "dddd";
-            break;
-        case 'H':
-        case 'I':
-            piece = "hh";
-            break;
-        case 'M':
-            piece = "nn";
-            break;
-        case 'S':
-            piece = "ss";
-            break;
-        case 'D':
-            piece = "mm/dd/yyyy";
-            break;
-        case 'F':
-            piece = "yyyy-mm-dd";
-            break;
-        case 'T':
-        case 'r':
-            piece = "hh:nn:ss";
-            break;
-        case 'R':
-            piece = "hh:nn";
-            break;
-        case 'p':
-        case 'P':
-        case 'Z':
-        case 'z':
-            piece = "";
-            break;
-        case 'n':
-        case 't':
-            literal.push_back(' ');
-            continue;
-        case '%':
-            literal.push_back('%');
-            continue;
-        default:
-            return {};
-        }
-        flushLiteral();
-        out += Utf8ToWide(piece);
-    }
-    flushLiteral();
-    TrimLayoutBlanks(out);
-    return out;
-}
 
 TLocalTime LocalTimeNow()
 {
@@ -218,17 +126,13 @@ TLocaleDateNames LocaleDateNames()
     static constexpr nl_item kLongDays[7] = {DAY_1, DAY_2, DAY_3, DAY_4, DAY_5, DAY_6, DAY_7};
     TLocaleDateNames names;
     for (std::size_t i = 0; i < 12; ++i) {
-        names.ShortMonths[i] = LangInfo(kShortMonths[i]);
-        names.LongMonths[i] = LangInfo(kLongMonths[i]);
+        TakeLangInfo(names.ShortMonths[i], kShortMonths[i]);
+        TakeLangInfo(names.LongMonths[i], kLongMonths[i]);
     }
     for (std::size_t i = 0; i < 7; ++i) {
-        names.ShortDays[i] = LangInfo(kShortDays[i]);
-        names.LongDays[i] = LangInfo(kLongDays[i]);
+        TakeLangInfo(names.ShortDays[i], kShortDays[i]);
+        TakeLangInfo(names.LongDays[i], kLongDays[i]);
     }
-    const char* date = ::nl_langinfo(D_FMT);
-    const char* time = ::nl_langinfo(T_FMT);
-    names.ShortDateFormat = date == nullptr ? std::wstring() : LayoutFromStrftime(date);
-    names.LongTimeFormat = time == nullptr ? std::wstring() : LayoutFromStrftime(time);
     return names;
 }
 

@@ -6,9 +6,7 @@
 #include "os/System.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>

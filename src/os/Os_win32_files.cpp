@@ -1,11 +1,8 @@
 // Win32 implementation of the file services of Files.h.
 #include "os/Files.h"
-
-// The handle helpers need <windows.h> before them.
-// clang-format off
-#include <windows.h>
 #include "os/Win32Handle.h"
-// clang-format on
+
+#include <windows.h>
 
 #include <clocale>
 #include <cstring>

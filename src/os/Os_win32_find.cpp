@@ -1,15 +1,12 @@
-// Win32 implementation of the file finder's services of Find.h: directory enumeration, folder identity,
-// the local clock and the locale's date names.
+// Win32 implementation of Find.h (directory enumeration, folder identity) and Clock.h (the local clock, the
+// locale's date names).
+#include "os/Clock.h"
 #include "os/Find.h"
 #include "os/FindScan.h"
-#include "os/LocaleLayout.h"
 #include "os/Text.h"
-
-// The handle helpers need <windows.h> before them.
-// clang-format off
-#include <windows.h>
 #include "os/Win32Handle.h"
-// clang-format on
+
+#include <windows.h>
 
 #include <algorithm>
 #include <string>
@@ -50,6 +47,7 @@ bool FromSystemTime(const SYSTEMTIME& st, TLocalTime& out)
     out.Minute = st.wMinute;
     out.Second = st.wSecond;
     out.Millisecond = st.wMilliseconds;
+    out.DayOfWeek = st.wDayOfWeek + 1;
     return true;
 }
 
@@ -65,88 +63,16 @@ bool ToLocalTime(const FILETIME& utc, TLocalTime& out)
     return FromSystemTime(localParts, out);
 }
 
-std::wstring LocaleText(LCTYPE item)
+// Keeps the default name when the locale gives none.
+void TakeLocaleText(std::wstring& name, LCTYPE item)
 {
     wchar_t buffer[128] = {};
     const int n = ::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, item, buffer, static_cast<int>(std::size(buffer)));
-    return n > 1 ? std::wstring(buffer, static_cast<std::size_t>(n - 1)) : std::wstring();
+    if (n > 1)
+        name.assign(buffer, static_cast<std::size_t>(n - 1));
 }
 
 } // namespace
-
-std::wstring LayoutFromLocale(std::wstring_view layout)
-{
-    std::wstring out;
-    std::wstring literal;
-    auto flush = [&]() {
-        AppendLayoutLiteral(out, literal);
-        literal.clear();
-    };
-    std::size_t i = 0;
-    while (i < layout.size()) {
-        const wchar_t c = layout[i];
-        if (c == L'\'') {
-            // '' inside or outside a quoted run is one quote character.
-            std::size_t j = i + 1;
-            while (j < layout.size()) {
-                if (layout[j] == L'\'') {
-                    if (j + 1 < layout.size() && layout[j + 1] == L'\'') {
-                        literal.push_back(L'\'');
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                literal.push_back(layout[j++]);
-            }
-            i = j + 1;
-            continue;
-        }
-        std::size_t j = i + 1;
-        while (j < layout.size() && layout[j] == c)
-            ++j;
-        const std::size_t count = j - i;
-        std::wstring piece;
-        bool field = true;
-        switch (c) {
-        case L'd':
-            piece.assign(std::min<std::size_t>(count, 4), L'd');
-            break;
-        case L'M':
-            piece.assign(std::min<std::size_t>(count, 4), L'm');
-            break;
-        case L'y':
-            piece = L"yyyy";
-            break;
-        case L'H':
-        case L'h':
-            piece = L"hh";
-            break;
-        case L'm':
-            piece = L"nn";
-            break;
-        case L's':
-            piece = L"ss";
-            break;
-        case L'g':
-        case L't':
-            break;
-        default:
-            field = false;
-            break;
-        }
-        if (!field) {
-            literal.append(count, c);
-        } else if (!piece.empty()) {
-            flush();
-            out += piece;
-        }
-        i = j;
-    }
-    flush();
-    TrimLayoutBlanks(out);
-    return out;
-}
 
 TLocalTime LocalTimeNow()
 {
@@ -161,17 +87,15 @@ TLocaleDateNames LocaleDateNames()
 {
     TLocaleDateNames names;
     for (std::size_t i = 0; i < 12; ++i) {
-        names.ShortMonths[i] = LocaleText(static_cast<LCTYPE>(LOCALE_SABBREVMONTHNAME1 + i));
-        names.LongMonths[i] = LocaleText(static_cast<LCTYPE>(LOCALE_SMONTHNAME1 + i));
+        TakeLocaleText(names.ShortMonths[i], static_cast<LCTYPE>(LOCALE_SABBREVMONTHNAME1 + i));
+        TakeLocaleText(names.LongMonths[i], static_cast<LCTYPE>(LOCALE_SMONTHNAME1 + i));
     }
     // Windows counts the days from Monday (DAYNAME1) to Sunday (DAYNAME7); ours start on Sunday.
     for (std::size_t i = 0; i < 7; ++i) {
         const std::size_t fromMonday = (i + 6) % 7;
-        names.ShortDays[i] = LocaleText(static_cast<LCTYPE>(LOCALE_SABBREVDAYNAME1 + fromMonday));
-        names.LongDays[i] = LocaleText(static_cast<LCTYPE>(LOCALE_SDAYNAME1 + fromMonday));
+        TakeLocaleText(names.ShortDays[i], static_cast<LCTYPE>(LOCALE_SABBREVDAYNAME1 + fromMonday));
+        TakeLocaleText(names.LongDays[i], static_cast<LCTYPE>(LOCALE_SDAYNAME1 + fromMonday));
     }
-    names.ShortDateFormat = LayoutFromLocale(LocaleText(LOCALE_SSHORTDATE));
-    names.LongTimeFormat = LayoutFromLocale(LocaleText(LOCALE_STIMEFORMAT));
     return names;
 }
 

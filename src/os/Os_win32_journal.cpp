@@ -1,11 +1,10 @@
-// Win32 implementation of the journal services of Files.h: folders, file stamps, held append-only files.
+// Win32 implementation of the journal services of Files.h and System.h: folders, file stamps, held append-only
+// files.
 #include "os/Files.h"
 #include "os/System.h"
-
-// clang-format off
-#include <windows.h>
 #include "os/Win32Handle.h"
-// clang-format on
+
+#include <windows.h>
 
 #include <algorithm>
 #include <shlobj.h>

@@ -2,12 +2,9 @@
 // services of System.h.
 #include "os/System.h"
 #include "os/Text.h"
-
-// The handle helpers need <windows.h> before them.
-// clang-format off
-#include <windows.h>
 #include "os/Win32Handle.h"
-// clang-format on
+
+#include <windows.h>
 
 #include <cstring>
 #include <shlobj.h>

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-// Text services: the process locale, UTF-8 codecs, case rules, system error texts and the message
+// Text services: the process locale, UTF-8 and UTF-16 codecs, case rules, system error texts and the message
 // catalogue. Implemented in Utf8.cpp (the codecs, every platform) and Os_posix_text.cpp / Os_win32_text.cpp.
 namespace rivanome::os
 {
@@ -20,6 +20,9 @@ std::wstring Utf8ToWide(std::string_view bytes);
 std::string WideToUtf8(std::wstring_view text);
 // True when the bytes are well-formed UTF-8 (what Utf8ToWide decodes without escaping a byte).
 bool IsValidUtf8(std::string_view bytes);
+// UTF-16 bytes (no byte-order mark) -> text; an odd last byte is dropped, lone surrogates are kept as they
+// are, so text with escaped bytes written as UTF-16 reads back unchanged.
+std::wstring Utf16ToWide(std::string_view bytes, bool bigEndian);
 // Appends one Unicode code point: a surrogate pair where wchar_t has 16 bits.
 void AppendCodePoint(std::wstring& out, char32_t cp);
 

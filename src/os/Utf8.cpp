@@ -137,4 +137,32 @@ std::string WideToUtf8(std::wstring_view text)
     return out;
 }
 
+std::wstring Utf16ToWide(std::string_view bytes, bool bigEndian)
+{
+    std::wstring out;
+    out.reserve(bytes.size() / 2);
+    // An odd last byte is half a character: dropped.
+    const std::size_t count = bytes.size() / 2;
+    auto unitAt = [&](std::size_t k) {
+        const auto a = static_cast<unsigned char>(bytes[2 * k]);
+        const auto b = static_cast<unsigned char>(bytes[2 * k + 1]);
+        return bigEndian ? static_cast<char32_t>((a << 8) | b) : static_cast<char32_t>((b << 8) | a);
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        const char32_t unit = unitAt(k);
+        if (!kWide16 && unit >= 0xD800 && unit <= 0xDBFF && k + 1 < count) {
+            const char32_t next = unitAt(k + 1);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                out.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00)));
+                ++k;
+                continue;
+            }
+        }
+        // A lone surrogate stays: on POSIX it is how a name's byte that is not UTF-8 is held, so such a name
+        // written to a UTF-16 file reads back as the same name.
+        out.push_back(static_cast<wchar_t>(unit));
+    }
+    return out;
+}
+
 } // namespace rivanome::os

@@ -1,6 +1,7 @@
 #include "renaming/InvoiceReader.h"
 
 #include "VyxFunct/Codepage.h"
+#include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Files.h"
 #include "os/System.h"
 #include "os/Text.h"
@@ -14,8 +15,6 @@ namespace rivanome
 {
 namespace
 {
-
-constexpr bool kWide16 = sizeof(wchar_t) == 2;
 
 bool IsHighSurrogate(wchar_t c)
 {
@@ -51,29 +50,6 @@ std::wstring DecodeUtf8OrCp1252(std::string_view bytes)
         in = runEnd;
     }
     text.resize(static_cast<std::size_t>(out - text.data()));
-    return text;
-}
-
-std::wstring DecodeUtf16(std::string_view bytes, bool bigEndian)
-{
-    std::wstring text;
-    text.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-        const auto unit = static_cast<char32_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0);
-        if (!kWide16 && unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
-            const auto c0 = static_cast<unsigned char>(bytes[i + 2]);
-            const auto c1 = static_cast<unsigned char>(bytes[i + 3]);
-            const auto low = static_cast<char32_t>(bigEndian ? (c0 << 8) | c1 : (c1 << 8) | c0);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                os::AppendCodePoint(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        text.push_back(static_cast<wchar_t>(unit));
-    }
     return text;
 }
 
@@ -119,9 +95,9 @@ std::wstring DecodeHeadText(std::string_view bytes)
     if (bytes.starts_with("\xEF\xBB\xBF"))
         return DecodeUtf8OrCp1252(bytes.substr(3));
     if (bytes.starts_with("\xFF\xFE")) {
-        text = DecodeUtf16(bytes.substr(2), false);
+        text = os::Utf16ToWide(bytes.substr(2), false);
     } else if (bytes.starts_with("\xFE\xFF")) {
-        text = DecodeUtf16(bytes.substr(2), true);
+        text = os::Utf16ToWide(bytes.substr(2), true);
     } else if (IsCp1252Name(DeclaredEncoding(bytes))) {
         text = vyx::Cp1252ToWide(bytes);
     } else {
@@ -155,15 +131,8 @@ bool ParseReference(std::wstring_view text, std::size_t at, char32_t& cp, std::s
         return false;
     char32_t value = 0;
     for (const wchar_t c : digits) {
-        int digit = -1;
-        if (c >= L'0' && c <= L'9') {
-            digit = c - L'0';
-        } else if (hex && c >= L'a' && c <= L'f') {
-            digit = c - L'a' + 10;
-        } else if (hex && c >= L'A' && c <= L'F') {
-            digit = c - L'A' + 10;
-        }
-        if (digit < 0)
+        const int digit = vyx::HexDigitValue(c);
+        if (digit < 0 || digit >= (hex ? 16 : 10))
             return false;
         value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
         if (value > 0x10FFFF)

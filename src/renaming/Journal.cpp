@@ -94,7 +94,7 @@ bool ParseHex(std::wstring_view text, unsigned& value)
 {
     value = 0;
     for (const wchar_t c : text) {
-        const int digit = c >= L'0' && c <= L'9' ? c - L'0' : c >= L'A' && c <= L'F' ? c - L'A' + 10 : -1;
+        const int digit = vyx::HexDigitValue(c);
         if (digit < 0)
             return false;
         value = value * 16 + static_cast<unsigned>(digit);

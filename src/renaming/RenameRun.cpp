@@ -6,6 +6,7 @@
 #include "os/Files.h"
 #include "os/Find.h"
 #include "os/System.h"
+#include "os/Text.h"
 #include "renaming/FileOps.h"
 #include "renaming/Journal.h"
 #include "renaming/KnownNames.h"
@@ -33,11 +34,6 @@ std::size_t ReadAheadFromEnvironment()
 {
     std::wstring value;
     return os::FindEnvVar(L"RIVANOME_READ_AHEAD", value) && value == L"0" ? 0 : kReadAheadFiles;
-}
-
-bool HasWildcard(std::wstring_view path)
-{
-    return path.find_first_of(L"?*") != std::wstring_view::npos;
 }
 
 // The text without one pair of double quotes around it, as Explorer's "Copia come percorso" gives a path.
@@ -81,7 +77,7 @@ std::vector<std::wstring> ListInputFiles(TRunEvents& events, std::wstring path, 
         path = vyx::IncludeTrailingDelimiter(path) + L"*.*";
     } else if (os::FileExists(path)) {
         return {path};
-    } else if (!HasWildcard(path)) {
+    } else if (!vyx::HasWildcard(path)) {
         events.Log(L"Il file \"" + vyx::ShownName(path) + L"\" non esiste.");
         return {};
     }

@@ -9,14 +9,6 @@ namespace rivanome::vyx
 namespace
 {
 
-TLocaleNames EnglishNames(std::wstring_view date = L"dd/mm/yyyy", std::wstring_view time = L"hh:nn:ss")
-{
-    TLocaleNames names;
-    names.ShortDateFormat = date;
-    names.LongTimeFormat = time;
-    return names;
-}
-
 TDateTime Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
     TDateTime value = 0;
@@ -29,7 +21,7 @@ TEST(DateTimeTest, EncodeAndDecode_KnownNumbers)
     struct Case
     {
         const char* what;
-        TDateTimeParts parts;
+        TLocalTime parts;
         double number;
         int dayOfWeek;
     };
@@ -48,7 +40,7 @@ TEST(DateTimeTest, EncodeAndDecode_KnownNumbers)
         TDateTime value = -1;
         ASSERT_TRUE(EncodeDateTime(c.parts, value));
         EXPECT_NEAR(value, c.number, 1e-9);
-        const TDateTimeParts back = DecodeDateTime(c.number);
+        const TLocalTime back = DecodeDateTime(c.number);
         EXPECT_EQ(back.Year, c.parts.Year);
         EXPECT_EQ(back.Month, c.parts.Month);
         EXPECT_EQ(back.Day, c.parts.Day);
@@ -62,12 +54,12 @@ TEST(DateTimeTest, EncodeAndDecode_KnownNumbers)
 
 TEST(DateTimeTest, Encode_OutOfRangeParts_FailsWithZero)
 {
-    const TDateTimeParts bad[] = {
+    const TLocalTime bad[] = {
         {2023, 2, 29, 0, 0, 0, 0, 0}, {1900, 2, 29, 0, 0, 0, 0, 0}, {2024, 13, 1, 0, 0, 0, 0, 0},
         {2024, 4, 31, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0, 0, 0},     {10000, 1, 1, 0, 0, 0, 0, 0},
         {2024, 1, 1, 24, 0, 0, 0, 0}, {2024, 1, 1, 0, 60, 0, 0, 0}, {2024, 1, 1, 0, 0, 0, 1000, 0},
     };
-    for (const TDateTimeParts& parts : bad) {
+    for (const TLocalTime& parts : bad) {
         SCOPED_TRACE(std::to_string(parts.Year) + "-" + std::to_string(parts.Month) + "-" + std::to_string(parts.Day));
         TDateTime value = 5;
         EXPECT_FALSE(EncodeDateTime(parts, value));
@@ -77,7 +69,7 @@ TEST(DateTimeTest, Encode_OutOfRangeParts_FailsWithZero)
 
 TEST(DateTimeTest, Decode_RoundsToTheMillisecondAcrossMidnight)
 {
-    const TDateTimeParts p = DecodeDateTime(1.0 - 1e-10);
+    const TLocalTime p = DecodeDateTime(1.0 - 1e-10);
     EXPECT_EQ(p.Day, 31);
     EXPECT_EQ(p.Hour, 0);
     EXPECT_EQ(p.Millisecond, 0);
@@ -85,7 +77,7 @@ TEST(DateTimeTest, Decode_RoundsToTheMillisecondAcrossMidnight)
 
 TEST(DateTimeTest, FormatDateTime_ValueOutOfRangeGivesDayZeroNotACrash)
 {
-    const TLocaleNames names = EnglishNames();
+    const TLocaleDateNames names; // English
     for (const TDateTime value : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e10}) {
         SCOPED_TRACE(value);
         EXPECT_EQ(FormatDateTime(L"dddd ddd dd/mm/yyyy", value, names), L"Saturday Sat 30/12/1899");
@@ -94,7 +86,7 @@ TEST(DateTimeTest, FormatDateTime_ValueOutOfRangeGivesDayZeroNotACrash)
 
 TEST(DateTimeTest, FormatDateTime_PatternLetters)
 {
-    const TLocaleNames names = EnglishNames();
+    const TLocaleDateNames names; // English
     const TDateTime at = Make(2024, 3, 5, 14, 7, 9, 45);
     struct Case
     {
@@ -138,62 +130,8 @@ TEST(DateTimeTest, FormatDateTime_PatternLetters)
     }
 }
 
-TEST(DateTimeTest, DateTimeToText_RoundTripsToTheSecondUnderSeveralLayouts)
+TEST(DateTimeTest, UserLocaleNames_AreFilled)
 {
-    struct Layout
-    {
-        const wchar_t* date;
-        const wchar_t* time;
-    };
-    const Layout layouts[] = {
-        {L"dd/mm/yyyy", L"hh:nn:ss"}, {L"mm/dd/yyyy", L"hh:nn:ss"},  {L"yyyy-mm-dd", L"hh.nn.ss"},
-        {L"d.m.yyyy", L"h:nn:ss"},    {L"dd mmm yyyy", L"hh:nn:ss"}, {L"dddd d mmmm yyyy", L"\"h\"hh nn ss"},
-    };
-    const TDateTime values[] = {Make(2024, 3, 5, 14, 7, 9, 450), Make(1999, 12, 31, 23, 59, 59), Make(2024, 1, 2),
-                                Make(1850, 6, 7, 1, 2, 3), Make(2031, 11, 30, 0, 0, 1)};
-    for (const Layout& layout : layouts) {
-        const TLocaleNames names = EnglishNames(layout.date, layout.time);
-        for (const TDateTime value : values) {
-            const std::wstring text = DateTimeToText(value, names);
-            SCOPED_TRACE(::testing::PrintToString(text));
-            TDateTime back = -1;
-            ASSERT_TRUE(TextToDateTime(text, back, names));
-            EXPECT_EQ(FormatDateTime(L"yyyymmddhhnnss", back, names), FormatDateTime(L"yyyymmddhhnnss", value, names));
-        }
-    }
-}
-
-TEST(DateTimeTest, DateTimeToText_LeavesMidnightOut)
-{
-    const TLocaleNames names = EnglishNames();
-    EXPECT_EQ(DateTimeToText(Make(2024, 3, 5), names), L"05/03/2024");
-    EXPECT_EQ(DateTimeToText(Make(2024, 3, 5, 0, 0, 0, 500), names), L"05/03/2024");
-    EXPECT_EQ(DateTimeToText(Make(2024, 3, 5, 0, 0, 1), names), L"05/03/2024 00:00:01");
-}
-
-TEST(DateTimeTest, TextToDateTime_RejectsWhatDoesNotRead)
-{
-    const TLocaleNames names = EnglishNames();
-    const wchar_t* bad[] = {
-        L"",           L"   ",   L"NULL",         L"31/02/2024", L"05/03/2024 25:00:00", L"05/03/2024 12:00:00 x",
-        L"05-03-2024", L"05/03", L"05/03/2024 12"};
-    for (const wchar_t* text : bad) {
-        SCOPED_TRACE(::testing::PrintToString(std::wstring(text)));
-        TDateTime value = 7;
-        EXPECT_FALSE(TextToDateTime(text, value, names));
-        EXPECT_EQ(value, 0.0);
-    }
-    TDateTime value = 0;
-    ASSERT_TRUE(TextToDateTime(L"  5/3/24  ", value, names));
-    EXPECT_EQ(FormatDateTime(L"yyyy-mm-dd", value, names), L"2024-03-05");
-}
-
-TEST(DateTimeTest, UserLocale_DefaultTextRoundTrips)
-{
-    const TDateTime value = Make(2024, 3, 5, 14, 7, 9);
-    TDateTime back = 0;
-    ASSERT_TRUE(TextToDateTime(DateTimeToText(value), back)) << ::testing::PrintToString(DateTimeToText(value));
-    EXPECT_EQ(std::llround(back * 86400), std::llround(value * 86400));
     for (const auto& name : UserLocaleNames().LongMonths)
         EXPECT_FALSE(name.empty());
 }

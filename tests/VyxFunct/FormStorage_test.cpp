@@ -165,6 +165,7 @@ TEST_F(FormStorageTest, Utf8BomFile_KeepsBomOrderAndOtherSections)
                                     "cbModifica02_Checked=FALSE\r\n\r\n");
 }
 
+// NOLINTNEXTLINE(readability-function-size): one table of cases with the screens they run on.
 TEST_F(FormStorageTest, Restore_PlacementAcceptedOnlyWhenItFits)
 {
     struct Case

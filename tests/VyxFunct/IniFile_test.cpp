@@ -1,7 +1,6 @@
 #include "TempDirTest.h"
 #include "VyxFunct/IniFile.h"
 #include "os/Files.h"
-#include "os/System.h"
 #include "os/Text.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +11,6 @@ namespace rivanome::vyx
 {
 namespace
 {
-
-using Names = std::vector<std::wstring>;
 
 TEST(IniFile, Read_FollowsTheProfileRules)
 {
@@ -36,9 +33,6 @@ TEST(IniFile, Read_FollowsTheProfileRules)
                 L"uno=altra\r\n"
                 L"[lumetra_connect]\r\n"
                 L"otto=ignorata\r\n");
-    EXPECT_EQ(ini.ReadSectionNames(), (Names{L"Lumetra_Connect", L"altra", L"lumetra_connect"}));
-    EXPECT_EQ(ini.ReadKeyNames(L"lumetra_connect"),
-              (Names{L"Uno", L"due", L"tre", L"quattro", L"cinque", L"sei", L"UNO"}));
     struct Case
     {
         const wchar_t* key;
@@ -90,9 +84,6 @@ TEST(IniFile, Write_KeepsEverythingElse)
     ini.WriteString(L"Nuova", L"A", L"b");
     EXPECT_EQ(ini.Text(), L"; commento\r\n[FormRivanome]\r\nTop=10\r\nLeft=30\r\nWidth=640\r\n\r\n[Altro]\r\nX=1\r\n"
                           L"\r\n[Nuova]\r\nA=b\r\n");
-    ini.DeleteKey(L"formrivanome", L"top");
-    ini.EraseSection(L"altro");
-    EXPECT_EQ(ini.Text(), L"; commento\r\n[FormRivanome]\r\nLeft=30\r\nWidth=640\r\n\r\n[Nuova]\r\nA=b\r\n");
 }
 
 TEST(IniFile, Write_ValuesReadBackAsWritten)
@@ -106,8 +97,6 @@ TEST(IniFile, Write_ValuesReadBackAsWritten)
     }
     // A line break in a value never opens a line of its own.
     ini.WriteString(L"s", L"k", L"a\r\n[x]\nb=c");
-    EXPECT_EQ(ini.ReadSectionNames(), (Names{L"s"}));
-    EXPECT_EQ(ini.ReadKeyNames(L"s"), (Names{L"k"}));
     const std::wstring lineBreak(os::NativeLineBreak());
     EXPECT_EQ(ini.Text(), L"[s]" + lineBreak + L"k=a  [x] b=c" + lineBreak);
 }
@@ -197,7 +186,7 @@ TEST_F(IniFileTest, LoadAndSave_Failures)
     TIniFile ini;
     EXPECT_FALSE(ini.LoadFromFile(PathOf(L"manca.ini"), ec));
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
-    EXPECT_TRUE(ini.ReadSectionNames().empty());
+    EXPECT_EQ(ini.Text(), L"");
     ini.WriteString(L"s", L"k", L"v");
     ASSERT_TRUE(ini.SaveToFile(PathOf(L"nuovo.ini"), ec)) << ec.message();
     // A new file gets the platform's line break (CR LF on Windows).

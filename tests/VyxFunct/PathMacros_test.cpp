@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
-#include <vector>
 
 namespace rivanome::vyx
 {
@@ -18,9 +17,9 @@ namespace
 
 using test::NativePath;
 
-TLocaleNames ItalianNames()
+TLocaleDateNames ItalianNames()
 {
-    TLocaleNames names;
+    TLocaleDateNames names;
     names.ShortMonths = {L"gen", L"feb", L"mar", L"apr", L"mag", L"giu",
                          L"lug", L"ago", L"set", L"ott", L"nov", L"dic"};
     names.LongMonths = {L"gennaio", L"febbraio", L"marzo",     L"aprile",  L"maggio",   L"giugno",
@@ -32,7 +31,7 @@ TLocaleNames ItalianNames()
 
 TDateTime At(int year, int month, int day, int hour, int minute, int second, int ms)
 {
-    TDateTimeParts parts;
+    TLocalTime parts;
     parts.Year = year;
     parts.Month = month;
     parts.Day = day;
@@ -82,7 +81,7 @@ protected:
                                          {os::kCsidlCommonDocuments, L"/srv/pubblica/Documenti"},
                                          {os::kCsidlSystem, L"/usr/lib"}};
     std::map<int, int> fFolderQueries;
-    TLocaleNames fNames = ItalianNames();
+    TLocaleDateNames fNames = ItalianNames();
     // Tuesday, 5 March 2024, 14:07:09 and 45 ms.
     TDateTime fNow = At(2024, 3, 5, 14, 7, 9, 45);
     TMacroContext fContext;

@@ -1,5 +1,6 @@
 #include "TempDirTest.h"
 #include "VyxFunct/TextFile.h"
+#include "os/Text.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -77,17 +78,16 @@ TEST(TextFile, Utf16_CarriesCharactersBeyondTheBasicPlane)
         EXPECT_EQ(DecodeText(EncodeText(text, encoding), found), text);
         EXPECT_EQ(found, encoding);
     }
-    // A lone surrogate in the file is replaced, never taken for something else.
+    // A lone surrogate stays as it is, so a name that is not UTF-8 (its bytes held as U+DC80..U+DCFF) comes
+    // back unchanged from a UTF-16 file.
     TTextEncoding found = TTextEncoding::Utf8;
     const std::wstring decoded = DecodeText(std::string("\xFF\xFE\x80\xDC"
                                                         "a\0",
                                                         6),
                                             found);
-    if constexpr (sizeof(wchar_t) == 4) {
-        EXPECT_EQ(decoded, L"\uFFFDa");
-    } else {
-        EXPECT_EQ(decoded, std::wstring({static_cast<wchar_t>(0xDC80), L'a'}));
-    }
+    EXPECT_EQ(decoded, std::wstring({static_cast<wchar_t>(0xDC80), L'a'}));
+    const std::wstring name = os::Utf8ToWide("fattura\xE8.xml");
+    EXPECT_EQ(DecodeText(EncodeText(name, TTextEncoding::Utf16Le), found), name);
 }
 
 TEST(TextFile, SplitLines_AtCrLfLfAndCr)

@@ -50,6 +50,9 @@ TEST(CharacterHelpers, HexDeleteAndTrim)
     EXPECT_FALSE(IsHexText(L""));
     EXPECT_FALSE(IsHexText(L"00G"));
     EXPECT_FALSE(IsHexText(L"\uFF10")); // full-width digit
+    EXPECT_EQ(HexDigitValue(L'7') * 100 + HexDigitValue(L'c') * 10 + HexDigitValue(L'F'), 7 * 100 + 12 * 10 + 15);
+    EXPECT_EQ(HexDigitValue(L'g'), -1);
+    EXPECT_EQ(HexDigitValue(static_cast<wchar_t>(0x146)), -1); // "F" + 256 is not "F"
     EXPECT_EQ(DeleteChars(L"a?b*c&d$e\u00A3f\"g%h|i", L"?*&$\u00A3\"%|"), L"abcdefghi");
     EXPECT_EQ(DeleteChars(L"AaA", L"a"), L"AA");
     EXPECT_EQ(DeleteControlChars(std::wstring(L"a\tb\r\nc\x1F d\0e", 11)), L"abc de");

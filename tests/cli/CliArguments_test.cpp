@@ -10,6 +10,7 @@ namespace rivanome::cli
 namespace
 {
 
+// NOLINTNEXTLINE(readability-function-size): one table of cases, a row per command line.
 TEST(ParseCliArguments, OptionsInputsAndMistakes)
 {
     using enum TCliCommand;

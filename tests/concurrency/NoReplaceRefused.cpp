@@ -2,6 +2,9 @@
 // CIFS mounts refuse it, so every move takes the reservation way.
 #include <cerrno>
 
+// The declaration every function with external linkage has; the shim includes no header that has it.
+extern "C" int renameat2(int oldDirFd, const char* oldPath, int newDirFd, const char* newPath, unsigned int flags);
+
 extern "C" int renameat2(int /*oldDirFd*/, const char* /*oldPath*/, int /*newDirFd*/, const char* /*newPath*/,
                          unsigned int /*flags*/)
 {

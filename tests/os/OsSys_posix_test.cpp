@@ -148,5 +148,18 @@ TEST_F(OsSysTest, WriteWholeFile_ReplacesInOnePieceKeepingMode)
     EXPECT_EQ(NativeLineBreak(), L"\n");
 }
 
+TEST_F(OsSysTest, WriteWholeFile_NewFileTakesTheUmask)
+{
+    std::error_code ec;
+    const mode_t previous = ::umask(027);
+    const bool written = WriteWholeFile(PathOf(L"nuovo.ini"), "x", ec);
+    ::umask(previous);
+    ASSERT_TRUE(written) << ec.message();
+    struct stat st = {};
+    ASSERT_EQ(::stat(Utf8(PathOf(L"nuovo.ini")).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ListNames(), L"nuovo.ini");
+}
+
 } // namespace
 } // namespace rivanome::os

@@ -1,7 +1,6 @@
 // POSIX meanings of the seam: locks, special files, names that are not UTF-8.
 #include "TempDirTest.h"
 #include "os/Files.h"
-#include "os/LocaleLayout.h"
 #include "os/Text.h"
 
 #include <csignal>
@@ -24,34 +23,6 @@ namespace
 class OsPosix : public test::TempDirTest
 {
 };
-
-TEST(OsPosixLocale, StrftimeLayoutsInPatternLetters)
-{
-    struct Case
-    {
-        const char* layout;
-        const wchar_t* pattern;
-        const char* what;
-    };
-    constexpr Case cases[] = {
-        {"%d/%m/%Y", L"dd/mm/yyyy", "Italian date"},
-        {"%m/%d/%y", L"mm/dd/yyyy", "two-digit year becomes four"},
-        {"%-d.%-m.%Y", L"dd.mm.yyyy", "glibc padding flags ignored"},
-        {"%a %e %b %Y", L"ddd d mmm yyyy", "names and unpadded day"},
-        {"%A %d %B", L"dddd dd mmmm", "long names"},
-        {"%D|%F", L"mm/dd/yyyy|yyyy-mm-dd", "composite dates"},
-        {"%H:%M:%S", L"hh:nn:ss", "24-hour time"},
-        {"%I:%M:%S %p", L"hh:nn:ss", "12-hour time: 24 hours, AM/PM and its blank dropped"},
-        {"%T %Z", L"hh:nn:ss", "zone dropped"},
-        {"%d de %B", L"dd\" de \"mmmm", "literal with letters quoted"},
-        {"%Q", L"", "unknown conversion"},
-        {"%d/%", L"", "conversion cut short"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(LayoutFromStrftime(c.layout), c.pattern);
-    }
-}
 
 TEST_F(OsPosix, LockedFileIsNotWritable)
 {

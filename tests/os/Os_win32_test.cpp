@@ -1,7 +1,6 @@
 // Windows meanings of the seam: letter case, sharing modes, attributes, devices, system folders.
 #include "os/Files.h"
 #include "os/Find.h"
-#include "os/LocaleLayout.h"
 #include "os/System.h"
 #include "os/Text.h"
 
@@ -26,32 +25,6 @@ namespace
 {
 
 using test::ReadBytes;
-
-TEST(OsWin32Locale, LocaleLayoutsInPatternLetters)
-{
-    struct Case
-    {
-        const wchar_t* layout;
-        const wchar_t* pattern;
-        const char* what;
-    };
-    constexpr Case cases[] = {
-        {L"dd/MM/yyyy", L"dd/mm/yyyy", "Italian date"},
-        {L"d/M/yy", L"d/m/yyyy", "two-digit year becomes four"},
-        {L"dddd, d MMMM yyyy", L"dddd, d mmmm yyyy", "long names"},
-        {L"ddd dd MMM", L"ddd dd mmm", "short names"},
-        {L"HH.mm.ss", L"hh.nn.ss", "24-hour time"},
-        {L"h:mm:ss tt", L"hh:nn:ss", "12-hour time: 24 hours, AM/PM and its blank dropped"},
-        {L"dd 'de' MMMM", L"dd\" de \"mmmm", "quoted literal with letters stays quoted"},
-        {L"yyyy'\u5E74'M'\u6708'd'\u65E5'", L"yyyy\u5E74m\u6708d\u65E5", "literal without Latin letters unquoted"},
-        {L"'''x'''", L"\"'x'\"", "a doubled quote is one quote character"},
-        {L"g yyyy", L"yyyy", "era dropped"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(LayoutFromLocale(c.layout), c.pattern);
-    }
-}
 
 class OsWin32 : public test::TempDirTest
 {
@@ -358,19 +331,12 @@ TEST(OsWin32System, LocalAddressIsDottedOrAnError)
     EXPECT_EQ(dots, 3);
 }
 
-TEST(OsWin32System, LocaleLayoutsUseFormatDateTimeLetters)
+TEST(OsWin32System, LocaleDateNamesAreFilled)
 {
     const TLocaleDateNames names = LocaleDateNames();
     for (const auto& month : names.LongMonths)
         EXPECT_FALSE(month.empty());
     EXPECT_NE(names.LongDays[0], names.LongDays[1]);
-    EXPECT_NE(names.ShortDateFormat.find(L"yyyy"), std::wstring::npos) << WideToUtf8(names.ShortDateFormat);
-    EXPECT_NE(names.ShortDateFormat.find(L'm'), std::wstring::npos);
-    EXPECT_NE(names.ShortDateFormat.find(L'd'), std::wstring::npos);
-    EXPECT_NE(names.LongTimeFormat.find(L"hh"), std::wstring::npos) << WideToUtf8(names.LongTimeFormat);
-    EXPECT_NE(names.LongTimeFormat.find(L"nn"), std::wstring::npos);
-    EXPECT_NE(names.LongTimeFormat.find(L"ss"), std::wstring::npos);
-    EXPECT_EQ(names.LongTimeFormat.find(L't'), std::wstring::npos);
 }
 
 TEST(OsWin32System, SystemErrorsReadAsText)

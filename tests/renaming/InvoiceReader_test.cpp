@@ -342,6 +342,7 @@ TEST(FindInvoiceFields, IdAndNameComeFromThePartysOwnElement)
 }
 
 // Real invoices from public sources (tests/data/NOTICE.md).
+// NOLINTNEXTLINE(readability-function-size): one table of cases, a row per sample.
 TEST(FindInvoiceFields, RealSamples)
 {
     struct Case

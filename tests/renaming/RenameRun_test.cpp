@@ -89,6 +89,7 @@ private:
     test::TTraceCapture fTrace; // keeps the run's trace lines off the debug channel
 };
 
+// NOLINTNEXTLINE(readability-function-size): one table of cases, a row per input.
 TEST_F(RenameRunTest, InputsAndTheirLogs)
 {
     const std::wstring d(1, os::PathDelimiter());

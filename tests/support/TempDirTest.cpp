@@ -1,7 +1,6 @@
 #include "TempDirTest.h"
 
 #include "os/Files.h"
-#include "os/System.h"
 #include "os/Text.h"
 
 #include <algorithm>
