@@ -102,4 +102,9 @@ std::size_t TKnownNamesFileOps::MaxNameBytes(std::wstring_view folder)
     return fInner.MaxNameBytes(folder);
 }
 
+bool TKnownNamesFileOps::GetFileStamp(std::wstring_view path, os::TFileStamp& stamp)
+{
+    return fInner.GetFileStamp(path, stamp);
+}
+
 } // namespace rivanome

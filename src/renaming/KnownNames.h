@@ -34,6 +34,7 @@ public:
     bool EntryExists(std::wstring_view path) override;
     bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
     std::size_t MaxNameBytes(std::wstring_view folder) override;
+    bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override;
 
 private:
     struct TFolder;

@@ -70,6 +70,7 @@ public:
         return fOs.MoveNoReplace(file, from, to, ec);
     }
     std::size_t MaxNameBytes(std::wstring_view folder) override { return fOs.MaxNameBytes(folder); }
+    bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override { return fOs.GetFileStamp(path, stamp); }
 
     int existenceTests = 0;
     std::function<void(std::wstring_view path)> beforeProbe;

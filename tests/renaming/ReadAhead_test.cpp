@@ -69,6 +69,7 @@ public:
         return fOs.MoveNoReplace(static_cast<TWatchedFile&>(file).Inner(), from, to, ec);
     }
     std::size_t MaxNameBytes(std::wstring_view folder) override { return fOs.MaxNameBytes(folder); }
+    bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override { return fOs.GetFileStamp(path, stamp); }
 
 private:
     class TWatchedFile final : public TOpenFile
