@@ -94,25 +94,15 @@ std::wstring Lower(std::wstring text)
 
 std::string Bytes(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return test::ReadBytes(path.wstring());
 }
 
 class KnownNamesTest : public test::TempDirTest
 {
 protected:
-    // Every file of the folder with its bytes, to compare two folders after their runs.
     std::vector<std::string> Contents(const std::wstring& relative) const
     {
-        std::vector<std::string> files;
-        const std::filesystem::path root = test::FsPath(PathOf(relative));
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-            const std::u8string name = entry.path().lexically_relative(root).generic_u8string();
-            files.push_back(std::string(name.begin(), name.end()) + "=" +
-                            (entry.is_regular_file() ? Bytes(entry.path()) : "<folder>"));
-        }
-        std::sort(files.begin(), files.end());
-        return files;
+        return test::FolderContents(PathOf(relative));
     }
 
     test::TTraceCapture fTrace;

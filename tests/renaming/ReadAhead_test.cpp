@@ -160,25 +160,15 @@ private:
 
 std::string Bytes(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return test::ReadBytes(path.wstring());
 }
 
 class ReadAheadTest : public test::TempDirTest
 {
 protected:
-    // Every file under the folder with its bytes, sorted: the two runs' folders must end alike.
     std::vector<std::string> Contents(const std::wstring& relative) const
     {
-        std::vector<std::string> files;
-        const std::filesystem::path root = test::FsPath(PathOf(relative));
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-            const std::u8string name = entry.path().lexically_relative(root).generic_u8string();
-            files.push_back(std::string(name.begin(), name.end()) + "=" +
-                            (entry.is_regular_file() ? Bytes(entry.path()) : "<folder>"));
-        }
-        std::sort(files.begin(), files.end());
-        return files;
+        return test::FolderContents(PathOf(relative));
     }
     // Each named file of the folder can be opened for writing with no sharing: nothing of the run holds it.
     void ExpectNoneHeld(const std::wstring& folder, const std::vector<std::wstring>& names) const

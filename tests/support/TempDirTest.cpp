@@ -56,6 +56,22 @@ std::string ReadBytes(std::wstring_view path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::string> FolderContents(std::wstring_view folder)
+{
+    std::vector<std::string> files;
+    const std::filesystem::path root = FsPath(folder);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::u8string name = entry.path().lexically_relative(root).generic_u8string();
+        std::ifstream in(entry.path(), std::ios::binary);
+        files.push_back(std::string(name.begin(), name.end()) + "=" +
+                        (entry.is_regular_file()
+                             ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())
+                             : "<folder>"));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 std::string Utf8(std::wstring_view text)
 {
     return os::WideToUtf8(text);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rivanome::test
 {
@@ -13,6 +14,9 @@ namespace rivanome::test
 std::filesystem::path FsPath(std::wstring_view path);
 // Bytes of a file; empty when it cannot be read.
 std::string ReadBytes(std::wstring_view path);
+// Every entry under the folder as "relative/name=bytes" ("=<folder>" for folders), sorted: two folders that
+// ended alike give the same list.
+std::vector<std::string> FolderContents(std::wstring_view folder);
 // UTF-8 bytes of a text (for fixtures written as UTF-8).
 std::string Utf8(std::wstring_view text);
 // A path written with "/" in a test, with the platform's delimiter in its place.
