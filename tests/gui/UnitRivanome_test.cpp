@@ -538,7 +538,7 @@ TEST_F(GuiTest, Progress_BarBesideTheButtonsWhileARunLasts)
             besideTheButtons = bar.geometry().left() > form.btnAnnulla->geometry().right() &&
                                bar.geometry().intersects(QRect(0, form.btnAnnulla->y(), form.width(), 1));
         };
-        (void)RenameRun(events);
+        (void)RenameRun(events, {PathOf(L"state"), {}});
     });
     QTest::keyClick(&form, Qt::Key_F7);
     EXPECT_EQ(seen.join(u' ').toStdString(), "0/3 1/3 2/3");
