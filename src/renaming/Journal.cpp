@@ -162,7 +162,8 @@ std::uint64_t StartKey(std::int64_t utcMilliseconds)
     const TBrokenDown t = BreakDown(utcMilliseconds);
     const std::int64_t ms = t.Milliseconds;
     const std::int64_t hms = ms / 3600000 * 10000 + ms / 60000 % 60 * 100 + ms / 1000 % 60;
-    return static_cast<std::uint64_t>(((t.Year * 10000 + t.Month * 100 + t.Day) * 1000000 + hms) * 1000 + ms % 1000);
+    const std::int64_t date = t.Year * 10000 + std::int64_t{t.Month} * 100 + t.Day;
+    return static_cast<std::uint64_t>((date * 1000000 + hms) * 1000 + ms % 1000);
 }
 
 std::int64_t UtcFromStartKey(std::uint64_t key)
@@ -287,6 +288,46 @@ std::wstring JournalFolderOf(const TJournalPlace& place)
     return place.Folder.empty() ? os::JournalFolder() : place.Folder;
 }
 
+namespace
+{
+
+// A move's line. Four fields: an older version's line, written after its move. Six: written before it.
+void ParseMove(const std::vector<std::wstring_view>& fields, TJournal& journal)
+{
+    TJournalEntry move{UnescapeJournalField(fields[0]),
+                       UnescapeJournalField(fields[1]),
+                       {},
+                       fields.size() == 4 ? TMoveState::Moved : TMoveState::Unconfirmed,
+                       TUndoMark::Open};
+    // A line cut short by a crash is no move we can vouch for.
+    if (!ParseNumber(fields[2], move.Stamp.Size) || !ParseNumber(fields[3], move.Stamp.ModTime))
+        return;
+    if (fields.size() == 6 &&
+        (!ParseNumber(fields[4], move.Stamp.Identity.Volume) || !ParseNumber(fields[5], move.Stamp.Identity.FileId)))
+        return;
+    journal.Entries.push_back(std::move(move));
+}
+
+// A mark on the K-th move as its lines number it; a mark for a K the journal does not hold is ignored.
+void ParseMark(std::wstring_view tag, std::wstring_view number, TJournal& journal)
+{
+    std::size_t k = 0;
+    if (!ParseNumber(number, k) || k < 1 || k > journal.Entries.size())
+        return;
+    TJournalEntry& marked = journal.Entries[k - 1];
+    if (tag == kMovedTag) {
+        marked.Move = TMoveState::Moved;
+    } else if (tag == kFailedTag) {
+        marked.Move = TMoveState::Failed;
+    } else if (tag == kUndoneTag) {
+        marked.Undo = TUndoMark::Undone;
+    } else if (tag == kLeftTag) {
+        marked.Undo = TUndoMark::Left;
+    }
+}
+
+} // namespace
+
 bool ParseJournal(std::string_view bytes, TJournal& journal)
 {
     journal.Header = {};
@@ -295,13 +336,6 @@ bool ParseJournal(std::string_view bytes, TJournal& journal)
     const std::wstring text = os::Utf8ToWide(bytes);
     bool first = true;
     std::size_t start = 0;
-    // The K-th move as its lines number it; a mark for a K the journal does not hold is ignored.
-    const auto entry = [&journal](std::wstring_view number) -> TJournalEntry* {
-        std::size_t k = 0;
-        if (!ParseNumber(number, k) || k < 1 || k > journal.Entries.size())
-            return nullptr;
-        return &journal.Entries[k - 1];
-    };
     constexpr std::wstring_view kLineEnds(L"\n\0", 2);
     while (start < text.size()) {
         std::size_t end = text.find_first_of(kLineEnds, start);
@@ -321,35 +355,10 @@ bool ParseJournal(std::string_view bytes, TJournal& journal)
                 return false;
             journal.Header = {UnescapeJournalField(fields[1]), UnescapeJournalField(fields[2]),
                               UnescapeJournalField(fields[3])};
-            continue;
-        }
-        if ((fields.size() == 4 || fields.size() == 6) && !fields[0].empty()) {
-            // Four fields: an older version's line, written after its move. Six: written before it.
-            TJournalEntry move{UnescapeJournalField(fields[0]),
-                               UnescapeJournalField(fields[1]),
-                               {},
-                               fields.size() == 4 ? TMoveState::Moved : TMoveState::Unconfirmed,
-                               TUndoMark::Open};
-            // A line cut short by a crash is no move we can vouch for.
-            if (!ParseNumber(fields[2], move.Stamp.Size) || !ParseNumber(fields[3], move.Stamp.ModTime))
-                continue;
-            if (fields.size() == 6 && (!ParseNumber(fields[4], move.Stamp.Identity.Volume) ||
-                                       !ParseNumber(fields[5], move.Stamp.Identity.FileId)))
-                continue;
-            journal.Entries.push_back(std::move(move));
+        } else if ((fields.size() == 4 || fields.size() == 6) && !fields[0].empty()) {
+            ParseMove(fields, journal);
         } else if (fields.size() == 3 && fields[0].empty()) {
-            TJournalEntry* const marked = entry(fields[2]);
-            if (marked == nullptr)
-                continue;
-            if (fields[1] == kMovedTag) {
-                marked->Move = TMoveState::Moved;
-            } else if (fields[1] == kFailedTag) {
-                marked->Move = TMoveState::Failed;
-            } else if (fields[1] == kUndoneTag) {
-                marked->Undo = TUndoMark::Undone;
-            } else if (fields[1] == kLeftTag) {
-                marked->Undo = TUndoMark::Left;
-            }
+            ParseMark(fields[1], fields[2], journal);
         } else if (fields.size() == 2 && fields[0].empty() && fields[1] == kCompleteTag) {
             journal.Complete = true;
         }

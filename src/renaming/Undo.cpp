@@ -71,6 +71,55 @@ TUndoSummary Refuse(TUndoEvents& events, std::wstring_view journalPath, const st
     return TUndoSummary{.NoJournal = true};
 }
 
+// What undo did with one journal line.
+enum class TEntryResult
+{
+    AlreadyBack, // never moved (its run was killed before the move) or back already: nothing to say
+    Back,
+    Left,  // can never come back: gone, replaced, changed
+    Retry, // may come back next time: in use, its old name taken
+};
+
+struct TEntryOutcome
+{
+    TEntryResult Result;
+    std::wstring Why;
+};
+
+TEntryOutcome UndoEntry(const TJournalEntry& entry, TFileOps& fileOps)
+{
+    os::TFileStamp found;
+    const bool there = fileOps.GetFileStamp(entry.NewPath, found);
+    if (!(there && SameFile(entry.Stamp, found)) && entry.Stamp.Identity.Known()) {
+        os::TFileStamp atOld;
+        if (fileOps.GetFileStamp(entry.OldPath, atOld) && atOld.Identity == entry.Stamp.Identity)
+            return {TEntryResult::AlreadyBack, {}};
+    }
+    // Held as a run holds the file it renames, so no run moves it meanwhile, and moved only while the name
+    // still holds that same file.
+    std::unique_ptr<TOpenFile> moving;
+    const bool held = there && fileOps.ProbeForWrite(entry.NewPath, moving) && moving != nullptr;
+    if (held)
+        (void)moving->OpenedStamp(found);
+    if (!there)
+        return {TEntryResult::Left, L"Non annullato: file non trovato."};
+    if (!SameFile(entry.Stamp, found))
+        return {TEntryResult::Left, L"Non annullato: il file \u00E8 stato sostituito."};
+    if (found != entry.Stamp)
+        return {TEntryResult::Left, L"Non annullato: il file \u00E8 stato modificato."};
+    // Open elsewhere, locked by another run: it may be free next time.
+    if (!held)
+        return {TEntryResult::Retry, L"Non annullato: il file \u00E8 in uso."};
+    std::error_code ec;
+    if (!fileOps.MoveNoReplace(*moving, entry.NewPath, entry.OldPath, ec)) {
+        // A taken name, a locked file or a name taken by another file meanwhile may all be different next time.
+        return {TEntryResult::Retry, ec == std::errc::file_exists
+                                         ? L"Non annullato: il nome originale \u00E8 occupato."
+                                         : L"Non annullato: " + vyx::WithFullStop(os::ErrorText(ec))};
+    }
+    return {TEntryResult::Back, {}};
+}
+
 } // namespace
 
 std::wstring DescribeJournal(const TJournal& journal)
@@ -113,55 +162,24 @@ TUndoSummary UndoJournal(std::wstring_view journalPath, TUndoEvents& events, TFi
             break;
         }
         const std::size_t k = i + 1;
-        os::TFileStamp found;
-        const bool there = fileOps.GetFileStamp(entry.NewPath, found);
-        if (!(there && SameFile(entry.Stamp, found)) && entry.Stamp.Identity.Known()) {
-            // Never moved (its run was killed before the move) or already back: nothing to do, nothing to say.
-            os::TFileStamp atOld;
-            if (fileOps.GetFileStamp(entry.OldPath, atOld) && atOld.Identity == entry.Stamp.Identity) {
-                recorder.Record(L"undone", k);
-                continue;
-            }
+        const TEntryOutcome outcome = UndoEntry(entry, fileOps);
+        if (outcome.Result == TEntryResult::AlreadyBack) {
+            recorder.Record(L"undone", k);
+            continue;
         }
         ++n;
         const std::wstring prefix = vyx::FileNamePrefix(n, entry.NewPath);
-        // Held as a run holds the file it renames, so no run moves it meanwhile, and moved only while the
-        // name still holds that same file.
-        std::unique_ptr<TOpenFile> moving;
-        const bool held = there && fileOps.ProbeForWrite(entry.NewPath, moving) && moving != nullptr;
-        if (held)
-            (void)moving->OpenedStamp(found);
-        std::wstring why;
-        bool final = true;
-        if (!there) {
-            why = L"Non annullato: file non trovato.";
-        } else if (!SameFile(entry.Stamp, found)) {
-            why = L"Non annullato: il file \u00E8 stato sostituito.";
-        } else if (found != entry.Stamp) {
-            why = L"Non annullato: il file \u00E8 stato modificato.";
-        } else if (!held) {
-            // Open elsewhere, locked by another run: it may be free next time.
-            final = false;
-            why = L"Non annullato: il file \u00E8 in uso.";
-        } else if (!fileOps.MoveNoReplace(*moving, entry.NewPath, entry.OldPath, ec)) {
-            // A taken name, a locked file or a name taken by another file meanwhile may all be different next
-            // time.
-            final = false;
-            why = ec == std::errc::file_exists ? L"Non annullato: il nome originale \u00E8 occupato."
-                                               : L"Non annullato: " + vyx::WithFullStop(os::ErrorText(ec));
-        }
-        moving.reset();
-        if (why.empty()) {
+        if (outcome.Result == TEntryResult::Back) {
             recorder.Record(L"undone", k);
             events.Log(prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(entry.OldPath)) + L"\"");
             ++summary.Undone;
         } else {
-            if (final) {
+            if (outcome.Result == TEntryResult::Left) {
                 recorder.Record(L"left", k);
             } else {
                 open = true;
             }
-            events.Log(prefix + why);
+            events.Log(prefix + outcome.Why);
             ++summary.NotUndone;
         }
         events.Yield();
