@@ -95,6 +95,22 @@ bool MoveByReservation(const std::string& src, const std::string& dst, std::erro
     return false;
 }
 
+// The second way, for anything but a folder: reserve the target, then rename over the reservation.
+bool MoveNonFolderByReservation(const std::string& src, const std::string& dst, std::error_code& ec,
+                                const std::function<void()>& afterReserve)
+{
+    struct stat source = {};
+    if (::lstat(src.c_str(), &source) != 0) {
+        ec = LastError();
+        return false;
+    }
+    if (S_ISDIR(source.st_mode)) {
+        ec = std::make_error_code(std::errc::is_a_directory);
+        return false;
+    }
+    return MoveByReservation(src, dst, ec, afterReserve);
+}
+
 bool MoveNames(const std::string& src, const std::string& dst, std::error_code& ec)
 {
 #if defined(RENAME_NOREPLACE)
@@ -106,16 +122,7 @@ bool MoveNames(const std::string& src, const std::string& dst, std::error_code& 
         return false;
     }
 #endif
-    struct stat source = {};
-    if (::lstat(src.c_str(), &source) != 0) {
-        ec = LastError();
-        return false;
-    }
-    if (S_ISDIR(source.st_mode)) {
-        ec = std::make_error_code(std::errc::is_a_directory);
-        return false;
-    }
-    return MoveByReservation(src, dst, ec, {});
+    return MoveNonFolderByReservation(src, dst, ec, {});
 }
 
 bool WriteAll(int fd, std::string_view bytes, std::error_code& ec)
@@ -213,17 +220,7 @@ bool MoveFileByReservation(std::wstring_view from, std::wstring_view to, std::er
                            const std::function<void()>& afterReserve)
 {
     ec.clear();
-    const std::string src = NativePath(from);
-    struct stat source = {};
-    if (::lstat(src.c_str(), &source) != 0) {
-        ec = LastError();
-        return false;
-    }
-    if (S_ISDIR(source.st_mode)) {
-        ec = std::make_error_code(std::errc::is_a_directory);
-        return false;
-    }
-    return MoveByReservation(src, NativePath(to), ec, afterReserve);
+    return MoveNonFolderByReservation(NativePath(from), NativePath(to), ec, afterReserve);
 }
 
 std::size_t MaxNameBytes(std::wstring_view folder)
