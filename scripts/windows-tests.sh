@@ -178,7 +178,7 @@ verb_keys=('HKCU\Software\Classes\Directory\shell\Rivanome'
     'HKCU\Software\Classes\SystemFileAssociations\.p7m\shell\Rivanome')
 reg_default() { wine reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p'; }
 # The keys and values under the user's file classes (none at all in a new prefix), to compare before and after.
-classes() { wine reg query 'HKCU\Software\Classes' /s 2>/dev/null | tr -d '\r' | grep -v '^$' || true; }
+classes() { wine reg query 'HKCU\Software\Classes' /s 2>/dev/null | tr -d '\r' | grep -v -e '^$' -e 'Unable to find the specified registry key' || true; }
 for key in "${verb_keys[@]}"; do
     wine reg query "$key" >/dev/null 2>&1 && fail "before any install the registry has $key"
 done
