@@ -38,6 +38,8 @@ for dependency in libc6 libstdc++6 libqt6widgets6 qt6-qpa-plugins qt6-translatio
 done
 
 work=$(mktemp -d /tmp/rivanome.XXXXXX)
+# Journals of the runs below stay in the work folder, never in the user's undo history.
+export XDG_STATE_HOME=$work/state
 installed=0
 cleanup() {
     if ((installed)); then
