@@ -238,6 +238,8 @@ int main(int argc, char** argv)
 
     const fs::path root = fs::temp_directory_path() / ("rivanome_bench_gui_" + std::to_string(::getpid()));
     fs::create_directories(root);
+    // The runs' journals (window and CLI) stay beside the benchmark's folders, out of the user's undo history.
+    ::setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
     auto owner = std::make_unique<rivanome::TFormRivanome>((root / "Rivanome.ini").wstring());
     rivanome::TFormRivanome& form = *owner;
     form.show();
