@@ -148,6 +148,11 @@ public:
     // it open from the read to the move: no other run of the program can then move the file in between.
     // Windows: moves through the handle where the file system allows it. Taken target: std::errc::file_exists.
     [[nodiscard]] bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec);
+    // The check of MoveNoReplace alone: true when from still names this very file; else false with ec set
+    // (FileSwappedError() when another entry is there).
+    [[nodiscard]] bool NameHoldsFile(std::wstring_view from, std::error_code& ec);
+    // The move of MoveNoReplace alone, for a caller that has just made the check with NameHoldsFile.
+    [[nodiscard]] bool MoveCheckedNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec);
 
 private:
     static constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};

@@ -287,14 +287,18 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
 
 bool TReadStream::MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
+    return NameHoldsFile(from, ec) && MoveCheckedNoReplace(from, to, ec);
+}
+
+bool TReadStream::NameHoldsFile(std::wstring_view from, std::error_code& ec)
+{
     ec.clear();
     if (!IsOpen()) {
         ec = std::make_error_code(std::errc::bad_file_descriptor);
         return false;
     }
-    const std::string src = NativePath(from);
     struct stat now = {};
-    if (::lstat(src.c_str(), &now) != 0) {
+    if (::lstat(NativePath(from).c_str(), &now) != 0) {
         ec = LastError();
         return false;
     }
@@ -304,7 +308,17 @@ bool TReadStream::MoveNoReplace(std::wstring_view from, std::wstring_view to, st
         ec = FileSwappedError();
         return false;
     }
-    return MoveNames(src, NativePath(to), ec);
+    return true;
+}
+
+bool TReadStream::MoveCheckedNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec)
+{
+    ec.clear();
+    if (!IsOpen()) {
+        ec = std::make_error_code(std::errc::bad_file_descriptor);
+        return false;
+    }
+    return MoveNames(NativePath(from), NativePath(to), ec);
 }
 
 std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::error_code& ec)

@@ -242,15 +242,19 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
 
 bool TReadStream::MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
+    return NameHoldsFile(from, ec) && MoveCheckedNoReplace(from, to, ec);
+}
+
+bool TReadStream::NameHoldsFile(std::wstring_view from, std::error_code& ec)
+{
     ec.clear();
     if (!IsOpen()) {
         ec = SystemError(ERROR_INVALID_HANDLE);
         return false;
     }
-    const auto file = reinterpret_cast<HANDLE>(fHandle.Get());
     if (!fIdentity.Known()) {
         BY_HANDLE_FILE_INFORMATION info{};
-        if (::GetFileInformationByHandle(file, &info) == 0) {
+        if (::GetFileInformationByHandle(reinterpret_cast<HANDLE>(fHandle.Get()), &info) == 0) {
             ec = LastError();
             return false;
         }
@@ -264,8 +268,18 @@ bool TReadStream::MoveNoReplace(std::wstring_view from, std::wstring_view to, st
         ec = FileSwappedError();
         return false;
     }
+    return true;
+}
+
+bool TReadStream::MoveCheckedNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec)
+{
+    ec.clear();
+    if (!IsOpen()) {
+        ec = SystemError(ERROR_INVALID_HANDLE);
+        return false;
+    }
     DWORD error = 0;
-    if (MoveByHandle(file, to, error))
+    if (MoveByHandle(reinterpret_cast<HANDLE>(fHandle.Get()), to, error))
         return true;
     // File systems that cannot rename an open file by its handle answer so; then the move by name, which our
     // own handle allows, as it shares deletion.

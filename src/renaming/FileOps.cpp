@@ -17,9 +17,22 @@ public:
         return fStream.ReadAt(offset, buffer, size, ec);
     }
     bool OpenedStamp(os::TFileStamp& stamp) const override { return fStream.OpenedStamp(stamp); }
+    void CheckNameAhead(std::wstring_view path) override
+    {
+        std::error_code ec;
+        fCheckedPath = fStream.NameHoldsFile(path, ec) ? std::wstring(path) : std::wstring();
+    }
+    // True once after a passed CheckNameAhead of the same path.
+    bool TakePassedCheck(std::wstring_view path)
+    {
+        const bool passed = !fCheckedPath.empty() && fCheckedPath == path;
+        fCheckedPath.clear();
+        return passed;
+    }
 
 private:
     os::TReadStream fStream;
+    std::wstring fCheckedPath; // of the last passed check not yet used by a move
 };
 
 } // namespace
@@ -61,6 +74,8 @@ bool TOsFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wst
         ec = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
+    if (own->TakePassedCheck(from))
+        return own->Stream().MoveCheckedNoReplace(from, to, ec);
     return own->Stream().MoveNoReplace(from, to, ec);
 }
 

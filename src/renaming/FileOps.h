@@ -26,6 +26,10 @@ public:
                                                 std::error_code& ec) = 0;
     // The size and last-write time the open saw, where it learnt them on the way; false where it did not.
     virtual bool OpenedStamp(os::TFileStamp& /*stamp*/) const { return false; }
+    // Checks now that path still names this file, so that its move, made soon after, need not wait for the
+    // check again: the move takes a passed check once instead of its own (a failed one is made again). Called
+    // off the run's thread while the file before moves; files that cannot tell ignore it.
+    virtual void CheckNameAhead(std::wstring_view /*path*/) {}
 };
 
 // The file operations of the per-file rename, so that tests can wrap them to inject faults and a preview can

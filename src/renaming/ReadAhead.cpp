@@ -27,8 +27,15 @@ TReadAhead::TReadAhead(const std::vector<std::wstring>& files, TFileOps& fileOps
             break;
         }
     }
-    if (fThreads.empty())
+    if (fThreads.empty()) {
         fSlots.clear();
+        return;
+    }
+    try {
+        fChecker = std::thread([this] { Check(); });
+    } catch (const std::system_error&) {
+        // Without it each move makes its own check.
+    }
 }
 
 TReadAhead::~TReadAhead()
@@ -38,8 +45,33 @@ TReadAhead::~TReadAhead()
         fStop = true;
     }
     fWork.notify_all();
+    fCheck.notify_all();
     for (std::thread& thread : fThreads)
         thread.join();
+    if (fChecker.joinable())
+        fChecker.join();
+}
+
+void TReadAhead::Check()
+{
+    std::unique_lock lock(fMutex);
+    for (;;) {
+        fCheck.wait(lock, [this] { return fStop || fToCheck != 0; });
+        if (fStop)
+            return;
+        TSlot& slot = fSlots[fToCheck % fSlots.size()];
+        fToCheck = 0;
+        lock.unlock();
+        // The slot stays put while Checking: Take waits for it, and no worker writes a slot not yet taken.
+        try {
+            slot.Prepared.File->CheckNameAhead(slot.Prepared.SourcePath);
+        } catch (...) {
+            // No check ahead: the move makes its own.
+        }
+        lock.lock();
+        slot.Checking = false;
+        fReady.notify_one();
+    }
 }
 
 void TReadAhead::Work()
@@ -78,6 +110,21 @@ void TReadAhead::Work()
     }
 }
 
+void TReadAhead::CheckNext()
+{
+    if (!fChecker.joinable() || fTaken >= fFiles.size())
+        return;
+    const std::lock_guard lock(fMutex);
+    TSlot& slot = fSlots[fTaken % fSlots.size()];
+    // Only a file read well enough to be moved; one still being read gets its check from its own move.
+    if (!slot.Ready || slot.Checking || slot.Error || !slot.Prepared.File || slot.Prepared.ReadError ||
+        !slot.Prepared.FailText.empty())
+        return;
+    slot.Checking = true;
+    fToCheck = fTaken;
+    fCheck.notify_one();
+}
+
 TPreparedFile TReadAhead::Take(bool useSupplier)
 {
     const std::size_t index = fTaken;
@@ -94,7 +141,7 @@ TPreparedFile TReadAhead::Take(bool useSupplier)
             fWork.notify_all();
         }
         TSlot& ready = fSlots[index % fSlots.size()];
-        fReady.wait(lock, [&ready] { return ready.Ready; });
+        fReady.wait(lock, [&ready] { return ready.Ready && !ready.Checking; });
         slot = std::exchange(ready, TSlot{});
         ++fTaken;
     }

@@ -24,6 +24,9 @@ class TOpenFile;
 // Files are handed out strictly in list order; whatever was read ahead and never taken is closed untouched when
 // the object ends, which first stops and joins its threads. Only the probe and the open of fileOps are called
 // off the caller's thread. Where no thread can be had, or window is 0, each file is prepared when taken.
+// Asked just before the caller moves the file it took (CheckNext), a thread of its own checks that the next
+// file's name still holds it (TOpenFile::CheckNameAhead) while that move lasts: on a share the check's wait
+// then overlaps the move's instead of following it, and the time from check to move stays that of one move.
 class TReadAhead
 {
 public:
@@ -36,6 +39,9 @@ public:
     // until it is ready; a file read ahead for the other party is read again from the file it holds. Throws
     // what escaped its first half other than a read error (which FinishFile throws). Not past the list's end.
     TPreparedFile Take(bool useSupplier);
+    // Has the file after the one last taken checked ahead, when it is read and could be moved; a no-op
+    // otherwise. Call it just before the move of the file taken, never earlier.
+    void CheckNext();
     // A file the run is done with, closed off the caller's thread where there is one.
     void Release(std::unique_ptr<TOpenFile> file);
 
@@ -46,15 +52,18 @@ private:
         std::exception_ptr Error; // escaped the first half: thrown when the file is taken
         bool UseSupplier = true;
         bool Ready = false;
+        bool Checking = false; // the checker has its file; not to be taken until it is done
     };
 
     void Work();
+    void Check();
 
     const std::vector<std::wstring>& fFiles;
     TFileOps& fFileOps;
     std::mutex fMutex;
     std::condition_variable fWork;  // workers: a file may be claimed, a file waits to be closed, or stop
-    std::condition_variable fReady; // the caller: a slot is ready
+    std::condition_variable fReady; // the caller: a slot is ready and not being checked
+    std::condition_variable fCheck; // the checker: a file to check, or stop
     std::vector<TSlot> fSlots;      // file i in slot i % window
     std::vector<std::unique_ptr<TOpenFile>> fToClose;
     std::size_t fTaken = 0;   // files handed out
@@ -62,7 +71,9 @@ private:
     bool fUseSupplier = true; // the option the last Take asked for: files claimed from now on are read so
     bool fStarted = false;
     bool fStop = false;
+    std::size_t fToCheck = 0; // the file the checker is asked for; 0 for none (the first is never checked ahead)
     std::vector<std::thread> fThreads;
+    std::thread fChecker; // a thread apart: the workers may all be busy reading when a check is due
 };
 
 } // namespace rivanome

@@ -179,10 +179,14 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     events.FilesListed(static_cast<int>(files.size()));
 
     const auto log = [&events](std::wstring_view line) { events.Log(line); };
-    const auto yield = [&events] { events.Yield(); };
     // Files are read ahead, but each is handled, logged and reported here, in list order; those read ahead and
     // not handled (a stop, an error) are closed untouched when the read-ahead ends.
     TReadAhead ahead(files, fileOps, readAhead, kReadAheadThreads);
+    // The last step before a file's move: the next file's name is checked while this one moves.
+    const auto yield = [&events, &ahead] {
+        events.Yield();
+        ahead.CheckNext();
+    };
     int n = 0;
     for (const std::wstring& file : files) {
         // A stop takes effect between files, so no file is ever left half-handled.

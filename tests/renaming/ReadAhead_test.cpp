@@ -96,6 +96,7 @@ private:
             return fInner->ReadAt(offset, buffer, size, ec);
         }
         bool OpenedStamp(os::TFileStamp& stamp) const override { return fInner->OpenedStamp(stamp); }
+        void CheckNameAhead(std::wstring_view path) override { fInner->CheckNameAhead(path); }
         TOpenFile& Inner() { return *fInner; }
 
     private:
@@ -316,8 +317,13 @@ TEST_F(ReadAheadTest, FileChangedAfterItsReadIsNotMoved)
     {
         const char* what;
         bool putAnotherFile;
+        int swapAtYield;
     };
-    const Case cases[] = {{"swapped for another file under its name", true}, {"moved away", false}};
+    // The second yield comes while the file before c.xml is handled, just before its move: the check of c.xml
+    // made ahead during that move must come after it.
+    const Case cases[] = {{"swapped for another file under its name", true, 1},
+                          {"moved away", false, 1},
+                          {"swapped just before the move of the file before", true, 2}};
     int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -341,7 +347,7 @@ TEST_F(ReadAheadTest, FileChangedAfterItsReadIsNotMoved)
         TScriptedEvents run(PathOf(folder));
         // While the run yields after its first file, c.xml has been read ahead; then the other program acts.
         run.OnYield = [&](int yields) {
-            if (yields != 1)
+            if (yields != c.swapAtYield)
                 return;
             std::unique_lock lock(mutex);
             ASSERT_TRUE(probed.wait_for(lock, std::chrono::seconds(30), [&] { return cProbed; }));
@@ -362,6 +368,35 @@ TEST_F(ReadAheadTest, FileChangedAfterItsReadIsNotMoved)
         EXPECT_EQ(test::ReadBytes(c3), c.putAnotherFile ? test::NumberedInvoiceXml("9") : "");
         EXPECT_FALSE(os::EntryExists(PathOf(folder + L"/" + Named(L"3"))));
     }
+}
+
+// A check made ahead serves one move of the file from that name; a failed one is made again at the move.
+TEST_F(ReadAheadTest, CheckAheadServesOneMoveAndFailedChecksAreMadeAgain)
+{
+    TOsFileOps ops;
+    const std::wstring a = WriteFile(L"a.xml", "A");
+    std::unique_ptr<TOpenFile> file;
+    ASSERT_TRUE(ops.ProbeForWrite(a, file));
+    ASSERT_TRUE(file);
+    std::error_code ec;
+
+    // Passed, then spent on a move that found its target taken: the next try checks again and sees the swap.
+    WriteFile(L"taken.xml", "T");
+    file->CheckNameAhead(a);
+    EXPECT_FALSE(ops.MoveNoReplace(*file, a, PathOf(L"taken.xml"), ec));
+    EXPECT_EQ(ec, std::errc::file_exists);
+    std::filesystem::rename(test::FsPath(a), test::FsPath(PathOf(L"moved.xml")));
+    WriteFile(L"a.xml", "B");
+    EXPECT_FALSE(ops.MoveNoReplace(*file, a, PathOf(L"b.xml"), ec));
+    EXPECT_EQ(ec, os::FileSwappedError());
+
+    // Failed while another file held the name; the file back under it before the move: the move checks again.
+    file->CheckNameAhead(a);
+    std::filesystem::rename(test::FsPath(a), test::FsPath(PathOf(L"other.xml")));
+    std::filesystem::rename(test::FsPath(PathOf(L"moved.xml")), test::FsPath(a));
+    EXPECT_TRUE(ops.MoveNoReplace(*file, a, PathOf(L"c.xml"), ec)) << ec.message();
+    EXPECT_EQ(test::ReadBytes(PathOf(L"c.xml")), "A");
+    EXPECT_EQ(test::ReadBytes(PathOf(L"other.xml")), "B");
 }
 
 } // namespace
