@@ -238,9 +238,9 @@ bool TAppIniFileStorage::Flush()
 
 // ---- FormStorage ----
 
-TFormStorage::TFormStorage(TAppIniFileStorage& storage, TStoredForm& form, std::wstring formName,
+TFormStorage::TFormStorage(TAppIniFileStorage& storage, TStoredWindow& window, TStoredForm& form, std::wstring formName,
                            const std::vector<TStoredProperty>& properties)
-    : fStorage(storage), fForm(form), fSection(std::move(formName))
+    : fStorage(storage), fWindow(window), fForm(form), fSection(std::move(formName))
 {
     for (const TStoredProperty& property : properties) {
         if (form.HasControl(property.Object)) {
@@ -263,14 +263,14 @@ std::wstring TFormStorage::Path(std::wstring_view key) const
 
 std::wstring TFormStorage::DesktopKey(std::wstring_view key)
 {
-    return std::wstring(key) + L"(" + std::to_wstring(fForm.DesktopWidth()) + L"x" +
-           std::to_wstring(fForm.DesktopHeight()) + L")";
+    return std::wstring(key) + L"(" + std::to_wstring(fWindow.DesktopWidth()) + L"x" +
+           std::to_wstring(fWindow.DesktopHeight()) + L")";
 }
 
 bool TFormStorage::PointOnMonitor(std::int64_t x, std::int64_t y)
 {
     // A point beyond the integer range lies on no monitor.
-    return x == ClampToInt(x) && y == ClampToInt(y) && fForm.PointOnMonitor(static_cast<int>(x), static_cast<int>(y));
+    return x == ClampToInt(x) && y == ClampToInt(y) && fWindow.PointOnMonitor(static_cast<int>(x), static_cast<int>(y));
 }
 
 void TFormStorage::FormShow()
@@ -307,7 +307,7 @@ void TFormStorage::Restore()
         RestoreProperties();
     }
     fRestored = true;
-    fForm.ResetMaximizedPosition();
+    fWindow.ResetMaximizedPosition();
 }
 
 bool TFormStorage::ReadInteger(std::wstring_view key, int defaultValue, int& value)
@@ -329,7 +329,7 @@ std::wstring TFormStorage::PositionText(std::wstring_view key)
 
 bool TFormStorage::RestorePlacement()
 {
-    TWindowPlacement placement = fForm.Placement();
+    TWindowPlacement placement = fWindow.Placement();
     if (!ReadInteger(kFlags, placement.flags, placement.flags))
         return false;
     const std::wstring minMax = PositionText(kMinMaxPos);
@@ -349,7 +349,7 @@ bool TFormStorage::RestorePlacement()
         placement.right = SettingsWordInt(norm, 3, currentWidth);
         placement.bottom = SettingsWordInt(norm, 4, currentHeight);
     }
-    const int screenPpi = fForm.PixelsPerInch();
+    const int screenPpi = fWindow.PixelsPerInch();
     int storedPpi = screenPpi;
     if (!ReadInteger(kPixelsPerInch, screenPpi, storedPpi))
         return false;
@@ -359,7 +359,7 @@ bool TFormStorage::RestorePlacement()
                           PointOnMonitor(std::int64_t{placement.right} - 1, std::int64_t{placement.bottom} - 1);
     if (accepted) {
         fForm.DisableDesignedPlacement();
-        fForm.ApplyPlacement(placement);
+        fWindow.ApplyPlacement(placement);
     }
     return true;
 }
@@ -386,9 +386,9 @@ void TFormStorage::Save()
     fStorage.WriteInteger(Path(kFormVersion), kFormVersionValue);
     // After a failed restore the whole set is written too, so the bad value and its error box go away.
     if (fRestored || fRestoreFailed) {
-        const TWindowPlacement placement = fForm.Placement();
+        const TWindowPlacement placement = fWindow.Placement();
         fStorage.WriteInteger(Path(kFlags), placement.flags);
-        fStorage.WriteInteger(Path(kPixelsPerInch), fForm.PixelsPerInch());
+        fStorage.WriteInteger(Path(kPixelsPerInch), fWindow.PixelsPerInch());
         const std::wstring minMax = FourIntegersText(placement.minX, placement.minY, placement.maxX, placement.maxY);
         fStorage.WriteString(Path(DesktopKey(kMinMaxPos)), minMax);
         fStorage.WriteString(Path(kMinMaxPos), minMax);

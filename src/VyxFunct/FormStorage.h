@@ -1,6 +1,8 @@
 #ifndef RIVANOME_VYXFUNCT_FORMSTORAGE_H
 #define RIVANOME_VYXFUNCT_FORMSTORAGE_H
 
+#include "os/WindowPlacement.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,37 +10,24 @@
 #include <vector>
 
 // The window's settings store: what of the window is remembered in "Rivanome.ini", and when. The
-// window toolkit stays outside; the store talks to its window through TStoredForm.
+// window toolkit stays outside; the store talks to its window through TStoredWindow and TStoredForm.
 namespace rivanome::vyx
 {
 
-// The window system's placement record: flags, minimized and maximized positions, and the normal
-// (not minimized, not maximized) outer frame as left, top, right, bottom.
-struct TWindowPlacement
-{
-    int flags = 0;
-    int minX = -1;
-    int minY = -1;
-    int maxX = -1;
-    int maxY = -1;
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
+// The placement record as the window system keeps it (the settings' "Flags", "MinMaxPos", "NormPos").
+using os::TWindowPlacement;
 
-// What the store needs of its window (the real one, or a fake one in tests).
-class TStoredForm
+// The window system's side of the store's window (the real one, or a fake one in tests): its placement
+// and the screens it may be placed on.
+class TStoredWindow
 {
 public:
-    virtual ~TStoredForm() = default;
+    virtual ~TStoredWindow() = default;
 
     // The placement record of the window as it is now.
     virtual TWindowPlacement Placement() = 0;
     // Moves and sizes the window by the record, without showing it when it is not yet visible.
     virtual void ApplyPlacement(const TWindowPlacement& placement) = 0;
-    // Switches off the designed "centred on the screen" rule of the first show.
-    virtual void DisableDesignedPlacement() = 0;
     // Resets the maximized position to the window system's standard one.
     virtual void ResetMaximizedPosition() = 0;
     // The screen's logical resolution in pixels per inch.
@@ -47,6 +36,16 @@ public:
     virtual int DesktopWidth() = 0;
     virtual int DesktopHeight() = 0;
     virtual bool PointOnMonitor(int x, int y) = 0;
+};
+
+// The form's side of the store's window: its first-show rule, its error box and its stored controls.
+class TStoredForm
+{
+public:
+    virtual ~TStoredForm() = default;
+
+    // Switches off the designed "centred on the screen" rule of the first show.
+    virtual void DisableDesignedPlacement() = 0;
     // The standard error box.
     virtual void ShowError(std::wstring_view text) = 0;
 
@@ -118,8 +117,9 @@ struct TStoredProperty
 class TFormStorage
 {
 public:
-    // Entries whose object the window does not have are dropped here, with a trace line each.
-    TFormStorage(TAppIniFileStorage& storage, TStoredForm& form, std::wstring formName,
+    // window and form are the two sides of one window. Entries whose object the window does not have are
+    // dropped here, with a trace line each.
+    TFormStorage(TAppIniFileStorage& storage, TStoredWindow& window, TStoredForm& form, std::wstring formName,
                  const std::vector<TStoredProperty>& properties);
     TFormStorage(const TFormStorage&) = delete;
     TFormStorage& operator=(const TFormStorage&) = delete;
@@ -153,6 +153,7 @@ private:
     bool PointOnMonitor(std::int64_t x, std::int64_t y);
 
     TAppIniFileStorage& fStorage;
+    TStoredWindow& fWindow;
     TStoredForm& fForm;
     std::wstring fSection;
     std::vector<TStoredProperty> fProperties;

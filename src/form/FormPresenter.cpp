@@ -225,20 +225,13 @@ private:
     TFormPresenter& fForm;
 };
 
-// The window as the settings store sees it.
+// The form's side of the window as the settings store sees it; the window system's side is the view itself.
 class TFormPresenter::TStoredFormGlue final : public vyx::TStoredForm
 {
 public:
     explicit TStoredFormGlue(TFormPresenter& form) : fForm(form), fView(form.fView) {}
 
-    vyx::TWindowPlacement Placement() override { return fView.Placement(); }
-    void ApplyPlacement(const vyx::TWindowPlacement& placement) override { fView.ApplyPlacement(placement); }
     void DisableDesignedPlacement() override { fForm.fDesignedCentre = false; }
-    void ResetMaximizedPosition() override { fView.ResetMaximizedPosition(); }
-    int PixelsPerInch() override { return fView.PixelsPerInch(); }
-    int DesktopWidth() override { return fView.DesktopWidth(); }
-    int DesktopHeight() override { return fView.DesktopHeight(); }
-    bool PointOnMonitor(int x, int y) override { return fView.PointOnMonitor(x, y); }
     // Shown once the window is on screen (FormShown), not from inside its show.
     void ShowError(std::wstring_view text) override { fForm.fPendingError = text; }
 
@@ -278,7 +271,7 @@ TFormPresenter::TFormPresenter(TFormView& view, std::wstring settingsPath)
     // The settings are read before FormCreate, as the stored values are applied at first show.
     fAppIniFileStorage = std::make_unique<vyx::TAppIniFileStorage>(std::move(settingsPath));
     fFormStorage = std::make_unique<vyx::TFormStorage>(
-        *fAppIniFileStorage, *fStoredForm, std::wstring(kFormName),
+        *fAppIniFileStorage, fView, *fStoredForm, std::wstring(kFormName),
         std::vector<vyx::TStoredProperty>{{std::wstring(kEdtFileName), vyx::TPropertyKind::kText},
                                           {std::wstring(kCbCercaSottoCartelle), vyx::TPropertyKind::kChecked},
                                           {std::wstring(kCbModifica01), vyx::TPropertyKind::kChecked},

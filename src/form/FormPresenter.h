@@ -110,8 +110,9 @@ struct TOpenFileRequest
     std::wstring name;       // preset file name, may be empty
 };
 
-// What the presenter needs of its window.
-class TFormView
+// What the presenter needs of its window; the window system's side of the settings (placement record,
+// screens) is the settings store's TStoredWindow.
+class TFormView : public vyx::TStoredWindow
 {
 public:
     virtual ~TFormView() = default;
@@ -149,15 +150,8 @@ public:
     // Hands the address to the platform shell to open with its default handler.
     virtual void OpenAddress(std::wstring_view address) = 0;
 
-    // The window system's side of the settings (placement record, screens).
-    virtual vyx::TWindowPlacement Placement() = 0;
-    virtual void ApplyPlacement(const vyx::TWindowPlacement& placement) = 0;
-    virtual void ResetMaximizedPosition() = 0;
+    // Centres the window on its screen: the designed place of the first show.
     virtual void CentreOnScreen() = 0;
-    virtual int PixelsPerInch() = 0;
-    virtual int DesktopWidth() = 0;
-    virtual int DesktopHeight() = 0;
-    virtual bool PointOnMonitor(int x, int y) = 0;
 };
 
 // The error box's text: the error text with a full stop added unless it ends in one.

@@ -86,10 +86,12 @@ public:
     bool ConfirmBox(std::wstring_view caption, std::wstring_view text) override;
     std::wstring ChooseFile(const form::TOpenFileRequest& request) override;
     void OpenAddress(std::wstring_view address) override;
+    void CentreOnScreen() override;
+
+    // vyx::TStoredWindow
     vyx::TWindowPlacement Placement() override;
     void ApplyPlacement(const vyx::TWindowPlacement& placement) override;
     void ResetMaximizedPosition() override;
-    void CentreOnScreen() override;
     int PixelsPerInch() override;
     int DesktopWidth() override;
     int DesktopHeight() override;

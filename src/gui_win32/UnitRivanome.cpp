@@ -152,16 +152,6 @@ form::TShortcut ShortcutOf(const MSG& message)
     return form::TShortcut::kNone;
 }
 
-vyx::TWindowPlacement FromRecord(const os::TPlacementRecord& r)
-{
-    return {r.Flags, r.MinX, r.MinY, r.MaxX, r.MaxY, r.Left, r.Top, r.Right, r.Bottom};
-}
-
-os::TPlacementRecord ToRecord(const vyx::TWindowPlacement& p)
-{
-    return {p.flags, p.minX, p.minY, p.maxX, p.maxY, p.left, p.top, p.right, p.bottom};
-}
-
 UINT WindowDpi(HWND window)
 {
     // Windows 10 and later (and Wine) know each monitor's resolution; older systems have one for all.
@@ -260,13 +250,13 @@ public:
     }
     vyx::TWindowPlacement Placement() override
     {
-        os::TPlacementRecord record;
-        (void)os::GetPlacementRecord(fWindow, record);
-        return FromRecord(record);
+        vyx::TWindowPlacement placement;
+        (void)os::GetPlacementRecord(fWindow, placement);
+        return placement;
     }
     void ApplyPlacement(const vyx::TWindowPlacement& placement) override
     {
-        (void)os::SetPlacementRecord(fWindow, ToRecord(placement));
+        (void)os::SetPlacementRecord(fWindow, placement);
     }
     void ResetMaximizedPosition() override { (void)os::ResetMaximizedPosition(fWindow); }
     void CentreOnScreen() override;

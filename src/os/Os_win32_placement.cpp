@@ -30,32 +30,32 @@ bool WritePlacement(TNativeWindow window, WINDOWPLACEMENT& wp)
 
 } // namespace
 
-bool GetPlacementRecord(TNativeWindow window, TPlacementRecord& record)
+bool GetPlacementRecord(TNativeWindow window, TWindowPlacement& record)
 {
     WINDOWPLACEMENT wp;
     if (!ReadPlacement(window, wp))
         return false;
-    record.Flags = static_cast<int>(wp.flags);
-    record.MinX = wp.ptMinPosition.x;
-    record.MinY = wp.ptMinPosition.y;
-    record.MaxX = wp.ptMaxPosition.x;
-    record.MaxY = wp.ptMaxPosition.y;
-    record.Left = wp.rcNormalPosition.left;
-    record.Top = wp.rcNormalPosition.top;
-    record.Right = wp.rcNormalPosition.right;
-    record.Bottom = wp.rcNormalPosition.bottom;
+    record.flags = static_cast<int>(wp.flags);
+    record.minX = wp.ptMinPosition.x;
+    record.minY = wp.ptMinPosition.y;
+    record.maxX = wp.ptMaxPosition.x;
+    record.maxY = wp.ptMaxPosition.y;
+    record.left = wp.rcNormalPosition.left;
+    record.top = wp.rcNormalPosition.top;
+    record.right = wp.rcNormalPosition.right;
+    record.bottom = wp.rcNormalPosition.bottom;
     return true;
 }
 
-bool SetPlacementRecord(TNativeWindow window, const TPlacementRecord& record)
+bool SetPlacementRecord(TNativeWindow window, const TWindowPlacement& record)
 {
     WINDOWPLACEMENT wp;
     if (!ReadPlacement(window, wp))
         return false;
-    wp.flags = static_cast<UINT>(record.Flags);
-    wp.ptMinPosition = POINT{record.MinX, record.MinY};
-    wp.ptMaxPosition = POINT{record.MaxX, record.MaxY};
-    wp.rcNormalPosition = RECT{record.Left, record.Top, record.Right, record.Bottom};
+    wp.flags = static_cast<UINT>(record.flags);
+    wp.ptMinPosition = POINT{record.minX, record.minY};
+    wp.ptMaxPosition = POINT{record.maxX, record.maxY};
+    wp.rcNormalPosition = RECT{record.left, record.top, record.right, record.bottom};
     return WritePlacement(window, wp);
 }
 

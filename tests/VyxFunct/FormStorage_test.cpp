@@ -25,8 +25,8 @@ struct TRect
     int left, top, right, bottom;
 };
 
-// A window as the store sees it: one 1920x1080 monitor at 96 dpi unless a test says otherwise.
-class TFakeForm : public TStoredForm
+// A window as the store sees it, both sides: one 1920x1080 monitor at 96 dpi unless a test says otherwise.
+class TFakeForm : public TStoredWindow, public TStoredForm
 {
 public:
     TWindowPlacement placement{0, -1, -1, -1, -1, 0, 0, 629, 397};
@@ -86,7 +86,7 @@ protected:
     void RunProgram(TFakeForm& form, const std::function<void(TFakeForm&)>& user = {})
     {
         TAppIniFileStorage storage(IniPath());
-        TFormStorage store(storage, form, L"FormRivanome", kProperties);
+        TFormStorage store(storage, form, form, L"FormRivanome", kProperties);
         store.FormShow();
         if (user)
             user(form);
@@ -247,7 +247,7 @@ TEST_F(FormStorageTest, Restore_PlacementAcceptedOnlyWhenItFits)
         form.monitors = c.monitors;
         {
             TAppIniFileStorage storage(IniPath());
-            TFormStorage store(storage, form, L"FormRivanome", kProperties);
+            TFormStorage store(storage, form, form, L"FormRivanome", kProperties);
             store.FormShow();
             EXPECT_TRUE(store.Restored());
         }
@@ -296,7 +296,7 @@ TEST_F(FormStorageTest, Restore_CheckStatesByTheBooleanRule)
         TFakeForm form;
         form.checks[L"cbModifica02"] = c.initial;
         TAppIniFileStorage storage(IniPath());
-        TFormStorage store(storage, form, L"FormRivanome", kProperties);
+        TFormStorage store(storage, form, form, L"FormRivanome", kProperties);
         store.FormShow();
         EXPECT_EQ(form.checks[L"cbModifica02"], c.expected);
     }
@@ -466,7 +466,7 @@ TEST_F(FormStorageTest, ControlTheWindowLacks_TracedAndNeverStored)
         TAppIniFileStorage storage(IniPath());
         std::vector<TStoredProperty> properties = kProperties;
         properties.push_back({L"cbManca", TPropertyKind::kChecked});
-        TFormStorage store(storage, form, L"FormRivanome", properties);
+        TFormStorage store(storage, form, form, L"FormRivanome", properties);
         store.FormShow();
         store.FormCloseQuery();
     }
@@ -479,7 +479,7 @@ TEST_F(FormStorageTest, SecondSaveAtDestruction_OnlyWithoutAnEarlierSave)
 {
     TFakeForm form;
     TAppIniFileStorage storage(IniPath());
-    TFormStorage store(storage, form, L"FormRivanome", kProperties);
+    TFormStorage store(storage, form, form, L"FormRivanome", kProperties);
     store.FormShow();
     EXPECT_FALSE(store.Saved());
     form.texts[L"edtFileName"] = L"/uno";
