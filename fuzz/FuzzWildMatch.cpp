@@ -1,5 +1,5 @@
 // The finder's wildcard match against a plain recursive matcher, over a small alphabet so that the two meet.
-#include "os/WildMatch.h"
+#include "os/internal/WildMatch.h"
 
 #include <cstdint>
 #include <string>

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 // File services: path delimiters, existence and access probes, moves that never replace, reading streams
 // and whole-file reads and writes, implemented in Os_posix_files.cpp / Os_win32_files.cpp; the run journal's
@@ -71,26 +72,69 @@ inline std::error_code FileSwappedError()
 // cannot be asked). 0 where the system limits names in characters by itself (Windows: 255 UTF-16 units).
 std::size_t MaxNameBytes(std::wstring_view folder);
 
-// Owns one open platform file (a POSIX descriptor or a Win32 HANDLE, kept as an integer so that this header
-// needs no OS header) and closes it when it goes.
-class TFileHandle
+// Owns one OS handle and closes it when it goes; moves, never copies. TTraits names the handle's type
+// (TValue), the value that holds nothing (Invalid), which values are open (IsValid) and how one is closed
+// (Close, false when closing failed).
+template <typename TTraits>
+class TUniqueHandle
 {
 public:
-    static constexpr std::intptr_t kNone = -1; // also INVALID_HANDLE_VALUE's value
+    using TValue = typename TTraits::TValue;
 
-    TFileHandle() = default;
-    ~TFileHandle() { Reset(); }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
+    TUniqueHandle() = default;
+    explicit TUniqueHandle(TValue value) : fValue(value) {}
+    ~TUniqueHandle() { (void)Close(); }
+    TUniqueHandle(const TUniqueHandle&) = delete;
+    TUniqueHandle& operator=(const TUniqueHandle&) = delete;
+    TUniqueHandle(TUniqueHandle&& other) noexcept : fValue(other.Release()) {}
+    // Closes the handle held, if any, and takes over the other's.
+    TUniqueHandle& operator=(TUniqueHandle&& other) noexcept
+    {
+        if (this != &other)
+            Reset(other.Release());
+        return *this;
+    }
 
-    std::intptr_t Get() const { return fValue; }
-    bool IsValid() const { return fValue != kNone; }
-    // Closes the file held, if any, and holds value instead.
-    void Reset(std::intptr_t value = kNone);
+    TValue Get() const { return fValue; }
+    bool IsValid() const { return TTraits::IsValid(fValue); }
+    // Hands the handle to the caller, who closes it.
+    [[nodiscard]] TValue Release() { return std::exchange(fValue, TTraits::Invalid()); }
+    // Closes the handle held, if any, and holds value instead.
+    void Reset(TValue value = TTraits::Invalid())
+    {
+        (void)Close();
+        fValue = value;
+    }
+    // Closes now; false when closing failed (for a written file: the data may not have reached the disk).
+    bool Close() { return !IsValid() || TTraits::Close(std::exchange(fValue, TTraits::Invalid())); }
 
 private:
-    std::intptr_t fValue = kNone;
+    TValue fValue = TTraits::Invalid();
 };
+
+// An open file or folder of the platform: a POSIX descriptor (closed in Os_posix_files.cpp) or a Win32 HANDLE
+// (closed in Os_win32_handle.cpp), spelt here without any OS header. The one platform test in a header: the
+// streams below hold their handle by value.
+#if defined(_WIN32)
+struct TFileHandleTraits
+{
+    using TValue = void*;
+    // INVALID_HANDLE_VALUE; some calls fail with a null handle instead, which is no handle either.
+    static TValue Invalid() { return reinterpret_cast<TValue>(static_cast<std::intptr_t>(-1)); }
+    static bool IsValid(TValue handle) { return handle != Invalid() && handle != nullptr; }
+    static bool Close(TValue handle);
+};
+#else
+struct TFileHandleTraits
+{
+    using TValue = int;
+    static constexpr TValue Invalid() { return -1; }
+    static constexpr bool IsValid(TValue fd) { return fd >= 0; }
+    // Never retried: Linux has released the descriptor even when close reports EINTR.
+    static bool Close(TValue fd);
+};
+#endif
+using TFileHandle = TUniqueHandle<TFileHandleTraits>;
 
 // Which file an entry is: POSIX device and inode; Windows volume serial and file id. All zero where unknown.
 struct TFileIdentity

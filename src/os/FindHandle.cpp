@@ -2,7 +2,7 @@
 // entries.
 #include "os/Files.h"
 #include "os/Find.h"
-#include "os/FindScan.h"
+#include "os/internal/FindScan.h"
 
 #include <algorithm>
 #include <utility>

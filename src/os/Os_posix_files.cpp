@@ -1,11 +1,10 @@
 // POSIX implementation of the file services of Files.h.
 #include "os/Files.h"
-#include "os/PosixFd.h"
+#include "os/internal/PosixFd.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdint>
 #include <cstdio> // renameat2
 #include <fcntl.h>
@@ -14,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace rivanome::os
 {
@@ -23,10 +23,8 @@ namespace
 using posix::LastError;
 using posix::NativePath;
 using posix::NotRegularError;
-using posix::RetryOnEintr;
-using posix::TScopedFd;
-
 using posix::OpenRegularNoBlock;
+using posix::RetryOnEintr;
 
 // Opens the path and takes a non-blocking flock of the given kind. Only regular files qualify.
 bool ProbeOpen(std::wstring_view path, int mode, int lockKind)
@@ -35,8 +33,8 @@ bool ProbeOpen(std::wstring_view path, int mode, int lockKind)
         return false;
     std::error_code ec;
     struct stat st = {};
-    TScopedFd fd = OpenRegularNoBlock(NativePath(path), mode, ec, &st);
-    if (fd.Get() < 0)
+    TFileHandle fd = OpenRegularNoBlock(NativePath(path), mode, ec, &st);
+    if (!fd.IsValid())
         return false;
     // The read-only attribute is the owner-write bit; root would otherwise open such a file anyway.
     if (mode != O_RDONLY && (st.st_mode & S_IWUSR) == 0)
@@ -61,9 +59,9 @@ TFileIdentity IdentityOf(const struct stat& st)
 bool MoveByReservation(const std::string& src, const std::string& dst, std::error_code& ec,
                        const std::function<void()>& afterReserve)
 {
-    const TScopedFd fd(
+    const TFileHandle fd(
         RetryOnEintr([&] { return ::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); }));
-    if (fd.Get() < 0) {
+    if (!fd.IsValid()) {
         ec = LastError();
         return false;
     }
@@ -231,11 +229,9 @@ std::size_t MaxNameBytes(std::wstring_view folder)
     return limit > 0 ? static_cast<std::size_t>(limit) : kUsualNameMax;
 }
 
-void TFileHandle::Reset(std::intptr_t value)
+bool TFileHandleTraits::Close(TValue fd)
 {
-    if (IsValid())
-        ::close(static_cast<int>(fValue));
-    fValue = value;
+    return ::close(fd) == 0;
 }
 
 bool TReadStream::Open(std::wstring_view path, std::error_code& ec)
@@ -243,10 +239,10 @@ bool TReadStream::Open(std::wstring_view path, std::error_code& ec)
     Close();
     ec.clear();
     struct stat st = {};
-    TScopedFd fd = OpenRegularNoBlock(NativePath(path), O_RDONLY, ec, &st);
-    if (fd.Get() < 0)
+    TFileHandle fd = OpenRegularNoBlock(NativePath(path), O_RDONLY, ec, &st);
+    if (!fd.IsValid())
         return false;
-    fHandle.Reset(fd.Release());
+    fHandle = std::move(fd);
     fSize = static_cast<std::uint64_t>(st.st_size);
     fIdentity = IdentityOf(st);
     return true;
@@ -265,18 +261,18 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
     if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
         return false;
     constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    TScopedFd fd(RetryOnEintr([&] { return ::open(native.c_str(), O_RDWR | kFlags); }));
-    if (fd.Get() < 0 && errno == EACCES) {
+    TFileHandle fd(RetryOnEintr([&] { return ::open(native.c_str(), O_RDWR | kFlags); }));
+    if (!fd.IsValid() && errno == EACCES) {
         // Writable but not readable: the probe passes on its own handle, and the caller's read says why it fails.
-        TScopedFd writeOnly(RetryOnEintr([&] { return ::open(native.c_str(), O_WRONLY | kFlags); }));
-        return writeOnly.Get() >= 0 && RetryOnEintr([&] { return ::flock(writeOnly.Get(), LOCK_EX | LOCK_NB); }) == 0;
+        TFileHandle writeOnly(RetryOnEintr([&] { return ::open(native.c_str(), O_WRONLY | kFlags); }));
+        return writeOnly.IsValid() && RetryOnEintr([&] { return ::flock(writeOnly.Get(), LOCK_EX | LOCK_NB); }) == 0;
     }
-    if (fd.Get() < 0 || RetryOnEintr([&] { return ::flock(fd.Get(), LOCK_EX | LOCK_NB); }) != 0)
+    if (!fd.IsValid() || RetryOnEintr([&] { return ::flock(fd.Get(), LOCK_EX | LOCK_NB); }) != 0)
         return false;
     // What is kept comes from the file opened: the name may have been given to another entry since the look.
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
         return false;
-    fHandle.Reset(fd.Release());
+    fHandle = std::move(fd);
     fSize = static_cast<std::uint64_t>(st.st_size);
     fIdentity = IdentityOf(st);
     fStamp = {fSize, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, fIdentity};
@@ -333,8 +329,7 @@ std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size
     // A short count is no end (network file systems, signals): read on until the size seen at open or 0.
     // A size of 0 proves nothing (procfs and some FUSE files say 0 and hold data), so such a file reads to 0.
     while (done < size && (fSize == 0 || offset + done < fSize)) {
-        const ssize_t n =
-            ::pread(static_cast<int>(fHandle.Get()), out + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t n = ::pread(fHandle.Get(), out + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -364,8 +359,8 @@ bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& by
         ec = std::make_error_code(std::errc::no_such_file_or_directory);
         return false;
     }
-    TScopedFd fd = OpenRegularNoBlock(NativePath(path), O_RDONLY, ec);
-    if (fd.Get() < 0)
+    TFileHandle fd = OpenRegularNoBlock(NativePath(path), O_RDONLY, ec);
+    if (!fd.IsValid())
         return false;
     // A writer holding an exclusive lock means the contents are in flux: fail rather than wait.
     if (RetryOnEintr([&] { return ::flock(fd.Get(), LOCK_SH | LOCK_NB); }) != 0) {
@@ -443,8 +438,8 @@ bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_c
     }
     // A new file gets 0666 less the umask, applied by the kernel; a replaced one keeps its exact mode.
     std::string temp;
-    TScopedFd fd(CreateFileBeside(target, exists ? existing.st_mode & 07777 : 0666, temp));
-    if (fd.Get() < 0) {
+    TFileHandle fd(CreateFileBeside(target, exists ? existing.st_mode & 07777 : 0666, temp));
+    if (!fd.IsValid()) {
         ec = LastError();
         return false;
     }
@@ -458,7 +453,7 @@ bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_c
         ec = LastError();
         ok = false;
     }
-    if (::close(fd.Release()) != 0 && ok) {
+    if (!fd.Close() && ok) {
         ec = LastError();
         ok = false;
     }

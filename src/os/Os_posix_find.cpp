@@ -2,9 +2,10 @@
 // locale's date names).
 #include "os/Clock.h"
 #include "os/Find.h"
-#include "os/FindScan.h"
-#include "os/PosixFd.h"
-#include "os/WildMatch.h"
+#include "os/Text.h"
+#include "os/internal/FindScan.h"
+#include "os/internal/PosixFd.h"
+#include "os/internal/WildMatch.h"
 
 #include <cerrno>
 #include <climits>
@@ -22,22 +23,15 @@ namespace rivanome::os
 namespace
 {
 
-class TScopedDir
+// A directory stream, ended by closedir.
+struct TDirTraits
 {
-public:
-    explicit TScopedDir(DIR* dir) : fDir(dir) {}
-    ~TScopedDir()
-    {
-        if (fDir != nullptr)
-            ::closedir(fDir);
-    }
-    TScopedDir(const TScopedDir&) = delete;
-    TScopedDir& operator=(const TScopedDir&) = delete;
-    DIR* Get() const { return fDir; }
-
-private:
-    DIR* fDir;
+    using TValue = DIR*;
+    static constexpr TValue Invalid() { return nullptr; }
+    static constexpr bool IsValid(TValue dir) { return dir != nullptr; }
+    static bool Close(TValue dir) { return ::closedir(dir) == 0; }
 };
+using TScopedDir = TUniqueHandle<TDirTraits>;
 
 bool ToLocalTime(std::time_t seconds, long nanoseconds, TLocalTime& out)
 {
@@ -147,8 +141,8 @@ bool GetFolderId(std::wstring_view folder, TFolderId& id)
         // A folder deeper than PATH_MAX still has its identity, so links never loop there either.
         if (errno != ENAMETOOLONG)
             return false;
-        const posix::TScopedFd fd(OpenFolder(native));
-        if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0)
+        const TFileHandle fd(OpenFolder(native));
+        if (!fd.IsValid() || ::fstat(fd.Get(), &st) != 0)
             return false;
     }
     if (!S_ISDIR(st.st_mode))
@@ -162,12 +156,12 @@ std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view /*pathPatt
                                                     std::wstring_view pattern, int attrMask, int options)
 {
     const std::string native = folder.empty() ? std::string(".") : posix::NativePath(folder);
-    posix::TScopedFd fd(OpenFolder(native));
-    if (fd.Get() < 0)
+    TFileHandle fd(OpenFolder(native));
+    if (!fd.IsValid())
         return {};
     // The directory stream owns the descriptor once it is made.
     TScopedDir dir(::fdopendir(fd.Get()));
-    if (dir.Get() == nullptr)
+    if (!dir.IsValid())
         return {};
     (void)fd.Release();
 

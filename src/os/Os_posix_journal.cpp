@@ -1,15 +1,15 @@
 // POSIX implementation of the journal services of Files.h: folders, file stamps, held append-only files.
 #include "os/Files.h"
-#include "os/PosixFd.h"
 #include "os/Text.h"
+#include "os/internal/PosixFd.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace rivanome::os
 {
@@ -18,7 +18,6 @@ namespace
 
 using posix::LastError;
 using posix::RetryOnEintr;
-using posix::TScopedFd;
 
 bool IsFolder(const std::string& path)
 {
@@ -104,8 +103,8 @@ void SyncFolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    TScopedFd fd(RetryOnEintr([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-    if (fd.Get() >= 0)
+    TFileHandle fd(RetryOnEintr([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (fd.IsValid())
         (void)RetryOnEintr([&] { return ::fsync(fd.Get()); });
 }
 
@@ -121,8 +120,8 @@ bool TAppendFile::Create(std::wstring_view path, std::string_view firstRecord, s
     // finds the first record and the hold with it. A link never replaces what holds the name.
     std::string temp =
         target.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".new-" + std::to_string(::getpid()) + "-XXXXXX";
-    TScopedFd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.Get() < 0) {
+    TFileHandle fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd.IsValid()) {
         ec = LastError();
         return false;
     }
@@ -148,7 +147,7 @@ bool TAppendFile::Create(std::wstring_view path, std::string_view firstRecord, s
         ::unlink(target.c_str());
         return false;
     }
-    fFile.Reset(fd.Release());
+    fFile = std::move(fd);
     return true;
 }
 
@@ -156,10 +155,10 @@ bool TAppendFile::OpenHeld(std::wstring_view path, std::error_code& ec)
 {
     Close();
     ec.clear();
-    TScopedFd fd = posix::OpenRegularNoBlock(posix::NativePath(path), O_RDWR | O_APPEND, ec);
-    if (fd.Get() < 0 || !Hold(fd.Get(), ec))
+    TFileHandle fd = posix::OpenRegularNoBlock(posix::NativePath(path), O_RDWR | O_APPEND, ec);
+    if (!fd.IsValid() || !Hold(fd.Get(), ec))
         return false;
-    fFile.Reset(fd.Release());
+    fFile = std::move(fd);
     return true;
 }
 
@@ -167,7 +166,7 @@ bool TAppendFile::ReadAll(std::size_t maxBytes, std::string& bytes, std::error_c
 {
     ec.clear();
     bytes.clear();
-    const int fd = static_cast<int>(fFile.Get());
+    const int fd = fFile.Get();
     char chunk[65536];
     for (std::uint64_t offset = 0;;) {
         const ssize_t n = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(offset));
@@ -197,7 +196,7 @@ bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
         ec = std::make_error_code(std::errc::bad_file_descriptor);
         return false;
     }
-    return WriteAll(static_cast<int>(fFile.Get()), bytes, ec);
+    return WriteAll(fFile.Get(), bytes, ec);
 }
 
 bool TAppendFile::Sync(std::error_code& ec)
@@ -207,7 +206,7 @@ bool TAppendFile::Sync(std::error_code& ec)
         ec = std::make_error_code(std::errc::bad_file_descriptor);
         return false;
     }
-    if (RetryOnEintr([&] { return ::fdatasync(static_cast<int>(fFile.Get())); }) != 0) {
+    if (RetryOnEintr([&] { return ::fdatasync(fFile.Get()); }) != 0) {
         ec = LastError();
         return false;
     }

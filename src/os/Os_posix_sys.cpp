@@ -2,23 +2,20 @@
 // System.h.
 #include "os/Console.h"
 #include "os/Files.h"
-#include "os/PosixFd.h"
 #include "os/System.h"
+#include "os/Text.h"
+#include "os/internal/PosixFd.h"
 
 #include <arpa/inet.h>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <string>
-#include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/types.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,8 +28,6 @@ namespace
 
 using posix::LastError;
 using posix::NativePath;
-using posix::RetryOnEintr;
-using posix::TScopedFd;
 
 class TAddrInfo
 {

@@ -1,10 +1,9 @@
 // Win32 implementation of the file services of Files.h.
 #include "os/Files.h"
-#include "os/Win32Handle.h"
+#include "os/internal/Win32Handle.h"
 
 #include <windows.h>
 
-#include <clocale>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -19,7 +18,6 @@ namespace
 using win32::LastError;
 using win32::OpenExistingDiskFile;
 using win32::SystemError;
-using win32::TScopedHandle;
 
 DWORD AttributesOf(std::wstring_view path)
 {
@@ -36,7 +34,7 @@ bool ProbeOpen(std::wstring_view path, DWORD access, DWORD share)
     if (path.empty())
         return false;
     std::error_code ec;
-    TScopedHandle handle = OpenExistingDiskFile(path, access, share, ec);
+    TFileHandle handle = OpenExistingDiskFile(path, access, share, ec);
     if (!handle.IsValid())
         return false;
     if ((access & GENERIC_WRITE) == 0)
@@ -57,7 +55,7 @@ TFileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info)
 bool IdentityAt(std::wstring_view path, TFileIdentity& identity, std::error_code& ec)
 {
     const std::wstring native(path);
-    const TScopedHandle named(
+    const TFileHandle named(
         ::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
@@ -194,21 +192,14 @@ std::size_t MaxNameBytes(std::wstring_view /*folder*/)
     return 0;
 }
 
-void TFileHandle::Reset(std::intptr_t value)
-{
-    if (IsValid())
-        ::CloseHandle(reinterpret_cast<HANDLE>(fValue));
-    fValue = value;
-}
-
 bool TReadStream::Open(std::wstring_view path, std::error_code& ec)
 {
     Close();
     ec.clear();
-    TScopedHandle handle = OpenExistingDiskFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, ec);
+    TFileHandle handle = OpenExistingDiskFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, ec);
     if (!handle.IsValid())
         return false;
-    fHandle.Reset(reinterpret_cast<std::intptr_t>(handle.Release()));
+    fHandle = std::move(handle);
     return true;
 }
 
@@ -220,7 +211,7 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
         return false;
     std::error_code ec;
     // Shared for deletion only: nobody else reads or writes it while it is held, and a move by name still works.
-    TScopedHandle handle = OpenExistingDiskFile(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, ec);
+    TFileHandle handle = OpenExistingDiskFile(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, ec);
     if (!handle.IsValid()) {
         // Writable but not readable: the probe passes on its own handle, and the caller's read says why it fails.
         return static_cast<DWORD>(ec.value()) == ERROR_ACCESS_DENIED && ProbeOpen(path, GENERIC_WRITE, 0);
@@ -229,7 +220,7 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
     if (::GetFileInformationByHandle(handle.Get(), &info) == 0 ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
         return false;
-    fHandle.Reset(reinterpret_cast<std::intptr_t>(handle.Release()));
+    fHandle = std::move(handle);
     fIdentity = IdentityOf(info);
     fStamp = {(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
               static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
@@ -254,7 +245,7 @@ bool TReadStream::NameHoldsFile(std::wstring_view from, std::error_code& ec)
     }
     if (!fIdentity.Known()) {
         BY_HANDLE_FILE_INFORMATION info{};
-        if (::GetFileInformationByHandle(reinterpret_cast<HANDLE>(fHandle.Get()), &info) == 0) {
+        if (::GetFileInformationByHandle(fHandle.Get(), &info) == 0) {
             ec = LastError();
             return false;
         }
@@ -279,7 +270,7 @@ bool TReadStream::MoveCheckedNoReplace(std::wstring_view from, std::wstring_view
         return false;
     }
     DWORD error = 0;
-    if (MoveByHandle(reinterpret_cast<HANDLE>(fHandle.Get()), to, error))
+    if (MoveByHandle(fHandle.Get(), to, error))
         return true;
     // File systems that cannot rename an open file by its handle answer so; then the move by name, which our
     // own handle allows, as it shares deletion.
@@ -308,7 +299,7 @@ std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size
         position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFU);
         position.OffsetHigh = static_cast<DWORD>(at >> 32);
         DWORD count = 0;
-        if (::ReadFile(reinterpret_cast<HANDLE>(fHandle.Get()), out + done, chunk, &count, &position) == 0) {
+        if (::ReadFile(fHandle.Get(), out + done, chunk, &count, &position) == 0) {
             if (::GetLastError() == ERROR_HANDLE_EOF)
                 break;
             ec = LastError();
@@ -338,7 +329,7 @@ bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& by
         return false;
     }
     // Read sharing only: a file another program is writing fails at once rather than being read half-done.
-    TScopedHandle file = OpenExistingDiskFile(path, GENERIC_READ, FILE_SHARE_READ, ec);
+    TFileHandle file = OpenExistingDiskFile(path, GENERIC_READ, FILE_SHARE_READ, ec);
     if (!file.IsValid()) {
         // Windows refuses a folder as "access denied"; say what it is, as on POSIX.
         if (ec.value() == ERROR_ACCESS_DENIED && DirExists(path))
@@ -409,7 +400,7 @@ bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_c
         ec = SystemError(ERROR_FILE_EXISTS);
         return false;
     }
-    TScopedHandle file(created);
+    TFileHandle file(created);
     bool ok = WriteAll(file.Get(), bytes, ec);
     if (ok && ::FlushFileBuffers(file.Get()) == 0) {
         ec = LastError();

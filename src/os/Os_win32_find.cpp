@@ -2,13 +2,12 @@
 // locale's date names).
 #include "os/Clock.h"
 #include "os/Find.h"
-#include "os/FindScan.h"
 #include "os/Text.h"
-#include "os/Win32Handle.h"
+#include "os/internal/FindScan.h"
+#include "os/internal/Win32Handle.h"
 
 #include <windows.h>
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,22 +17,15 @@ namespace rivanome::os
 namespace
 {
 
-class TScopedFind
+// A FindFirstFileW search, ended by FindClose.
+struct TFindTraits
 {
-public:
-    explicit TScopedFind(HANDLE handle) : fHandle(handle) {}
-    ~TScopedFind()
-    {
-        if (fHandle != INVALID_HANDLE_VALUE)
-            ::FindClose(fHandle);
-    }
-    TScopedFind(const TScopedFind&) = delete;
-    TScopedFind& operator=(const TScopedFind&) = delete;
-    HANDLE Get() const { return fHandle; }
-
-private:
-    HANDLE fHandle;
+    using TValue = HANDLE;
+    static TValue Invalid() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(TValue handle) { return handle != INVALID_HANDLE_VALUE; }
+    static bool Close(TValue handle) { return ::FindClose(handle) != 0; }
 };
+using TScopedFind = TUniqueHandle<TFindTraits>;
 
 bool FromSystemTime(const SYSTEMTIME& st, TLocalTime& out)
 {
@@ -106,9 +98,9 @@ bool GetFolderId(std::wstring_view folder, TFolderId& id)
         return false;
     const std::wstring native(folder);
     // Backup semantics is what lets CreateFileW open a folder; no access right is needed to read its id.
-    const win32::TScopedHandle handle(::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const TFileHandle handle(::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.IsValid())
         return false;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -127,7 +119,7 @@ std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view pathPatter
     const std::wstring native(pathPattern);
     WIN32_FIND_DATAW data{};
     TScopedFind find(::FindFirstFileW(native.c_str(), &data));
-    if (find.Get() == INVALID_HANDLE_VALUE)
+    if (!find.IsValid())
         return {};
 
     const int excluded = (kAttrHidden | kAttrSystem | kAttrDirectory) & ~attrMask;

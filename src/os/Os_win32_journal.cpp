@@ -2,7 +2,7 @@
 // files.
 #include "os/Files.h"
 #include "os/System.h"
-#include "os/Win32Handle.h"
+#include "os/internal/Win32Handle.h"
 
 #include <windows.h>
 
@@ -85,11 +85,11 @@ bool GetFileStamp(std::wstring_view path, TFileStamp& stamp)
     if (path.empty())
         return false;
     // Attributes only: such a handle opens even while another program holds the file without sharing.
-    const win32::TScopedHandle handle(::CreateFileW(std::wstring(path).c_str(), FILE_READ_ATTRIBUTES,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const TFileHandle handle(::CreateFileW(std::wstring(path).c_str(), FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
-    if (handle.Get() == INVALID_HANDLE_VALUE || ::GetFileInformationByHandle(handle.Get(), &info) == 0 ||
+    if (!handle.IsValid() || ::GetFileInformationByHandle(handle.Get(), &info) == 0 ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return false;
     stamp.Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -105,11 +105,11 @@ namespace
 
 // A journal's handle reads and appends, and shares reading only: while it is open no other writer gets in and
 // a reader asking for the usual sharing fails, which tells it the journal is being written.
-std::intptr_t OpenJournal(std::wstring_view path, DWORD disposition, std::error_code& ec)
+TFileHandle OpenJournal(std::wstring_view path, DWORD disposition, std::error_code& ec)
 {
-    const HANDLE handle = ::CreateFileW(std::wstring(path).c_str(), FILE_READ_DATA | FILE_APPEND_DATA, FILE_SHARE_READ,
-                                        nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    TFileHandle handle(::CreateFileW(std::wstring(path).c_str(), FILE_READ_DATA | FILE_APPEND_DATA, FILE_SHARE_READ,
+                                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.IsValid()) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
             ec = std::make_error_code(std::errc::file_exists);
@@ -118,9 +118,8 @@ std::intptr_t OpenJournal(std::wstring_view path, DWORD disposition, std::error_
         } else {
             ec = SystemError(error);
         }
-        return -1;
     }
-    return reinterpret_cast<std::intptr_t>(handle);
+    return handle;
 }
 
 } // namespace
@@ -131,7 +130,7 @@ bool TAppendFile::Create(std::wstring_view path, std::string_view firstRecord, s
     ec.clear();
     // The name appears with the handle's sharing in place, so a reader meeting it before the first record is
     // written is told it is held, never that it is empty.
-    fFile.Reset(OpenJournal(path, CREATE_NEW, ec));
+    fFile = OpenJournal(path, CREATE_NEW, ec);
     if (!fFile.IsValid())
         return false;
     if (!Append(firstRecord, ec) || !Sync(ec)) {
@@ -146,7 +145,7 @@ bool TAppendFile::OpenHeld(std::wstring_view path, std::error_code& ec)
 {
     Close();
     ec.clear();
-    fFile.Reset(OpenJournal(path, OPEN_EXISTING, ec));
+    fFile = OpenJournal(path, OPEN_EXISTING, ec);
     return fFile.IsValid();
 }
 
@@ -160,7 +159,7 @@ bool TAppendFile::ReadAll(std::size_t maxBytes, std::string& bytes, std::error_c
         position.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
         position.OffsetHigh = static_cast<DWORD>(offset >> 32);
         DWORD count = 0;
-        if (::ReadFile(reinterpret_cast<HANDLE>(fFile.Get()), chunk, sizeof chunk, &count, &position) == 0) {
+        if (::ReadFile(fFile.Get(), chunk, sizeof chunk, &count, &position) == 0) {
             if (::GetLastError() == ERROR_HANDLE_EOF)
                 return true;
             ec = LastError();
@@ -190,7 +189,7 @@ bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
     while (done < bytes.size()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        if (::WriteFile(reinterpret_cast<HANDLE>(fFile.Get()), bytes.data() + done, chunk, &written, nullptr) == 0) {
+        if (::WriteFile(fFile.Get(), bytes.data() + done, chunk, &written, nullptr) == 0) {
             ec = LastError();
             return false;
         }
@@ -202,7 +201,7 @@ bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
 bool TAppendFile::Sync(std::error_code& ec)
 {
     ec.clear();
-    if (!fFile.IsValid() || ::FlushFileBuffers(reinterpret_cast<HANDLE>(fFile.Get())) == 0) {
+    if (!fFile.IsValid() || ::FlushFileBuffers(fFile.Get()) == 0) {
         ec = !fFile.IsValid() ? SystemError(ERROR_INVALID_HANDLE) : LastError();
         return false;
     }

@@ -1,3 +1,4 @@
+// Win32 implementation of WindowPlacement.h: the window placement record and the screen facts.
 #include "os/WindowPlacement.h"
 
 #include <windows.h>

@@ -2,7 +2,7 @@
 // services of System.h.
 #include "os/System.h"
 #include "os/Text.h"
-#include "os/Win32Handle.h"
+#include "os/internal/Win32Handle.h"
 
 #include <windows.h>
 

@@ -6,6 +6,8 @@
 
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace rivanome::os
 {
@@ -179,6 +181,41 @@ TEST_F(OsFiles, AppendFileAppearsWithItsFirstRecordIsHeldWhileOpenAndKeepsEveryR
     EXPECT_EQ(ReadBytes(path), expected + "end\n");
     EXPECT_FALSE(other.OpenHeld(PathOf(L"missing.txt"), ec));
     EXPECT_FALSE(other.Append("x", ec));
+}
+
+// Handles are small numbers; each close is recorded, so a double close or a leak shows.
+struct TCountedTraits
+{
+    using TValue = int;
+    static inline std::vector<int> Closed;
+    static constexpr TValue Invalid() { return 0; }
+    static constexpr bool IsValid(TValue value) { return value > 0; }
+    static bool Close(TValue value)
+    {
+        Closed.push_back(value);
+        return value != 9; // 9 stands for a close the system refuses
+    }
+};
+
+TEST(UniqueHandle, ClosesEveryHandleOnceWhicheverWayItsOwnerLetsGo)
+{
+    using THandle = TUniqueHandle<TCountedTraits>;
+    TCountedTraits::Closed.clear();
+    {
+        THandle a(1);
+        THandle b(2);
+        b = std::move(a); // 2; 1 is b's now, and a lets go of it without closing
+        THandle c(std::move(b));
+        c.Reset(3); // 1
+        THandle released(4);
+        EXPECT_EQ(released.Release(), 4); // the caller's now: never closed here
+        THandle refused(9);
+        EXPECT_FALSE(refused.Close()); // 9, once
+        EXPECT_TRUE(refused.Close());
+        THandle none;
+        EXPECT_TRUE(none.Close());
+    } // 3
+    EXPECT_EQ(TCountedTraits::Closed, (std::vector<int>{2, 1, 9, 3}));
 }
 
 TEST(OsProcess, ExecutableAndCurrentFolder)

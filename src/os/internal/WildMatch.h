@@ -1,10 +1,10 @@
-#ifndef RIVANOME_OS_WILDMATCH_H
-#define RIVANOME_OS_WILDMATCH_H
+#ifndef RIVANOME_OS_INTERNAL_WILDMATCH_H
+#define RIVANOME_OS_INTERNAL_WILDMATCH_H
 
-// Internal to the OS layer's POSIX finder (and its fuzz target): the wildcard match of one name.
 #include <cstddef>
 #include <string_view>
 
+// Internal to the OS layer's POSIX finder (and its fuzz target): the wildcard match of one name.
 namespace rivanome::os
 {
 

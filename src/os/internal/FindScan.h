@@ -1,5 +1,5 @@
-#ifndef RIVANOME_OS_FINDSCAN_H
-#define RIVANOME_OS_FINDSCAN_H
+#ifndef RIVANOME_OS_INTERNAL_FINDSCAN_H
+#define RIVANOME_OS_INTERNAL_FINDSCAN_H
 
 #include "os/Find.h"
 
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-// Inside the OS layer: what each platform's find file (Os_posix_find.cpp, Os_win32_find.cpp) hands the shared
-// half in FindHandle.cpp, which orders the entries and gives them out.
+// Internal to the OS layer's finder: what each platform's find file (Os_posix_find.cpp, Os_win32_find.cpp) hands
+// the shared half in FindHandle.cpp, which orders the entries and gives them out.
 namespace rivanome::os::detail
 {
 

@@ -1,8 +1,7 @@
-#ifndef RIVANOME_OS_POSIXFD_H
-#define RIVANOME_OS_POSIXFD_H
+#ifndef RIVANOME_OS_INTERNAL_POSIXFD_H
+#define RIVANOME_OS_INTERNAL_POSIXFD_H
 
-// Internal to the POSIX files of the OS layer: a file descriptor owner, errno as error_code, and the one way
-// they open files.
+#include "os/Files.h"
 #include "os/Text.h"
 
 #include <cerrno>
@@ -11,8 +10,9 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
+// Internal to the OS layer's POSIX files: the native path, errno as error_code, and the one way they open
+// regular files.
 namespace rivanome::os::posix
 {
 
@@ -27,8 +27,7 @@ inline std::error_code LastError()
     return {errno, std::generic_category()};
 }
 
-// Repeats a system call that a signal interrupted. Not for close(): Linux has released the descriptor even
-// when close reports EINTR.
+// Repeats a system call that a signal interrupted. Not for close(): see TFileHandleTraits::Close.
 template <typename TCall>
 auto RetryOnEintr(TCall call)
 {
@@ -37,32 +36,6 @@ auto RetryOnEintr(TCall call)
         result = call();
     return result;
 }
-
-class TScopedFd
-{
-public:
-    explicit TScopedFd(int fd) : fFd(fd) {}
-    ~TScopedFd()
-    {
-        if (fFd >= 0)
-            ::close(fFd);
-    }
-    TScopedFd(const TScopedFd&) = delete;
-    TScopedFd& operator=(const TScopedFd&) = delete;
-    TScopedFd(TScopedFd&& other) noexcept : fFd(other.Release()) {}
-    TScopedFd& operator=(TScopedFd&&) = delete;
-    int Get() const { return fFd; }
-    // Hands the descriptor to the caller, who closes it.
-    int Release()
-    {
-        const int fd = fFd;
-        fFd = -1;
-        return fd;
-    }
-
-private:
-    int fFd;
-};
 
 // The error for an entry that is not a regular file.
 inline std::error_code NotRegularError(mode_t mode)
@@ -73,27 +46,27 @@ inline std::error_code NotRegularError(mode_t mode)
 // Opens a regular file without blocking and returns its descriptor (status, when asked, gets its fstat).
 // Looks before opening: even opening a FIFO or a device wakes or affects whoever is at its other end (a
 // watchdog arms, a tape rewinds). Checks again on the descriptor, since the entry may be replaced in between.
-// On failure the owner holds -1 and ec says why.
-inline TScopedFd OpenRegularNoBlock(const std::string& native, int flags, std::error_code& ec,
-                                    struct stat* status = nullptr)
+// On failure the owner holds nothing and ec says why.
+inline TFileHandle OpenRegularNoBlock(const std::string& native, int flags, std::error_code& ec,
+                                      struct stat* status = nullptr)
 {
     struct stat st = {};
     if (::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         ec = NotRegularError(st.st_mode);
-        return TScopedFd(-1);
+        return TFileHandle();
     }
-    TScopedFd fd(RetryOnEintr([&] { return ::open(native.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
-    if (fd.Get() < 0) {
+    TFileHandle fd(RetryOnEintr([&] { return ::open(native.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
+    if (!fd.IsValid()) {
         ec = LastError();
         return fd;
     }
     if (::fstat(fd.Get(), &st) != 0) {
         ec = LastError();
-        return TScopedFd(-1);
+        return TFileHandle();
     }
     if (!S_ISREG(st.st_mode)) {
         ec = NotRegularError(st.st_mode);
-        return TScopedFd(-1);
+        return TFileHandle();
     }
     if (status != nullptr)
         *status = st;
