@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -163,7 +164,6 @@ TFormRivanome::~TFormRivanome()
     fPresenter.reset();
 }
 
-// NOLINTNEXTLINE(readability-function-size): every control in order; to be split by group.
 void TFormRivanome::BuildControls()
 {
     // The designed 8-point font, in the desktop's own family: the rows then fit the designed size.
@@ -171,6 +171,21 @@ void TFormRivanome::BuildControls()
     designedFont.setPointSize(8);
     setFont(designedFont);
 
+    BuildLabels();
+    BuildInputs();
+    QHBoxLayout* buttons = BuildCommands();
+    BuildLog();
+    ArrangeControls(buttons);
+    OrderTabStops();
+    edtFileName->setFocus();
+
+    // The designed size is also the smallest, unless larger fonts need more room.
+    setMinimumSize(QSize(kDesignedWidth, kDesignedHeight).expandedTo(layout()->minimumSize()));
+    resize(minimumSize());
+}
+
+void TFormRivanome::BuildLabels()
+{
     Label2 = MakeLabel(this, u"Label2"_s);
     QFont bold = Label2->font();
     bold.setBold(true);
@@ -185,7 +200,10 @@ void TFormRivanome::BuildControls()
 
     Label3 = MakeLabel(this, u"Label3"_s);
     Label1 = MakeLabel(this, u"Label1"_s);
+}
 
+void TFormRivanome::BuildInputs()
+{
     edtFileName = new gui::TFileNameEdit(this);
     edtFileName->setObjectName(u"edtFileName"_s);
     edtFileName->OnBrowse = [this] { fPresenter->Browse(); };
@@ -202,6 +220,7 @@ void TFormRivanome::BuildControls()
         return candidates;
     };
     connect(edtFileName, &QLineEdit::textChanged, this, [this] { fPresenter->edtFileNameChange(); });
+    edtFileName->installEventFilter(this);
 
     cbCercaSottoCartelle = MakeCheckBox(this, u"cbCercaSottoCartelle"_s);
     // Hiding the box must not move the controls below it.
@@ -212,13 +231,15 @@ void TFormRivanome::BuildControls()
     Label4 = MakeLabel(this, u"Label4"_s);
     cbModifica01 = MakeCheckBox(this, u"cbModifica01"_s);
     cbModifica02 = MakeCheckBox(this, u"cbModifica02"_s);
+}
 
+QHBoxLayout* TFormRivanome::BuildCommands()
+{
     ActionList1 = new QObject(this);
     ActionList1->setObjectName(u"ActionList1"_s);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
     buttons->addSpacing(8);
-    QWidget* previous = cbModifica02;
     // Actions and buttons from the presenter's table, in its order.
     for (const form::TCommandShape& shape : form::kCommands) {
         auto* action =
@@ -232,26 +253,7 @@ void TFormRivanome::BuildControls()
         addAction(action);
         QPushButton* button = MakeActionButton(this, ToQString(shape.button), action);
         buttons->addWidget(button);
-        setTabOrder(previous, button);
-        previous = button;
-        switch (shape.command) {
-        case form::TCommand::kEsegui:
-            actEsegui = action;
-            btnEsegui = button;
-            break;
-        case form::TCommand::kAnteprima:
-            actAnteprima = action;
-            btnAnteprima = button;
-            break;
-        case form::TCommand::kChiudi:
-            actChiudi = action;
-            btnChiudi = button;
-            break;
-        case form::TCommand::kAnnulla:
-            actAnnulla = action;
-            btnAnnulla = button;
-            break;
-        }
+        KeepCommand(shape.command, action, button);
     }
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(u"ProgressBar"_s);
@@ -260,7 +262,33 @@ void TFormRivanome::BuildControls()
     ProgressBar->hide();
     buttons->addWidget(ProgressBar, 1);
     buttons->addStretch(0);
+    return buttons;
+}
 
+void TFormRivanome::KeepCommand(form::TCommand command, QAction* action, QPushButton* button)
+{
+    switch (command) {
+    case form::TCommand::kEsegui:
+        actEsegui = action;
+        btnEsegui = button;
+        break;
+    case form::TCommand::kAnteprima:
+        actAnteprima = action;
+        btnAnteprima = button;
+        break;
+    case form::TCommand::kChiudi:
+        actChiudi = action;
+        btnChiudi = button;
+        break;
+    case form::TCommand::kAnnulla:
+        actAnnulla = action;
+        btnAnnulla = button;
+        break;
+    }
+}
+
+void TFormRivanome::BuildLog()
+{
     MemoLog = new QPlainTextEdit(this);
     MemoLog->setObjectName(u"MemoLog"_s);
     MemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -274,7 +302,11 @@ void TFormRivanome::BuildControls()
     // The pane is what grows with the window; the designed size leaves it four lines.
     const int paneMargin = MemoLog->frameWidth() + static_cast<int>(MemoLog->document()->documentMargin());
     MemoLog->setMinimumHeight(4 * MemoLog->fontMetrics().lineSpacing() + 2 * paneMargin);
+    MemoLog->installEventFilter(this);
+}
 
+void TFormRivanome::ArrangeControls(QHBoxLayout* buttons)
+{
     // The designed arrangement at 96 dpi, kept as gaps between rows so larger fonts never clip.
     auto* top = new QHBoxLayout;
     top->addWidget(Label2);
@@ -302,18 +334,17 @@ void TFormRivanome::BuildControls()
     layout->addLayout(buttons);
     layout->addSpacing(14);
     layout->addWidget(MemoLog, 1);
+}
 
-    setTabOrder(edtFileName, cbCercaSottoCartelle);
-    setTabOrder(cbCercaSottoCartelle, cbModifica01);
-    setTabOrder(cbModifica01, cbModifica02);
-    setTabOrder(previous, MemoLog);
-    edtFileName->installEventFilter(this);
-    MemoLog->installEventFilter(this);
-    edtFileName->setFocus();
-
-    // The designed size is also the smallest, unless larger fonts need more room.
-    setMinimumSize(QSize(kDesignedWidth, kDesignedHeight).expandedTo(layout->minimumSize()));
-    resize(minimumSize());
+void TFormRivanome::OrderTabStops()
+{
+    // The input and the boxes, the buttons in the presenter's order, then the log pane.
+    std::vector<QWidget*> order{edtFileName, cbCercaSottoCartelle, cbModifica01, cbModifica02};
+    for (const form::TCommandShape& shape : form::kCommands)
+        order.push_back(findChild<QPushButton*>(ToQString(shape.button)));
+    order.push_back(MemoLog);
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 QCheckBox* TFormRivanome::Box(form::TControl box) const

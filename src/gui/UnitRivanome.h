@@ -10,6 +10,7 @@
 
 class QAction;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -103,7 +104,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The controls by group, then their arrangement and tab order.
     void BuildControls();
+    void BuildLabels();
+    void BuildInputs();
+    // The presenter's commands as actions and buttons, and the progress bar; returns their row.
+    QHBoxLayout* BuildCommands();
+    void KeepCommand(form::TCommand command, QAction* action, QPushButton* button);
+    void BuildLog();
+    void ArrangeControls(QHBoxLayout* buttons);
+    void OrderTabStops();
     QCheckBox* Box(form::TControl box) const;
 
     std::unique_ptr<form::TFormPresenter> fPresenter;

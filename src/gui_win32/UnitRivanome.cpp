@@ -200,6 +200,39 @@ std::wstring ControlCaption(std::wstring_view name)
     return text;
 }
 
+// Holds a control's drawing off for a scope, then paints it whole before the scope ends. Wine's edit
+// control ignores WM_SETREDRAW and scrolls its pixels at each insertion and caret move; a screen update
+// before the next paint then showed lines twice. The window's own switch (WS_VISIBLE, which DefWindowProc
+// clears for WM_SETREDRAW) stops those scrolls on every system.
+class TRedrawHold
+{
+public:
+    explicit TRedrawHold(HWND control)
+        : fControl(control), fHeld((::GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0)
+    {
+        if (!fHeld)
+            return;
+        ::SendMessageW(fControl, WM_SETREDRAW, FALSE, 0);
+        if ((::GetWindowLongPtrW(fControl, GWL_STYLE) & WS_VISIBLE) != 0)
+            ::DefWindowProcW(fControl, WM_SETREDRAW, FALSE, 0);
+    }
+    ~TRedrawHold()
+    {
+        if (!fHeld)
+            return;
+        ::DefWindowProcW(fControl, WM_SETREDRAW, TRUE, 0);
+        ::SendMessageW(fControl, WM_SETREDRAW, TRUE, 0);
+        // Painted now, not at the next WM_PAINT: no screen update in between can show the pane half-drawn.
+        ::RedrawWindow(fControl, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    }
+    TRedrawHold(const TRedrawHold&) = delete;
+    TRedrawHold& operator=(const TRedrawHold&) = delete;
+
+private:
+    HWND fControl;
+    bool fHeld;
+};
+
 class TFormRivanome final : public form::TFormView
 {
 public:
@@ -727,8 +760,8 @@ void TFormRivanome::AppendLog(const std::vector<std::wstring>& lines)
             text += L"\r\n";
         text += line;
     }
-    // One insertion at the end for all the lines, and one repaint: the pane lays out and scrolls once.
-    ::SendMessageW(memo, WM_SETREDRAW, FALSE, 0);
+    // One insertion at the end for all the lines, and one repaint when the pane has scrolled to its place.
+    const TRedrawHold hold(memo);
     ::SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
     ::SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
     // The caret at the start of the last line: the pane shows the newest line from its start, not scrolled
@@ -738,8 +771,6 @@ void TFormRivanome::AppendLog(const std::vector<std::wstring>& lines)
     ::SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(lastStart), lastStart);
     ::SendMessageW(memo, WM_HSCROLL, SB_LEFT, 0);
     ::SendMessageW(memo, EM_SCROLLCARET, 0, 0);
-    ::SendMessageW(memo, WM_SETREDRAW, TRUE, 0);
-    ::RedrawWindow(memo, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
 std::wstring TFormRivanome::ChooseFile(const form::TOpenFileRequest& request)

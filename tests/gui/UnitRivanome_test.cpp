@@ -490,6 +490,21 @@ TEST_F(GuiTest, CtrlZ_TheInputUndoesItsTypingElsewhereTheLastRunIsUndone)
     EXPECT_TRUE(questions.isEmpty());
 }
 
+TEST_F(GuiTest, Tab_InputBoxesButtonsInTheTablesOrderThenLog)
+{
+    WriteFile(L"in/a.xml", "x");
+    TFormRivanome& form = Start();
+    // A folder: the subfolder box shows and takes its turn.
+    Type(Q(PathOf(L"in")));
+    QStringList visited{form.focusWidget()->objectName()};
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
+        visited.push_back(form.focusWidget()->objectName());
+    }
+    EXPECT_EQ(visited.join(u' ').toStdString(), "edtFileName cbCercaSottoCartelle cbModifica01 cbModifica02 "
+                                                "btnEsegui btnAnteprima btnChiudi btnAnnulla MemoLog");
+}
+
 TEST_F(GuiTest, LogPane_ReadOnlyTabLeavesItAndLineStartsShow)
 {
     TFormRivanome& form = Start();
