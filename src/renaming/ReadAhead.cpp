@@ -3,15 +3,26 @@
 #include "renaming/FileOps.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <utility>
 
 namespace rivanome
 {
 
+namespace
+{
+
+// An open that takes this long waited for the file system; a local open of a cached file takes microseconds.
+constexpr std::chrono::microseconds kWaitingOpen{100};
+// So many in a row: one slow open is as likely a busy machine.
+constexpr int kWaitingOpensToStart = 3;
+
+} // namespace
+
 TReadAhead::TReadAhead(const std::vector<std::wstring>& files, TFileOps& fileOps, std::size_t window,
-                       std::size_t threads)
-    : fFiles(files), fFileOps(fileOps)
+                       std::size_t threads, TReadAheadStart start)
+    : fFiles(files), fFileOps(fileOps), fStartWhenOpensWait(start == TReadAheadStart::WhenOpensWait)
 {
     // A single file has nothing to overlap with.
     if (window == 0 || threads == 0 || files.size() < 2)
@@ -125,13 +136,27 @@ void TReadAhead::CheckNext()
     fCheck.notify_one();
 }
 
+// The file prepared on the caller's thread, before the threads start or without them; watches its open.
+TPreparedFile TReadAhead::TakeHere(bool useSupplier)
+{
+    const std::size_t index = fTaken;
+    TPreparedFile prepared = PrepareFile(static_cast<int>(index + 1), fFiles[index], useSupplier, fFileOps);
+    fWaitingOpens = prepared.Opening >= kWaitingOpen ? fWaitingOpens + 1 : 0;
+    const std::lock_guard lock(fMutex);
+    ++fTaken;
+    fClaimed = fTaken;
+    if (!fSlots.empty() && fWaitingOpens >= kWaitingOpensToStart) {
+        fStarted = true;
+        fWork.notify_all();
+    }
+    return prepared;
+}
+
 TPreparedFile TReadAhead::Take(bool useSupplier)
 {
     const std::size_t index = fTaken;
-    if (fSlots.empty()) {
-        ++fTaken;
-        return PrepareFile(static_cast<int>(index + 1), fFiles[index], useSupplier, fFileOps);
-    }
+    if (fSlots.empty() || (!fStarted && fStartWhenOpensWait))
+        return TakeHere(useSupplier);
     TSlot slot;
     {
         std::unique_lock lock(fMutex);
@@ -156,9 +181,8 @@ TPreparedFile TReadAhead::Take(bool useSupplier)
 
 void TReadAhead::Release(std::unique_ptr<TOpenFile> file)
 {
-    if (!file)
-        return;
-    if (fThreads.empty())
+    // Before the threads start the caller closes its files itself: on a local disk that is cheaper.
+    if (!file || !fStarted)
         return;
     {
         const std::lock_guard lock(fMutex);

@@ -27,14 +27,26 @@ class TOpenFile;
 // Asked just before the caller moves the file it took (CheckNext), a thread of its own checks that the next
 // file's name still holds it (TOpenFile::CheckNameAhead) while that move lasts: on a share the check's wait
 // then overlaps the move's instead of following it, and the time from check to move stays that of one move.
+// When the threads start reading ahead.
+enum class TReadAheadStart
+{
+    AtOnce,
+    // Once the opens are seen to wait (a share, a cold disk): until then each file is prepared when taken, on
+    // the caller's thread, as on a local disk the handing over between threads costs more than the calls.
+    WhenOpensWait,
+};
+
 class TReadAhead
 {
 public:
-    TReadAhead(const std::vector<std::wstring>& files, TFileOps& fileOps, std::size_t window, std::size_t threads);
+    TReadAhead(const std::vector<std::wstring>& files, TFileOps& fileOps, std::size_t window, std::size_t threads,
+               TReadAheadStart start = TReadAheadStart::AtOnce);
     ~TReadAhead();
     TReadAhead(const TReadAhead&) = delete;
     TReadAhead& operator=(const TReadAhead&) = delete;
 
+    // True once the threads read ahead.
+    bool ReadingAhead() const { return fStarted; }
     // The next file of the list (the first call gives the first) read for the naming option given, waiting
     // until it is ready; a file read ahead for the other party is read again from the file it holds. Throws
     // what escaped its first half other than a read error (which FinishFile throws). Not past the list's end.
@@ -57,6 +69,7 @@ private:
 
     void Work();
     void Check();
+    TPreparedFile TakeHere(bool useSupplier);
 
     const std::vector<std::wstring>& fFiles;
     TFileOps& fFileOps;
@@ -69,7 +82,9 @@ private:
     std::size_t fTaken = 0;   // files handed out
     std::size_t fClaimed = 0; // files a worker started on
     bool fUseSupplier = true; // the option the last Take asked for: files claimed from now on are read so
-    bool fStarted = false;
+    bool fStarted = false;    // the threads read ahead; written by the caller only
+    bool fStartWhenOpensWait = false;
+    int fWaitingOpens = 0; // in a row, of the files prepared when taken
     bool fStop = false;
     std::size_t fToCheck = 0; // the file the checker is asked for; 0 for none (the first is never checked ahead)
     std::vector<std::thread> fThreads;

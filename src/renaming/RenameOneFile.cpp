@@ -7,6 +7,7 @@
 #include "renaming/InvoiceReader.h"
 #include "renaming/TargetName.h"
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <string>
@@ -126,6 +127,7 @@ TPreparedFile PrepareFile(int n, std::wstring_view sourcePath, bool useSupplier,
     TPreparedFile prepared;
     prepared.N = n;
     prepared.SourcePath = sourcePath;
+    const auto start = std::chrono::steady_clock::now();
     if (sourcePath.empty() || !fileOps.ProbeForWrite(sourcePath, prepared.File)) {
         prepared.FailText = L"Non modificabile.";
         return prepared;
@@ -138,6 +140,7 @@ TPreparedFile PrepareFile(int n, std::wstring_view sourcePath, bool useSupplier,
             return prepared;
         }
     }
+    prepared.Opening = std::chrono::steady_clock::now() - start;
     prepared.Read = true;
     ReadFields(prepared, useSupplier);
     return prepared;

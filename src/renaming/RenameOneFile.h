@@ -3,6 +3,7 @@
 
 #include "renaming/InvoiceReader.h"
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -33,9 +34,10 @@ struct TPreparedFile
     std::wstring SourcePath;
     std::unique_ptr<TOpenFile> File; // empty when the probe or the open failed
     InvoiceFields Fields;
-    std::wstring FailText;        // the log line's text after the prefix, when the file cannot be renamed
-    bool Read = false;            // a head was read (the run yields after it)
-    std::exception_ptr ReadError; // thrown on when the second half starts
+    std::wstring FailText;               // the log line's text after the prefix, when the file cannot be renamed
+    bool Read = false;                   // a head was read (the run yields after it)
+    std::exception_ptr ReadError;        // thrown on when the second half starts
+    std::chrono::nanoseconds Opening{0}; // spent in the probe and the open: waits, where the file system makes them
 
     TPreparedFile();
     ~TPreparedFile();

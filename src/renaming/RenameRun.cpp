@@ -156,7 +156,7 @@ enum class TRunKind
 };
 
 TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJournalFileOps* journal,
-                     std::size_t readAhead)
+                     std::size_t readAhead, TReadAheadStart start = TReadAheadStart::WhenOpensWait)
 {
     TRunSummary summary;
     events.RunStarted();
@@ -181,7 +181,7 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     const auto log = [&events](std::wstring_view line) { events.Log(line); };
     // Files are read ahead, but each is handled, logged and reported here, in list order; those read ahead and
     // not handled (a stop, an error) are closed untouched when the read-ahead ends.
-    TReadAhead ahead(files, fileOps, readAhead, kReadAheadThreads);
+    TReadAhead ahead(files, fileOps, readAhead, kReadAheadThreads, start);
     // The last step before a file's move: the next file's name is checked while this one moves.
     const auto yield = [&events, &ahead] {
         events.Yield();
@@ -232,9 +232,9 @@ TRunSummary RenameRun(TRunEvents& events, const TJournalPlace& place)
     return RunFiles(events, journal, TRunKind::Real, &journal, ReadAheadFromEnvironment());
 }
 
-TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps, std::size_t readAhead)
+TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps, std::size_t readAhead, TReadAheadStart start)
 {
-    return RunFiles(events, fileOps, TRunKind::Real, nullptr, readAhead);
+    return RunFiles(events, fileOps, TRunKind::Real, nullptr, readAhead, start);
 }
 
 TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps, const TJournalPlace& place)

@@ -2,6 +2,7 @@
 #define RIVANOME_RENAMING_RENAMERUN_H
 
 #include "renaming/JournalPlace.h"
+#include "renaming/ReadAhead.h"
 #include "renaming/RenameOneFile.h"
 
 #include <cstddef>
@@ -61,14 +62,16 @@ public:
 inline constexpr std::size_t kReadAheadFiles = 32;
 
 // Turns the input text into a list of files and renames each of them, reporting through events, and keeps a
-// journal of the renames in the place's folder for undo. Files are read ahead (RIVANOME_READ_AHEAD=0 in the
-// environment, for benchmarks: one at a time).
+// journal of the renames in the place's folder for undo. Files are read ahead once their opens are seen to wait
+// (RIVANOME_READ_AHEAD=0 in the environment, for benchmarks: never).
 // An error that escapes a step (a read error of an invoice) ends the run at once, with no summary line:
 // RunFinished reports it as Aborted and the error is then thrown on to the caller (std::runtime_error).
 TRunSummary RenameRun(TRunEvents& events, const TJournalPlace& place = {});
 // The same with the per-file operations given (a test's faults), no journal of its own and readAhead files
-// read ahead (0: one at a time). The probe and the open of fileOps are then called on other threads.
-TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps, std::size_t readAhead = kReadAheadFiles);
+// read ahead (0: one at a time). The probe and the open of fileOps are then called on other threads, from the
+// first file on unless start says to wait for waiting opens as the other runs do.
+TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps, std::size_t readAhead = kReadAheadFiles,
+                      TReadAheadStart start = TReadAheadStart::AtOnce);
 // The same with the per-file operations given, journalled in the place.
 TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps, const TJournalPlace& place);
 // The whole run without touching a file: the lines the real run would log, with the names it would give
