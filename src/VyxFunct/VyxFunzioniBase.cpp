@@ -23,7 +23,21 @@ bool IsBlank(wchar_t c)
 
 std::size_t LastDelimiter(std::wstring_view path)
 {
-    return path.find_last_of(os::PathDelimiters());
+    // By hand: find_last_of asks the library once per character, and this runs several times per file.
+    const std::wstring_view delimiters = os::PathDelimiters();
+    for (std::size_t at = path.size(); at-- > 0;) {
+        for (const wchar_t delimiter : delimiters) {
+            if (path[at] == delimiter)
+                return at;
+        }
+    }
+    return std::wstring_view::npos;
+}
+
+// True when no character but c itself equals c ignoring case: ASCII characters that are not letters.
+bool CaseFree(wchar_t c)
+{
+    return c < 0x80 && !(c >= L'a' && c <= L'z') && !(c >= L'A' && c <= L'Z');
 }
 
 } // namespace
@@ -69,13 +83,18 @@ std::wstring ReplaceAllIgnoreCase(std::wstring_view text, std::wstring_view oldT
 {
     if (oldText.empty())
         return std::wstring(text);
+    // The usual case (a symbol dropped from a name) needs no upper-cased copies: case cannot matter.
+    const bool caseFree = std::all_of(oldText.begin(), oldText.end(), CaseFree);
     // Upper-casing keeps every length, so positions in the upper-cased copy are positions in text.
-    const std::wstring upperText = os::UpperCase(text);
-    const std::wstring upperOld = os::UpperCase(oldText);
+    const std::wstring upperTextCopy = caseFree ? std::wstring() : os::UpperCase(text);
+    const std::wstring upperOldCopy = caseFree ? std::wstring() : os::UpperCase(oldText);
+    const std::wstring_view upperText = caseFree ? text : std::wstring_view(upperTextCopy);
+    const std::wstring_view upperOld = caseFree ? oldText : std::wstring_view(upperOldCopy);
     std::wstring out;
     out.reserve(text.size());
     std::size_t from = 0;
-    for (std::size_t at = upperText.find(upperOld); at != std::wstring::npos; at = upperText.find(upperOld, from)) {
+    for (std::size_t at = upperText.find(upperOld); at != std::wstring_view::npos;
+         at = upperText.find(upperOld, from)) {
         out.append(text.substr(from, at - from));
         out.append(newText);
         from = at + oldText.size();

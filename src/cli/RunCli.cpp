@@ -91,13 +91,17 @@ void TraceToConsole(std::wstring_view line)
 class TTraceToConsole
 {
 public:
-    TTraceToConsole(TConsole& console, bool verbose) : fOuterConsole(gTraceConsole)
+    TTraceToConsole(TConsole& console, bool verbose) : fOuterConsole(gTraceConsole), fOuterLevel(vyx::DebugTraceLevel)
     {
         gTraceConsole = verbose ? &console : nullptr;
         fOuterSink = vyx::SetDebugTraceSink(TraceToConsole);
+        // Off, the lines are not even made: the run makes one or two per file.
+        if (!verbose)
+            vyx::DebugTraceLevel = 0;
     }
     ~TTraceToConsole()
     {
+        vyx::DebugTraceLevel = fOuterLevel;
         vyx::SetDebugTraceSink(fOuterSink);
         gTraceConsole = fOuterConsole;
     }
@@ -106,6 +110,7 @@ public:
 
 private:
     TConsole* fOuterConsole;
+    int fOuterLevel;
     vyx::TDebugTraceSink fOuterSink = nullptr;
 };
 

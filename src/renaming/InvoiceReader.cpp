@@ -273,9 +273,13 @@ std::wstring ReplaceXmlReferences(std::wstring_view text)
 InvoiceFields FindInvoiceFields(std::wstring_view head, bool useSupplier)
 {
     InvoiceFields fields;
-    fields.TipoDocumento = ReplaceXmlReferences(FindInvoiceField(head, L"DatiGeneraliDocumento", L"TipoDocumento"));
-    fields.Data = ReplaceXmlReferences(FindInvoiceField(head, L"DatiGeneraliDocumento", L"Data"));
-    fields.Numero = ReplaceXmlReferences(FindInvoiceField(head, L"DatiGeneraliDocumento", L"Numero"));
+    // The section looked for once (it lies after the header): the same values as a lookup per field.
+    std::wstring_view general = head;
+    if (const std::size_t at = head.find(L"<DatiGeneraliDocumento>"); at != std::wstring_view::npos)
+        general.remove_prefix(at);
+    fields.TipoDocumento = ReplaceXmlReferences(FindInvoiceField(general, L"", L"TipoDocumento"));
+    fields.Data = ReplaceXmlReferences(FindInvoiceField(general, L"", L"Data"));
+    fields.Numero = ReplaceXmlReferences(FindInvoiceField(general, L"", L"Numero"));
 
     const std::wstring_view party = PartyBlock(head, useSupplier ? L"CedentePrestatore" : L"CessionarioCommittente");
     std::wstring id = FindInvoiceField(party, L"", L"IdCodice");

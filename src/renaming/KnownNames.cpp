@@ -15,7 +15,15 @@ namespace
 // system, never a wrong "free", and a folder of 100,000 names stays a few megabytes.
 std::size_t NameKey(std::wstring_view name)
 {
-    return std::hash<std::wstring>{}(os::UpperCase(name));
+    // Invoice names are mostly ASCII: folded here, without the locale's per-character call.
+    std::wstring upper(name);
+    for (wchar_t& c : upper) {
+        if (c >= 0x80)
+            return std::hash<std::wstring>{}(os::UpperCase(name));
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+    }
+    return std::hash<std::wstring>{}(upper);
 }
 
 } // namespace

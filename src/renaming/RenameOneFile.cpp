@@ -72,7 +72,11 @@ TRenameOutcome MoveToFreeName(const TPreparedFile& prepared, const std::wstring&
         return TRenameOutcome::AlreadyRenamed;
     }
 
-    const std::wstring tracePrefix = std::to_wstring(prepared.N) + L" ";
+    // Made only when traced: the usual run makes no trace line, and this is once per file.
+    const auto trace = [&prepared](const std::wstring& text) {
+        if (vyx::DebugTraceLevel > 0)
+            vyx::DebugTrace(std::to_wstring(prepared.N) + L" " + text);
+    };
     std::wstring tried;
     std::error_code ec;
     for (int attempt = 1; attempt <= kMoveTries; ++attempt) {
@@ -81,9 +85,10 @@ TRenameOutcome MoveToFreeName(const TPreparedFile& prepared, const std::wstring&
             // The search gives the same name when it cannot get past what holds it: nothing more to try.
             if (targetPath == tried)
                 break;
-            vyx::DebugTrace(tracePrefix + tried + L" taken meanwhile, searching again");
+            trace(tried + L" taken meanwhile, searching again");
         }
-        vyx::DebugTrace(tracePrefix + sourcePath + L"   ->   " + targetPath);
+        if (vyx::DebugTraceLevel > 0)
+            trace(sourcePath + L"   ->   " + targetPath);
         if (fileOps.MoveNoReplace(*prepared.File, sourcePath, targetPath, ec)) {
             log(prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(targetPath)) + L"\"");
             return TRenameOutcome::Renamed;
@@ -92,7 +97,7 @@ TRenameOutcome MoveToFreeName(const TPreparedFile& prepared, const std::wstring&
             break;
         tried = targetPath;
     }
-    vyx::DebugTrace(tracePrefix + sourcePath + L" not moved: " + os::ErrorText(ec));
+    trace(sourcePath + L" not moved: " + os::ErrorText(ec));
     log(prefix + L"Cambio nome non riuscito.");
     return TRenameOutcome::Failed;
 }

@@ -5,6 +5,7 @@
 #include "os/Files.h"
 #include "renaming/FileOps.h"
 #include "renaming/KnownNames.h"
+#include "renaming/ReadAhead.h"
 #include "renaming/RenameRun.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -368,6 +370,27 @@ TEST_F(ReadAheadTest, FileChangedAfterItsReadIsNotMoved)
         EXPECT_EQ(test::ReadBytes(c3), c.putAnotherFile ? test::NumberedInvoiceXml("9") : "");
         EXPECT_FALSE(os::EntryExists(PathOf(folder + L"/" + Named(L"3"))));
     }
+}
+
+// Threads read ahead only once the opens are seen to wait: from the third such open in a row.
+TEST_F(ReadAheadTest, ThreadsStartOnceOpensWait)
+{
+    std::vector<std::wstring> files;
+    for (int i = 1; i <= 12; ++i)
+        files.push_back(WriteFile(Numbered(L"w", i), test::NumberedInvoiceXml(std::to_string(i))));
+    TWatchedFileOps ops;
+    ops.AfterProbe = [](std::wstring_view) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    TReadAhead ahead(files, ops, 4, 2, TReadAheadStart::WhenOpensWait);
+    std::vector<bool> reading;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        TPreparedFile prepared = ahead.Take(true);
+        EXPECT_EQ(prepared.SourcePath, files[i]);
+        reading.push_back(ahead.ReadingAhead());
+        ahead.Release(std::move(prepared.File));
+    }
+    EXPECT_EQ(std::count(reading.begin(), reading.end(), false), 2);
+    EXPECT_TRUE(reading[2]);
+    EXPECT_GT(ops.MaxOpen.load(), 1);
 }
 
 // A check made ahead serves one move of the file from that name; a failed one is made again at the move.
