@@ -329,102 +329,131 @@ std::vector<long> ParseLatencies(const char* text)
     return values;
 }
 
-} // namespace
-
-// NOLINTNEXTLINE(readability-function-size): the benchmark's steps in order.
-int main(int argc, char** argv)
+// What the command line asks for; sizes empty means the mode's default.
+struct BenchOptions
 {
-    // The children of the latency table: they run under the shim and print their seconds.
+    std::string Cli = DefaultCli();
+    std::string Baseline;
+    int KindFiles = 2000;
+    fs::path Data = fs::path(RIVANOME_SOURCE_DIR) / "tests/data";
+    std::vector<int> Sizes;
+    int Repeat = 3;
+    int JournalRounds = 21;
+    bool RepeatGiven = false;
+    std::vector<long> Latencies;
+};
+
+// Anything that is not an option with its value is a size.
+BenchOptions ParseOptions(int argc, char** argv)
+{
+    BenchOptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--cli") == 0 && i + 1 < argc) {
+            options.Cli = argv[++i];
+        } else if (std::strcmp(argv[i], "--baseline") == 0 && i + 1 < argc) {
+            options.Baseline = argv[++i];
+        } else if (std::strcmp(argv[i], "--kinds") == 0 && i + 1 < argc) {
+            options.KindFiles = std::max(0, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--journal-rounds") == 0 && i + 1 < argc) {
+            options.JournalRounds = std::max(0, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
+            options.Data = argv[++i];
+        } else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
+            options.Repeat = std::max(1, std::atoi(argv[++i]));
+            options.RepeatGiven = true;
+        } else if (std::strcmp(argv[i], "--latency-us") == 0 && i + 1 < argc) {
+            options.Latencies = ParseLatencies(argv[++i]);
+        } else {
+            options.Sizes.push_back(std::atoi(argv[i]));
+        }
+    }
+    return options;
+}
+
+// The children of the latency table: they run under the shim and print their seconds. False when argv
+// asks for no child.
+bool RunChild(int argc, char** argv)
+{
     if (argc == 3 && std::strcmp(argv[1], "--floor-child") == 0) {
         std::printf("%.6f\n", ShareFloorRun(argv[2]));
-        return 0;
+        return true;
     }
     if (argc == 3 && std::strcmp(argv[1], "--call-child") == 0) {
         std::printf("%.9f\n", OneCallSeconds(argv[2]));
-        return 0;
+        return true;
     }
+    return false;
+}
 
-    std::string cli = DefaultCli();
-    std::string baseline;
-    int kindFiles = 2000;
-    fs::path data = fs::path(RIVANOME_SOURCE_DIR) / "tests/data";
-    std::vector<int> sizes;
-    int repeat = 3;
-    int journalRounds = 21;
-    bool repeatGiven = false;
-    std::vector<long> latencies;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--cli") == 0 && i + 1 < argc) {
-            cli = argv[++i];
-        } else if (std::strcmp(argv[i], "--baseline") == 0 && i + 1 < argc) {
-            baseline = argv[++i];
-        } else if (std::strcmp(argv[i], "--kinds") == 0 && i + 1 < argc) {
-            kindFiles = std::max(0, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--journal-rounds") == 0 && i + 1 < argc) {
-            journalRounds = std::max(0, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
-            data = argv[++i];
-        } else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
-            repeat = std::max(1, std::atoi(argv[++i]));
-            repeatGiven = true;
-        } else if (std::strcmp(argv[i], "--latency-us") == 0 && i + 1 < argc) {
-            latencies = ParseLatencies(argv[++i]);
-        } else {
-            sizes.push_back(std::atoi(argv[i]));
+// One row of the main table. Medians of alternating floor and CLI runs, so a busy machine slows both alike.
+void RunSize(const BenchOptions& options, const fs::path& root, int size)
+{
+    std::vector<double> floors;
+    std::vector<double> floorsIo;
+    std::vector<double> runs;
+    std::vector<double> baseRuns;
+    std::vector<double> cpuRuns;
+    std::vector<double> baseCpuRuns;
+    long rss = 0;
+    for (int r = 0; r < options.Repeat; ++r) {
+        BuildFolder(root / "floor", size, options.Data);
+        floors.push_back(FloorRun(root / "floor", false));
+        BuildFolder(root / "floor", size, options.Data);
+        floorsIo.push_back(FloorRun(root / "floor", true));
+        BuildFolder(root / "cli", size, options.Data);
+        double cpu = 0;
+        runs.push_back(CliRun(options.Cli, root / "cli", rss, &cpu));
+        cpuRuns.push_back(cpu);
+        if (!options.Baseline.empty()) {
+            long baseRss = 0;
+            BuildFolder(root / "cli", size, options.Data);
+            baseRuns.push_back(CliRun(options.Baseline, root / "cli", baseRss, &cpu));
+            baseCpuRuns.push_back(cpu);
         }
     }
-    ::setenv("XDG_STATE_HOME", kStateOff, 1);
-    const fs::path root = fs::temp_directory_path() / ("rivanome_bench_run_" + std::to_string(::getpid()));
-    if (!latencies.empty()) {
-        if (sizes.empty())
-            sizes = {2000};
-        RunLatency(cli, baseline, root, data, sizes, latencies, repeatGiven ? repeat : 5);
-        fs::remove_all(root);
-        return 0;
-    }
-    if (sizes.empty())
-        sizes = {2000, 20000};
+    const double floor = Median(floors);
+    const double floorIo = Median(floorsIo);
+    const double run = Median(runs);
+    const double base = options.Baseline.empty() ? 0 : Median(baseRuns);
+    const double baseCpu = options.Baseline.empty() ? 0 : Median(baseCpuRuns);
+    std::printf("%8d %9.3f %9.3f %9.3f %7.2f %7.2f %11.1f %13ld %9.3f %8.3f %12.3f\n", size, floor, floorIo, run,
+                run / floor, run / floorIo, run * 1e6 / size, rss, base, base > 0 ? run / base : 0.0,
+                baseCpu > 0 ? Median(cpuRuns) / baseCpu : 0.0);
+    std::fflush(stdout);
+}
+
+// The local-disk tables: floor and CLI per size, then the kinds, then the journal.
+void RunLocal(const BenchOptions& options, const fs::path& root)
+{
     std::printf("%8s %9s %9s %9s %7s %7s %11s %13s %9s %8s %12s\n", "files", "floor s", "floor+io", "cli s", "ratio",
                 "ratio+io", "cli us/file", "cli peak KiB", "base s", "vs base", "cpu vs base");
-    // Medians of alternating floor and CLI runs, so a busy machine slows both alike.
-    for (const int size : sizes) {
-        std::vector<double> floors;
-        std::vector<double> floorsIo;
-        std::vector<double> runs;
-        std::vector<double> baseRuns;
-        std::vector<double> cpuRuns;
-        std::vector<double> baseCpuRuns;
-        long rss = 0;
-        for (int r = 0; r < repeat; ++r) {
-            BuildFolder(root / "floor", size, data);
-            floors.push_back(FloorRun(root / "floor", false));
-            BuildFolder(root / "floor", size, data);
-            floorsIo.push_back(FloorRun(root / "floor", true));
-            BuildFolder(root / "cli", size, data);
-            double cpu = 0;
-            runs.push_back(CliRun(cli, root / "cli", rss, &cpu));
-            cpuRuns.push_back(cpu);
-            if (!baseline.empty()) {
-                long baseRss = 0;
-                BuildFolder(root / "cli", size, data);
-                baseRuns.push_back(CliRun(baseline, root / "cli", baseRss, &cpu));
-                baseCpuRuns.push_back(cpu);
-            }
-        }
-        const double floor = Median(floors);
-        const double floorIo = Median(floorsIo);
-        const double run = Median(runs);
-        const double base = baseline.empty() ? 0 : Median(baseRuns);
-        const double baseCpu = baseline.empty() ? 0 : Median(baseCpuRuns);
-        std::printf("%8d %9.3f %9.3f %9.3f %7.2f %7.2f %11.1f %13ld %9.3f %8.3f %12.3f\n", size, floor, floorIo, run,
-                    run / floor, run / floorIo, run * 1e6 / size, rss, base, base > 0 ? run / base : 0.0,
-                    baseCpu > 0 ? Median(cpuRuns) / baseCpu : 0.0);
-        std::fflush(stdout);
+    for (const int size : options.Sizes)
+        RunSize(options, root, size);
+    if (options.KindFiles > 0)
+        RunKinds(options.Cli, options.Baseline, root, options.KindFiles, options.Repeat);
+    if (options.JournalRounds > 0)
+        RunJournal(options.Cli, root, options.Data, options.Sizes, options.JournalRounds);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (RunChild(argc, argv))
+        return 0;
+    BenchOptions options = ParseOptions(argc, argv);
+    ::setenv("XDG_STATE_HOME", kStateOff, 1);
+    const fs::path root = fs::temp_directory_path() / ("rivanome_bench_run_" + std::to_string(::getpid()));
+    if (!options.Latencies.empty()) {
+        if (options.Sizes.empty())
+            options.Sizes = {2000};
+        RunLatency(options.Cli, options.Baseline, root, options.Data, options.Sizes, options.Latencies,
+                   options.RepeatGiven ? options.Repeat : 5);
+    } else {
+        if (options.Sizes.empty())
+            options.Sizes = {2000, 20000};
+        RunLocal(options, root);
     }
-    if (kindFiles > 0)
-        RunKinds(cli, baseline, root, kindFiles, repeat);
-    if (journalRounds > 0)
-        RunJournal(cli, root, data, sizes, journalRounds);
     fs::remove_all(root);
     return 0;
 }
