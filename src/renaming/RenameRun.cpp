@@ -155,6 +155,21 @@ enum class TRunKind
     Preview,
 };
 
+void Count(TRunSummary& summary, TRenameOutcome outcome)
+{
+    switch (outcome) {
+    case TRenameOutcome::Renamed:
+        ++summary.Renamed;
+        break;
+    case TRenameOutcome::AlreadyRenamed:
+        ++summary.AlreadyRenamed;
+        break;
+    case TRenameOutcome::Failed:
+        ++summary.Failed;
+        break;
+    }
+}
+
 TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJournalFileOps* journal,
                      std::size_t readAhead, TReadAheadStart start = TReadAheadStart::WhenOpensWait)
 {
@@ -201,17 +216,7 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
         TPreparedFile prepared = ahead.Take(supplier);
         const TRenameOutcome outcome = FinishFile(prepared, log, yield, fileOps);
         ahead.Release(std::move(prepared.File));
-        switch (outcome) {
-        case TRenameOutcome::Renamed:
-            ++summary.Renamed;
-            break;
-        case TRenameOutcome::AlreadyRenamed:
-            ++summary.AlreadyRenamed;
-            break;
-        case TRenameOutcome::Failed:
-            ++summary.Failed;
-            break;
-        }
+        Count(summary, outcome);
         events.FileDone(n, file, outcome);
     }
     if (summary.Renamed != 0) {
