@@ -254,7 +254,15 @@ window_close_and_restart() {
     ini_has "$ini" "edtFileName_Text=$folder" || fail "Rivanome.ini has not kept the input"
 
     echo "== rivanome.exe: a second start comes back where the first was left, with no error box"
-    window_read_only_folder() {
+    if start_window "$window_smoke/app/rivanome.exe"; then
+        wait_for "the stored place $moved" 30 probe_is "$moved" placement || true
+        [ "$(probe text edtFileName)" = "$folder" ] || fail "second start: the input was not restored"
+        no_box || fail "second start: the settings error box came back"
+        close_window
+    fi
+}
+
+window_read_only_folder() {
     local appdata user_ini readonly="$window_smoke/sola-lettura"
     echo "== rivanome.exe in a folder it cannot write: the settings go to %APPDATA%\\Rivanome and come back"
     appdata=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')" 2>/dev/null)
@@ -282,14 +290,6 @@ window_close_and_restart() {
         close_window
     fi
     chattr -i "$readonly" 2>/dev/null || true
-}
-
-if start_window "$window_smoke/app/rivanome.exe"; then
-        wait_for "the stored place $moved" 30 probe_is "$moved" placement || true
-        [ "$(probe text edtFileName)" = "$folder" ] || fail "second start: the input was not restored"
-        no_box || fail "second start: the settings error box came back"
-        close_window
-    fi
 }
 
 window_progress() {

@@ -247,6 +247,11 @@ TEST_F(RenameOneFileTest, FaultsFailOneFileAndLoseNothing)
         Rename(1, a);
         EXPECT_EQ(Log, std::vector<std::wstring>{L"1) \"a.xml\" " + c.line});
         EXPECT_EQ(Trace.Lines.size(), c.traces);
+        // A failed move's last trace line gives the system's reason.
+        if (Ops.MoveError) {
+            ASSERT_FALSE(Trace.Lines.empty());
+            EXPECT_EQ(Trace.Lines.back(), L"1 " + a + L" not moved: " + os::ErrorText(Ops.MoveError));
+        }
         EXPECT_EQ(Sorted(Contents()), before);
     }
 }

@@ -69,6 +69,16 @@ TEST(BuildTargetName, NameIsCutAt200BeforeTheExtension)
     EXPECT_EQ(target, in + (L"TD01 2019-08-22  1  0 " + std::wstring(178, L'x')) + L".p7m");
 }
 
+// Where wchar_t is 16 bits (Windows) the supplementary character is two units, the second past the cut: both go.
+TEST(BuildTargetName, CutNeverSplitsASurrogatePair)
+{
+    const std::wstring skull = L"\U0001F480";
+    const std::wstring xs(177, L'x');
+    const std::wstring target =
+        BuildTargetName(in + L"a.p7m", {L"TD01", L"2019-08-22", L"1", L"0", xs + skull + L"yyyy"});
+    EXPECT_EQ(target, in + L"TD01 2019-08-22  1  0 " + (skull.size() == 2 ? xs : xs + skull) + L".p7m");
+}
+
 TEST(BuildTargetName, NameIsCutToTheFileSystemsBytesAtACharacterBoundary)
 {
     const std::wstring prefix = L"TD01 2019-08-22  1  0 "; // 22 bytes
