@@ -3,6 +3,7 @@
 
 #include "os/Clock.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ using os::TLocaleDateNames;
 [[nodiscard]] bool EncodeDateTime(const TLocalTime& parts, TDateTime& result);
 // Number -> parts with the day of the week, to the millisecond (rounded); day 0 for a value no calendar
 // holds.
+// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d);
+void CivilFromDays(std::int64_t z, std::int64_t& year, int& month, int& day);
+
 TLocalTime DecodeDateTime(TDateTime value);
 
 // The names read once from the process locale (after os::InitLocale); English names when it has none.

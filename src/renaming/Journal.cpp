@@ -1,5 +1,6 @@
 #include "renaming/Journal.h"
 
+#include "VyxFunct/DateTime.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Find.h"
 #include "os/System.h"
@@ -34,20 +35,6 @@ std::wstring Digits(std::int64_t value, int width)
     return text;
 }
 
-// The calendar date of a day count since 1970-01-01 (proleptic Gregorian).
-void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day)
-{
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const unsigned mp = (5 * dayOfYear + 2) / 153;
-    day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
-}
-
 struct TBrokenDown
 {
     std::int64_t Year = 0;
@@ -65,7 +52,7 @@ TBrokenDown BreakDown(std::int64_t milliseconds)
         t.Milliseconds += kMillisecondsPerDay;
         --days;
     }
-    CivilFromDays(days, t.Year, t.Month, t.Day);
+    vyx::CivilFromDays(days, t.Year, t.Month, t.Day);
     return t;
 }
 
@@ -168,19 +155,12 @@ std::uint64_t StartKey(std::int64_t utcMilliseconds)
 
 std::int64_t UtcFromStartKey(std::uint64_t key)
 {
-    // Back from yyyymmddhhmmssmmm to milliseconds since 1970 (days from civil, the inverse of CivilFromDays).
+    // Back from yyyymmddhhmmssmmm to milliseconds since 1970.
     const auto milli = static_cast<std::int64_t>(key % 1000);
     const auto hms = static_cast<std::int64_t>(key / 1000 % 1000000);
     const auto date = static_cast<std::int64_t>(key / 1000000000);
-    std::int64_t year = date / 10000;
-    const auto month = static_cast<unsigned>(date / 100 % 100);
-    const auto day = static_cast<unsigned>(date % 100);
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    const std::int64_t days = era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+    const std::int64_t days =
+        vyx::DaysFromCivil(date / 10000, static_cast<unsigned>(date / 100 % 100), static_cast<unsigned>(date % 100));
     return days * kMillisecondsPerDay + (hms / 10000 * 3600 + hms / 100 % 100 * 60 + hms % 100) * 1000 + milli;
 }
 
