@@ -418,6 +418,7 @@ TEST_F(ReadAheadTest, CheckAheadServesOneMoveAndFailedChecksAreMadeAgain)
     std::filesystem::rename(test::FsPath(a), test::FsPath(PathOf(L"other.xml")));
     std::filesystem::rename(test::FsPath(PathOf(L"moved.xml")), test::FsPath(a));
     EXPECT_TRUE(ops.MoveNoReplace(*file, a, PathOf(L"c.xml"), ec)) << ec.message();
+    file.reset(); // Windows shares a held file for deletion only: let go before reading it
     EXPECT_EQ(test::ReadBytes(PathOf(L"c.xml")), "A");
     EXPECT_EQ(test::ReadBytes(PathOf(L"other.xml")), "B");
 }
