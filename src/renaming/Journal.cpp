@@ -474,7 +474,8 @@ void TJournalFileOps::RemoveOldJournals()
     const std::vector<std::wstring> paths = ListJournals(fFolder);
     for (std::size_t i = 0; i + kJournalsKept < paths.size(); ++i) {
         std::error_code ec;
-        if (paths[i] != fPath && !os::RemoveFile(paths[i], ec))
+        // Gone already: another run of the program removed it at the same time.
+        if (paths[i] != fPath && !os::RemoveFile(paths[i], ec) && ec != std::errc::no_such_file_or_directory)
             fRemoveFailures.emplace_back(paths[i], ec);
     }
 }
