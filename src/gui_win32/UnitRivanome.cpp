@@ -84,34 +84,40 @@ constexpr TDesign kDesign[] = {
 
 constexpr std::size_t kCommandCount = std::size(form::kCommands);
 
+// Each command's button: its control id and its picture.
+struct TCommandButton
+{
+    form::TCommand command;
+    int id;
+    int picture;
+};
+
+constexpr TCommandButton kCommandButtons[] = {
+    {form::TCommand::kEsegui, kIdBtnEsegui, RIVANOME_ICON_ESEGUI},
+    {form::TCommand::kAnteprima, kIdBtnAnteprima, RIVANOME_ICON_ANTEPRIMA},
+    {form::TCommand::kChiudi, kIdBtnChiudi, RIVANOME_ICON_CHIUDI},
+    {form::TCommand::kAnnulla, kIdBtnAnnulla, RIVANOME_ICON_ANNULLA},
+};
+
+const TCommandButton* ButtonOf(form::TCommand command)
+{
+    for (const TCommandButton& button : kCommandButtons) {
+        if (button.command == command)
+            return &button;
+    }
+    return nullptr;
+}
+
 int ButtonIdOf(form::TCommand command)
 {
-    switch (command) {
-    case form::TCommand::kEsegui:
-        return kIdBtnEsegui;
-    case form::TCommand::kAnteprima:
-        return kIdBtnAnteprima;
-    case form::TCommand::kChiudi:
-        return kIdBtnChiudi;
-    case form::TCommand::kAnnulla:
-        return kIdBtnAnnulla;
-    }
-    return 0;
+    const TCommandButton* button = ButtonOf(command);
+    return button != nullptr ? button->id : 0;
 }
 
 int PictureOf(form::TCommand command)
 {
-    switch (command) {
-    case form::TCommand::kEsegui:
-        return RIVANOME_ICON_ESEGUI;
-    case form::TCommand::kAnteprima:
-        return RIVANOME_ICON_ANTEPRIMA;
-    case form::TCommand::kChiudi:
-        return RIVANOME_ICON_CHIUDI;
-    case form::TCommand::kAnnulla:
-        return RIVANOME_ICON_ANNULLA;
-    }
-    return 0;
+    const TCommandButton* button = ButtonOf(command);
+    return button != nullptr ? button->picture : 0;
 }
 
 // The key of a shortcut: its virtual key and whether Ctrl is part of it; 0 for none.
