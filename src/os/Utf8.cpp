@@ -10,23 +10,25 @@ namespace
 
 constexpr bool kWide16 = sizeof(wchar_t) == 2;
 
-void AppendUtf8(std::string& out, char32_t cp)
+// Writes cp at at; returns where the next one goes.
+char* PutUtf8(char* at, char32_t cp)
 {
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
+        *at++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *at++ = static_cast<char>(0xC0 | (cp >> 6));
+        *at++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *at++ = static_cast<char>(0xE0 | (cp >> 12));
+        *at++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *at++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *at++ = static_cast<char>(0xF0 | (cp >> 18));
+        *at++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *at++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *at++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return at;
 }
 
 } // namespace
@@ -114,13 +116,18 @@ bool IsValidUtf8(std::string_view bytes)
 
 std::string WideToUtf8(std::wstring_view text)
 {
-    std::string out;
-    out.reserve(text.size());
+    // Sized for the longest result and cut after: names and journal lines go through here for every file.
+    std::string out(text.size() * (kWide16 ? 3 : 4), '\0');
+    char* at = out.data();
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto cp = static_cast<char32_t>(text[i]);
+        if (cp < 0x80) {
+            *at++ = static_cast<char>(cp);
+            continue;
+        }
         if (cp >= 0xDC80 && cp <= 0xDCFF) {
             // An escaped byte from Utf8ToWide goes back as that byte.
-            out.push_back(static_cast<char>(cp - 0xDC00));
+            *at++ = static_cast<char>(cp - 0xDC00);
             continue;
         }
         if (kWide16 && cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size()) {
@@ -132,8 +139,9 @@ std::string WideToUtf8(std::wstring_view text)
         }
         if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
             cp = 0xFFFD;
-        AppendUtf8(out, cp);
+        at = PutUtf8(at, cp);
     }
+    out.resize(static_cast<std::size_t>(at - out.data()));
     return out;
 }
 

@@ -144,17 +144,114 @@ bool ParseReference(std::wstring_view text, std::size_t at, char32_t& cp, std::s
     return true;
 }
 
+// A tag as both code unit types: the head is searched as bytes when its encoding keeps ASCII at its byte
+// offsets (UTF-8, Windows-1252), else as wide text.
+struct TTag
+{
+    std::string_view Narrow;
+    std::wstring_view Wide;
+
+    template <typename TChar>
+    std::basic_string_view<TChar> As() const
+    {
+        if constexpr (sizeof(TChar) == 1)
+            return Narrow;
+        else
+            return Wide;
+    }
+};
+
+constexpr TTag kDatiGeneraliDocumento{"<DatiGeneraliDocumento>", L"<DatiGeneraliDocumento>"};
+constexpr TTag kTipoDocumento{"<TipoDocumento>", L"<TipoDocumento>"};
+constexpr TTag kData{"<Data>", L"<Data>"};
+constexpr TTag kNumero{"<Numero>", L"<Numero>"};
+constexpr TTag kCedentePrestatore{"<CedentePrestatore>", L"<CedentePrestatore>"};
+constexpr TTag kCedentePrestatoreEnd{"</CedentePrestatore>", L"</CedentePrestatore>"};
+constexpr TTag kCessionarioCommittente{"<CessionarioCommittente>", L"<CessionarioCommittente>"};
+constexpr TTag kCessionarioCommittenteEnd{"</CessionarioCommittente>", L"</CessionarioCommittente>"};
+constexpr TTag kRappresentanteFiscale{"<RappresentanteFiscale>", L"<RappresentanteFiscale>"};
+constexpr TTag kIdCodice{"<IdCodice>", L"<IdCodice>"};
+constexpr TTag kCodiceFiscale{"<CodiceFiscale>", L"<CodiceFiscale>"};
+constexpr TTag kDenominazione{"<Denominazione>", L"<Denominazione>"};
+constexpr TTag kNome{"<Nome>", L"<Nome>"};
+constexpr TTag kCognome{"<Cognome>", L"<Cognome>"};
+
+// The text between the tag and the next "<"; empty when either is missing.
+template <typename TChar>
+std::basic_string_view<TChar> FieldAfter(std::basic_string_view<TChar> text, std::basic_string_view<TChar> open)
+{
+    const std::size_t tagAt = text.find(open);
+    if (tagAt == std::basic_string_view<TChar>::npos)
+        return {};
+    const std::size_t valueAt = tagAt + open.size();
+    const std::size_t endAt = text.find(TChar('<'), valueAt);
+    if (endAt == std::basic_string_view<TChar>::npos)
+        return {};
+    return text.substr(valueAt, endAt - valueAt);
+}
+
 // The party's own element: from its opening tag to its closing tag (or the end of the head), cut before a
 // nested fiscal representative, which is another party and comes last in it. Empty without the opening tag.
-std::wstring_view PartyBlock(std::wstring_view head, std::wstring_view party)
+template <typename TChar>
+std::basic_string_view<TChar> PartyBlock(std::basic_string_view<TChar> head, const TTag& open, const TTag& close)
 {
-    const std::wstring open = L"<" + std::wstring(party) + L">";
-    const std::size_t at = head.find(open);
-    if (at == std::wstring_view::npos)
+    const std::size_t at = head.find(open.As<TChar>());
+    if (at == std::basic_string_view<TChar>::npos)
         return {};
-    std::wstring_view block = head.substr(at + open.size());
-    block = block.substr(0, block.find(L"</" + std::wstring(party) + L">"));
-    return block.substr(0, block.find(L"<RappresentanteFiscale>"));
+    std::basic_string_view<TChar> block = head.substr(at + open.As<TChar>().size());
+    block = block.substr(0, block.find(close.As<TChar>()));
+    return block.substr(0, block.find(kRappresentanteFiscale.As<TChar>()));
+}
+
+// The five values of a head, each turned into text by decode (which takes a piece of the head) before its
+// XML references are replaced.
+template <typename TChar, typename TDecode>
+InvoiceFields FindFields(std::basic_string_view<TChar> head, bool useSupplier, TDecode decode)
+{
+    InvoiceFields fields;
+    // The section looked for once (it lies after the header): the same values as a lookup per field.
+    std::basic_string_view<TChar> general = head;
+    if (const std::size_t at = head.find(kDatiGeneraliDocumento.As<TChar>()); at != std::basic_string_view<TChar>::npos)
+        general.remove_prefix(at);
+    fields.TipoDocumento = ReplaceXmlReferences(decode(FieldAfter(general, kTipoDocumento.As<TChar>())));
+    fields.Data = ReplaceXmlReferences(decode(FieldAfter(general, kData.As<TChar>())));
+    fields.Numero = ReplaceXmlReferences(decode(FieldAfter(general, kNumero.As<TChar>())));
+
+    const std::basic_string_view<TChar> party =
+        useSupplier ? PartyBlock(head, kCedentePrestatore, kCedentePrestatoreEnd)
+                    : PartyBlock(head, kCessionarioCommittente, kCessionarioCommittenteEnd);
+    std::basic_string_view<TChar> id = FieldAfter(party, kIdCodice.As<TChar>());
+    if (id.empty())
+        id = FieldAfter(party, kCodiceFiscale.As<TChar>());
+    std::wstring name = decode(FieldAfter(party, kDenominazione.As<TChar>()));
+    if (name.empty()) {
+        name = decode(FieldAfter(party, kNome.As<TChar>()));
+        const std::wstring surname = decode(FieldAfter(party, kCognome.As<TChar>()));
+        if (!name.empty() && !surname.empty())
+            name += L' ';
+        name += surname;
+    }
+    fields.IdCodice = ReplaceXmlReferences(decode(id));
+    fields.Denominazione = ReplaceXmlReferences(name);
+    return fields;
+}
+
+// The five values of a head as read from the file: searched in the bytes where the encoding allows, so only
+// the values are decoded; the same values as FindInvoiceFields over DecodeHeadText.
+InvoiceFields FindFieldsInBytes(std::string_view bytes, bool useSupplier)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return FindFields(bytes.substr(3), useSupplier, DecodeUtf8OrCp1252);
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        return FindInvoiceFields(DecodeHeadText(bytes), useSupplier);
+    if (IsCp1252Name(DeclaredEncoding(bytes))) {
+        return FindFields(bytes, useSupplier, [](std::string_view value) {
+            std::wstring text = vyx::Cp1252ToWide(value);
+            std::replace(text.begin(), text.end(), L'\0', L' ');
+            return text;
+        });
+    }
+    return FindFields(bytes, useSupplier, DecodeUtf8OrCp1252);
 }
 
 // Reads bytes on from the end of what they hold until they hold wanted bytes or the stream ends.
@@ -213,13 +310,12 @@ InvoiceFields ReadInvoiceFields(TByteStream& stream, bool useSupplier)
     std::string content;
     bool more = false;
     InvoiceFields fields =
-        FindInvoiceFields(DecodeHeadText(ReadHeadBytes(stream, kInvoiceHeadBytes, bytes, content, more)), useSupplier);
+        FindFieldsInBytes(ReadHeadBytes(stream, kInvoiceHeadBytes, bytes, content, more), useSupplier);
     if (!more || HasAllFields(fields))
         return fields;
     // A header with many blocks can push the document's fields past the first head: read on, once, from the
     // bytes already read.
-    return FindInvoiceFields(DecodeHeadText(ReadHeadBytes(stream, kLongInvoiceHeadBytes, bytes, content, more)),
-                             useSupplier);
+    return FindFieldsInBytes(ReadHeadBytes(stream, kLongInvoiceHeadBytes, bytes, content, more), useSupplier);
 }
 
 std::wstring FindInvoiceField(std::wstring_view head, std::wstring_view section, std::wstring_view field)
@@ -234,14 +330,7 @@ std::wstring FindInvoiceField(std::wstring_view head, std::wstring_view section,
             text.remove_prefix(at);
     }
     const std::wstring fieldTag = L"<" + std::wstring(field) + L">";
-    const std::size_t tagAt = text.find(fieldTag);
-    if (tagAt == std::wstring_view::npos)
-        return {};
-    const std::size_t valueAt = tagAt + fieldTag.size();
-    const std::size_t endAt = text.find(L'<', valueAt);
-    if (endAt == std::wstring_view::npos)
-        return {};
-    return std::wstring(text.substr(valueAt, endAt - valueAt));
+    return std::wstring(FieldAfter(text, std::wstring_view(fieldTag)));
 }
 
 std::wstring ReadInvoiceField(std::wstring_view section, std::wstring_view field, TByteStream& stream)
@@ -272,30 +361,7 @@ std::wstring ReplaceXmlReferences(std::wstring_view text)
 
 InvoiceFields FindInvoiceFields(std::wstring_view head, bool useSupplier)
 {
-    InvoiceFields fields;
-    // The section looked for once (it lies after the header): the same values as a lookup per field.
-    std::wstring_view general = head;
-    if (const std::size_t at = head.find(L"<DatiGeneraliDocumento>"); at != std::wstring_view::npos)
-        general.remove_prefix(at);
-    fields.TipoDocumento = ReplaceXmlReferences(FindInvoiceField(general, L"", L"TipoDocumento"));
-    fields.Data = ReplaceXmlReferences(FindInvoiceField(general, L"", L"Data"));
-    fields.Numero = ReplaceXmlReferences(FindInvoiceField(general, L"", L"Numero"));
-
-    const std::wstring_view party = PartyBlock(head, useSupplier ? L"CedentePrestatore" : L"CessionarioCommittente");
-    std::wstring id = FindInvoiceField(party, L"", L"IdCodice");
-    if (id.empty())
-        id = FindInvoiceField(party, L"", L"CodiceFiscale");
-    std::wstring name = FindInvoiceField(party, L"", L"Denominazione");
-    if (name.empty()) {
-        name = FindInvoiceField(party, L"", L"Nome");
-        const std::wstring surname = FindInvoiceField(party, L"", L"Cognome");
-        if (!name.empty() && !surname.empty())
-            name += L' ';
-        name += surname;
-    }
-    fields.IdCodice = ReplaceXmlReferences(id);
-    fields.Denominazione = ReplaceXmlReferences(name);
-    return fields;
+    return FindFields(head, useSupplier, [](std::wstring_view value) { return std::wstring(value); });
 }
 
 } // namespace rivanome

@@ -87,7 +87,8 @@ std::string Utf16(std::wstring_view text, bool bigEndian)
 
 TEST(ReadInvoiceHead, DecodesTheTextAsTheXmlDeclares)
 {
-    const std::string value = "<Denominazione>Citt\xC3\xA0 \xE0 \x80 \xF0\x9F\x98\x80\xC3</Denominazione>";
+    const std::string value =
+        "<CedentePrestatore><Denominazione>Citt\xC3\xA0 \xE0 \x80 \xF0\x9F\x98\x80\xC3</Denominazione>";
     struct Case
     {
         const char* what;
@@ -109,16 +110,20 @@ TEST(ReadInvoiceHead, DecodesTheTextAsTheXmlDeclares)
         {"latin1", "<?xml version=\"1.0\" encoding=\"latin1\"?>" + value,
          L"Citt\u00C3\u00A0 \u00E0 \u20AC \u00F0\u0178\u02DC\u20AC\u00C3"},
         {"UTF-16LE",
-         Utf16(L"<?xml version=\"1.0\" encoding=\"UTF-16\"?><Denominazione>Citt\u00E0 \u20AC</Denominazione>", false),
+         Utf16(L"<?xml version=\"1.0\" encoding=\"UTF-16\"?><CedentePrestatore><Denominazione>Citt\u00E0 \u20AC"
+               L"</Denominazione>",
+               false),
          L"Citt\u00E0 \u20AC"},
-        {"UTF-16BE", Utf16(L"<Denominazione>Citt\u00E0 \u20AC\U0001F600</Denominazione>", true),
+        {"UTF-16BE", Utf16(L"<CedentePrestatore><Denominazione>Citt\u00E0 \u20AC\U0001F600</Denominazione>", true),
          L"Citt\u00E0 \u20AC\U0001F600"},
-        {"zero bytes", std::string("<Denominazione>A\0B</Denominazione>", 34), L"A B"},
+        {"zero bytes", std::string("<CedentePrestatore><Denominazione>A\0B</Denominazione>", 53), L"A B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TMemoryStream stream(c.bytes);
         EXPECT_EQ(FindInvoiceField(ReadInvoiceHead(stream), L"", L"Denominazione"), c.expected);
+        // The fields of a file are searched in its bytes where the encoding allows: the same text.
+        EXPECT_EQ(ReadInvoiceFields(stream, true).Denominazione, c.expected);
     }
     TMemoryStream bom("\xEF\xBB\xBF<?xml?>");
     EXPECT_EQ(ReadInvoiceHead(bom), L"<?xml?>");
