@@ -5,11 +5,12 @@
 //             [SIZES...]        (default: 3 repeats, sizes 2000 20000, kinds over 2000 files, 21 journal rounds)
 //
 // Each size gets a fresh folder of invoices (generated plain XML and signed envelopes, plus the real
-// samples of tests/data), built twice: once renamed by rivanome-cli, once by the floor loop (write probe,
-// one open and read of 10240 bytes, existence test, move without replace). With --baseline, an earlier
-// rivanome-cli renames a third copy in the same rounds, and the table gives the ratio of the two. Then one
-// folder per kind of file (plain XML, binary .p7m, base64 .p7m; 28 KB invoices, so the head is a part of
-// each) gives the processor time per file and, against plain XML, the cost of opening one envelope.
+// samples of tests/data), built four times: once renamed by rivanome-cli, three times by the floor loop (write
+// probe, one open and read of 10240 bytes, existence test, move without replace): plain, with what the log
+// and the regular-file checks add, and moving each file to the name the CLI's preview gives it. With
+// --baseline, an earlier rivanome-cli renames another copy in the same rounds, and the table gives the ratio
+// of the two. Then one folder per kind of file (plain XML, binary .p7m, base64 .p7m; 28 KB invoices, so the
+// head is a part of each) gives the processor time per file and, against plain XML, the cost of opening one envelope.
 // Last, for each size, the CLI with its journal against the CLI with the journal turned off (a state folder
 // that cannot be made: the journal is traced once and skipped), in pairs whose order alternates; a shared
 // machine disturbs single runs by more than the journal costs, so the pairs are many and the table gives
@@ -37,7 +38,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,10 +54,14 @@ namespace
 
 using namespace rivanome::bench;
 
+// New name of each file (its name in the folder), as the CLI's preview gives them.
+using TNewNames = std::map<std::string, std::string>;
+
 // The syscalls of one rename, nothing else: the lower bound for any implementation. With reportLines, also
 // what the program's contract adds per file: the regular-file checks of both opens and the flushed log and
-// trace lines.
-double FloorRun(const fs::path& folder, bool reportLines)
+// trace lines. With names, each file moves to the name the program gives it (a rename's cost in a large
+// folder grows with the name's length), else to its own name with "R " before it.
+double FloorRun(const fs::path& folder, bool reportLines, const TNewNames* names = nullptr)
 {
     const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     const auto start = std::chrono::steady_clock::now();
@@ -82,7 +89,9 @@ double FloorRun(const fs::path& folder, bool reportLines)
         ::close(fd);
         if (n <= 0)
             continue;
-        const fs::path target = folder / ("R " + file.filename().string());
+        const auto named = names != nullptr ? names->find(file.filename().string()) : TNewNames::const_iterator();
+        const fs::path target =
+            folder / (names != nullptr && named != names->end() ? named->second : "R " + file.filename().string());
         struct stat st = {};
         if (::stat(target.c_str(), &st) == 0)
             continue;
@@ -385,19 +394,63 @@ bool RunChild(int argc, char** argv)
     return false;
 }
 
+// The new names of the folder's files from the CLI's preview (its lines: N) "old"  ->  "new").
+TNewNames PreviewNames(const std::string& cli, const fs::path& folder)
+{
+    TNewNames names;
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return names;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeEnds[1], 1);
+        ::close(pipeEnds[0]);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, 2);
+        ::execl(cli.c_str(), cli.c_str(), "--dry-run", folder.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    FILE* out = ::fdopen(pipeEnds[0], "r");
+    char line[4096];
+    constexpr std::string_view kArrow = "\"  ->  \"";
+    while (out != nullptr && std::fgets(line, sizeof line, out) != nullptr) {
+        const std::string_view text(line);
+        const std::size_t open = text.find('"');
+        const std::size_t arrow = text.find(kArrow);
+        const std::size_t close = text.rfind('"');
+        if (open == std::string_view::npos || arrow == std::string_view::npos || close <= arrow + kArrow.size())
+            continue;
+        names.emplace(text.substr(open + 1, arrow - open - 1),
+                      text.substr(arrow + kArrow.size(), close - arrow - kArrow.size()));
+    }
+    if (out != nullptr)
+        std::fclose(out);
+    else
+        ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return names;
+}
+
 // One row of the main table. Medians of alternating floor and CLI runs, so a busy machine slows both alike.
 void RunSize(const BenchOptions& options, const fs::path& root, int size)
 {
     std::vector<double> floors;
     std::vector<double> floorsIo;
+    std::vector<double> floorsNamed;
     std::vector<double> runs;
     std::vector<double> baseRuns;
     std::vector<double> cpuRuns;
     std::vector<double> baseCpuRuns;
     long rss = 0;
+    BuildFolder(root / "floor", size, options.Data);
+    const TNewNames names = PreviewNames(options.Cli, root / "floor");
     for (int r = 0; r < options.Repeat; ++r) {
         BuildFolder(root / "floor", size, options.Data);
         floors.push_back(FloorRun(root / "floor", false));
+        BuildFolder(root / "floor", size, options.Data);
+        floorsNamed.push_back(FloorRun(root / "floor", false, &names));
         BuildFolder(root / "floor", size, options.Data);
         floorsIo.push_back(FloorRun(root / "floor", true));
         BuildFolder(root / "cli", size, options.Data);
@@ -413,20 +466,22 @@ void RunSize(const BenchOptions& options, const fs::path& root, int size)
     }
     const double floor = Median(floors);
     const double floorIo = Median(floorsIo);
+    const double floorNamed = Median(floorsNamed);
     const double run = Median(runs);
     const double base = options.Baseline.empty() ? 0 : Median(baseRuns);
     const double baseCpu = options.Baseline.empty() ? 0 : Median(baseCpuRuns);
-    std::printf("%8d %9.3f %9.3f %9.3f %7.2f %7.2f %11.1f %13ld %9.3f %8.3f %12.3f\n", size, floor, floorIo, run,
-                run / floor, run / floorIo, run * 1e6 / size, rss, base, base > 0 ? run / base : 0.0,
-                baseCpu > 0 ? Median(cpuRuns) / baseCpu : 0.0);
+    std::printf("%8d %9.3f %9.3f %9.3f %9.3f %7.2f %7.2f %7.2f %11.1f %13ld %9.3f %8.3f %12.3f\n", size, floor, floorIo,
+                floorNamed, run, run / floor, run / floorIo, run / floorNamed, run * 1e6 / size, rss, base,
+                base > 0 ? run / base : 0.0, baseCpu > 0 ? Median(cpuRuns) / baseCpu : 0.0);
     std::fflush(stdout);
 }
 
 // The local-disk tables: floor and CLI per size, then the kinds, then the journal.
 void RunLocal(const BenchOptions& options, const fs::path& root)
 {
-    std::printf("%8s %9s %9s %9s %7s %7s %11s %13s %9s %8s %12s\n", "files", "floor s", "floor+io", "cli s", "ratio",
-                "ratio+io", "cli us/file", "cli peak KiB", "base s", "vs base", "cpu vs base");
+    std::printf("%8s %9s %9s %9s %9s %7s %7s %7s %11s %13s %9s %8s %12s\n", "files", "floor s", "floor+io", "floor nm",
+                "cli s", "ratio", "ratio+io", "ratio nm", "cli us/file", "cli peak KiB", "base s", "vs base",
+                "cpu vs base");
     for (const int size : options.Sizes)
         RunSize(options, root, size);
     if (options.KindFiles > 0)
