@@ -7,7 +7,7 @@
 // Each size gets a fresh folder of invoices (generated plain XML and signed envelopes, plus the real
 // samples of tests/data), built four times: once renamed by rivanome-cli, three times by the floor loop (write
 // probe, one open and read of 10240 bytes, existence test, move without replace): plain, with what the log
-// and the regular-file checks add, and moving each file to the name the CLI's preview gives it. With
+// and the regular-file checks add, and making the CLI's own moves (names and order from its preview). With
 // --baseline, an earlier rivanome-cli renames another copy in the same rounds, and the table gives the ratio
 // of the two. Then one folder per kind of file (plain XML, binary .p7m, base64 .p7m; 28 KB invoices, so the
 // head is a part of each) gives the processor time per file and, against plain XML, the cost of opening one envelope.
@@ -38,13 +38,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <iterator>
-#include <map>
 #include <string>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -54,22 +54,27 @@ namespace
 
 using namespace rivanome::bench;
 
-// New name of each file (its name in the folder), as the CLI's preview gives them.
-using TNewNames = std::map<std::string, std::string>;
+// The files' names in the folder and their new names, in the order of the CLI's preview.
+using TNewNames = std::vector<std::pair<std::string, std::string>>;
 
 // The syscalls of one rename, nothing else: the lower bound for any implementation. With reportLines, also
 // what the program's contract adds per file: the regular-file checks of both opens and the flushed log and
-// trace lines. With names, each file moves to the name the program gives it (a rename's cost in a large
-// folder grows with the name's length), else to its own name with "R " before it.
+// trace lines. Files move in the folder's order to their own name with "R " before it; with names, the same
+// moves as the program's (its names, its order: in a large folder a rename's cost depends on both).
 double FloorRun(const fs::path& folder, bool reportLines, const TNewNames* names = nullptr)
 {
     const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     const auto start = std::chrono::steady_clock::now();
-    std::vector<fs::path> files;
+    std::vector<std::pair<fs::path, fs::path>> moves;
     for (const auto& entry : fs::directory_iterator(folder))
-        files.push_back(entry.path());
+        moves.emplace_back(entry.path(), folder / ("R " + entry.path().filename().string()));
+    if (names != nullptr) {
+        moves.clear();
+        for (const auto& [from, to] : *names)
+            moves.emplace_back(folder / from, folder / to);
+    }
     std::vector<char> buffer(10240);
-    for (const fs::path& file : files) {
+    for (const auto& [file, target] : moves) {
         const int probe = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (probe < 0)
             continue;
@@ -89,9 +94,6 @@ double FloorRun(const fs::path& folder, bool reportLines, const TNewNames* names
         ::close(fd);
         if (n <= 0)
             continue;
-        const auto named = names != nullptr ? names->find(file.filename().string()) : TNewNames::const_iterator();
-        const fs::path target =
-            folder / (names != nullptr && named != names->end() ? named->second : "R " + file.filename().string());
         struct stat st = {};
         if (::stat(target.c_str(), &st) == 0)
             continue;
@@ -421,8 +423,8 @@ TNewNames PreviewNames(const std::string& cli, const fs::path& folder)
         const std::size_t close = text.rfind('"');
         if (open == std::string_view::npos || arrow == std::string_view::npos || close <= arrow + kArrow.size())
             continue;
-        names.emplace(text.substr(open + 1, arrow - open - 1),
-                      text.substr(arrow + kArrow.size(), close - arrow - kArrow.size()));
+        names.emplace_back(text.substr(open + 1, arrow - open - 1),
+                           text.substr(arrow + kArrow.size(), close - arrow - kArrow.size()));
     }
     if (out != nullptr)
         std::fclose(out);
