@@ -426,10 +426,11 @@ TNewNames PreviewNames(const std::string& cli, const fs::path& folder)
         names.emplace_back(text.substr(open + 1, arrow - open - 1),
                            text.substr(arrow + kArrow.size(), close - arrow - kArrow.size()));
     }
-    if (out != nullptr)
+    if (out != nullptr) {
         std::fclose(out);
-    else
+    } else {
         ::close(pipeEnds[0]);
+    }
     int status = 0;
     ::waitpid(pid, &status, 0);
     return names;

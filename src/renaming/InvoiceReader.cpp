@@ -154,10 +154,11 @@ struct TTag
     template <typename TChar>
     std::basic_string_view<TChar> As() const
     {
-        if constexpr (sizeof(TChar) == 1)
+        if constexpr (sizeof(TChar) == 1) {
             return Narrow;
-        else
+        } else {
             return Wide;
+        }
     }
 };
 
