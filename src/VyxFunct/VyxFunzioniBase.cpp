@@ -5,6 +5,8 @@
 #include "os/Text.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 
 namespace rivanome::vyx
 {
@@ -244,7 +246,18 @@ std::wstring ShownName(std::wstring_view name)
 
 std::wstring FileNamePrefix(int n, std::wstring_view path)
 {
-    return std::to_wstring(n) + L") \"" + ShownName(NamePart(path)) + L"\" ";
+    // Built in one string: this runs once per file.
+    const std::size_t at = LastDelimiter(path);
+    const std::wstring_view name = at == std::wstring_view::npos ? path : path.substr(at + 1);
+    wchar_t digits[16];
+    const int count = std::swprintf(digits, std::size(digits), L"%d", n);
+    std::wstring prefix;
+    prefix.reserve(static_cast<std::size_t>(std::max(count, 0)) + name.size() + 5);
+    prefix.append(digits, static_cast<std::size_t>(std::max(count, 0))).append(L") \"");
+    for (const wchar_t c : name)
+        prefix.push_back(c < 0x20 || (c >= 0x7F && c <= 0x9F) ? L'?' : c);
+    prefix.append(L"\" ");
+    return prefix;
 }
 
 std::wstring SafeFormat(std::wstring_view pattern, std::initializer_list<std::wstring_view> args)

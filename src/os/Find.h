@@ -39,6 +39,7 @@ struct TFindEntry
 // Options of TFindHandle::First.
 inline constexpr int kFindWithTimes = 1;       // examine each entry: LastWrite and the read-only bit
 inline constexpr int kFindDirectoriesOnly = 2; // yield only entries with the directory bit
+inline constexpr int kFindAnyOrder = 4;        // in the file system's own order (POSIX: no sorting)
 
 // The identity of a real folder (POSIX: device and inode): every link to one folder gives the same id.
 struct TFolderId
@@ -53,7 +54,8 @@ struct TFolderId
 // Find-first / find-next over a path whose last part is a wildcard pattern ("*" any run, "?" one
 // character, letter case ignored, "*.*" every name). Entries that carry the hidden, system or directory
 // bit are passed over unless attrMask has that bit; other bits of attrMask select nothing. Links are
-// followed; special files are never opened. On POSIX the names come in ascending order ignoring case.
+// followed; special files are never opened. On POSIX the names come in ascending order ignoring case,
+// unless kFindAnyOrder is asked.
 // "." and ".." may be yielded (Windows does); callers pass over them.
 class TFindHandle
 {

@@ -42,10 +42,12 @@ bool TFindHandle::First(std::wstring_view pathPattern, int attrMask, TFindEntry&
         return false;
     // Ascending ignoring case, as NTFS lists a folder, and names equal but for case in a fixed order too: every
     // volume then gives the same order, whatever order its file system lists a folder in.
-    std::sort(found.begin(), found.end(), [](const detail::TFoundEntry& a, const detail::TFoundEntry& b) {
-        const int c = a.Key.compare(b.Key);
-        return c != 0 ? c < 0 : a.Entry.Name < b.Entry.Name;
-    });
+    if ((options & kFindAnyOrder) == 0) {
+        std::sort(found.begin(), found.end(), [](const detail::TFoundEntry& a, const detail::TFoundEntry& b) {
+            const int c = a.Key.compare(b.Key);
+            return c != 0 ? c < 0 : a.Entry.Name < b.Entry.Name;
+        });
+    }
     fState = std::make_unique<TState>();
     fState->Entries.reserve(found.size());
     for (detail::TFoundEntry& item : found)

@@ -2,6 +2,7 @@
 #include "os/Files.h"
 #include "os/internal/PosixFd.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -174,7 +175,13 @@ bool EntryExists(std::wstring_view path)
 
 bool SameStoredName(std::wstring_view a, std::wstring_view b)
 {
-    return a == b || NativePath(a) == NativePath(b);
+    if (a == b)
+        return true;
+    // Different wide names can be stored alike only through characters outside ASCII (an unpaired surrogate).
+    const auto ascii = [](std::wstring_view text) {
+        return std::all_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; });
+    };
+    return !(ascii(a) && ascii(b)) && NativePath(a) == NativePath(b);
 }
 
 bool DirExists(std::wstring_view path)

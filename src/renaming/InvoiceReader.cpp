@@ -204,6 +204,12 @@ std::basic_string_view<TChar> PartyBlock(std::basic_string_view<TChar> head, con
     return block.substr(0, block.find(kRappresentanteFiscale.As<TChar>()));
 }
 
+// The value as it is when it holds no reference: most values, and no copy is made of them.
+inline std::wstring WithReferencesReplaced(std::wstring value)
+{
+    return value.find(L'&') == std::wstring::npos ? value : ReplaceXmlReferences(value);
+}
+
 // The five values of a head, each turned into text by decode (which takes a piece of the head) before its
 // XML references are replaced.
 template <typename TChar, typename TDecode>
@@ -214,9 +220,9 @@ InvoiceFields FindFields(std::basic_string_view<TChar> head, bool useSupplier, T
     std::basic_string_view<TChar> general = head;
     if (const std::size_t at = head.find(kDatiGeneraliDocumento.As<TChar>()); at != std::basic_string_view<TChar>::npos)
         general.remove_prefix(at);
-    fields.TipoDocumento = ReplaceXmlReferences(decode(FieldAfter(general, kTipoDocumento.As<TChar>())));
-    fields.Data = ReplaceXmlReferences(decode(FieldAfter(general, kData.As<TChar>())));
-    fields.Numero = ReplaceXmlReferences(decode(FieldAfter(general, kNumero.As<TChar>())));
+    fields.TipoDocumento = WithReferencesReplaced(decode(FieldAfter(general, kTipoDocumento.As<TChar>())));
+    fields.Data = WithReferencesReplaced(decode(FieldAfter(general, kData.As<TChar>())));
+    fields.Numero = WithReferencesReplaced(decode(FieldAfter(general, kNumero.As<TChar>())));
 
     const std::basic_string_view<TChar> party =
         useSupplier ? PartyBlock(head, kCedentePrestatore, kCedentePrestatoreEnd)
@@ -232,8 +238,8 @@ InvoiceFields FindFields(std::basic_string_view<TChar> head, bool useSupplier, T
             name += L' ';
         name += surname;
     }
-    fields.IdCodice = ReplaceXmlReferences(decode(id));
-    fields.Denominazione = ReplaceXmlReferences(name);
+    fields.IdCodice = WithReferencesReplaced(decode(id));
+    fields.Denominazione = WithReferencesReplaced(name);
     return fields;
 }
 

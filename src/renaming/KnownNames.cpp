@@ -1,10 +1,10 @@
 #include "renaming/KnownNames.h"
 
-#include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Find.h"
 #include "os/Text.h"
 
-#include <functional>
+#include <utility>
+#include <vector>
 
 namespace rivanome
 {
@@ -12,27 +12,115 @@ namespace
 {
 
 // Names are kept as hashes of their upper-case form: two names that share one only send a question to the file
-// system, never a wrong "free", and a folder of 100,000 names stays a few megabytes.
-std::size_t NameKey(std::wstring_view name)
+// system, never a wrong "free", and a folder of 100,000 names stays a few megabytes. Folded and hashed a
+// character at a time (FNV-1a): this runs three times per file, and a copy of the name would be an allocation.
+std::uint64_t NameKey(std::wstring_view name)
 {
-    // Invoice names are mostly ASCII: folded here, without the locale's per-character call.
-    std::wstring upper(name);
-    for (wchar_t& c : upper) {
-        if (c >= 0x80)
-            return std::hash<std::wstring>{}(os::UpperCase(name));
-        if (c >= L'a' && c <= L'z')
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (wchar_t c : name) {
+        if (c >= L'a' && c <= L'z') {
             c = static_cast<wchar_t>(c - L'a' + L'A');
+        } else if (c >= 0x80) {
+            c = os::UpperChar(c);
+        }
+        hash = (hash ^ static_cast<std::uint32_t>(c)) * 1099511628211ULL;
     }
-    return std::hash<std::wstring>{}(upper);
+    return hash == 0 ? 1 : hash; // 0 marks a free slot
+}
+
+std::wstring_view FolderOf(std::wstring_view path)
+{
+    const std::size_t at = path.find_last_of(os::PathDelimiters());
+    return at == std::wstring_view::npos ? std::wstring_view() : path.substr(0, at + 1);
+}
+
+std::wstring_view NameOf(std::wstring_view path)
+{
+    const std::size_t at = path.find_last_of(os::PathDelimiters());
+    return at == std::wstring_view::npos ? path : path.substr(at + 1);
 }
 
 } // namespace
 
+// How many entries carry each key (a case-sensitive system may hold "a.xml" beside "A.xml"), in one table of
+// open addressing at most half full: a question reads one or two neighbouring slots, where a node map of
+// 100,000 names costs two cache misses.
+class TKnownNamesFileOps::TNameCounts
+{
+public:
+    bool Contains(std::uint64_t key) const { return !fSlots.empty() && fSlots[Find(key)].Key == key; }
+    void Add(std::uint64_t key)
+    {
+        if (2 * (fUsed + 1) > Capacity())
+            Grow();
+        TSlot& slot = fSlots[Find(key)];
+        if (slot.Key == 0) {
+            slot.Key = key;
+            ++fUsed;
+        }
+        ++slot.Count;
+    }
+    void Remove(std::uint64_t key)
+    {
+        if (fSlots.empty())
+            return;
+        std::size_t hole = Find(key);
+        if (fSlots[hole].Key == 0 || --fSlots[hole].Count != 0)
+            return;
+        // Backward shift: each later slot of the run moves into the hole unless its home lies after the hole.
+        const std::size_t mask = Capacity() - 1;
+        for (std::size_t next = (hole + 1) & mask; fSlots[next].Key != 0; next = (next + 1) & mask) {
+            const std::size_t home = Home(fSlots[next].Key);
+            const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+            if (!stays) {
+                fSlots[hole] = fSlots[next];
+                hole = next;
+            }
+        }
+        fSlots[hole] = TSlot{};
+        --fUsed;
+    }
+
+private:
+    struct TSlot
+    {
+        std::uint64_t Key = 0;
+        std::uint32_t Count = 0;
+    };
+
+    std::size_t Capacity() const { return fSlots.size(); }
+    std::size_t Home(std::uint64_t key) const
+    {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> fShift);
+    }
+    // The slot holding key, else the free slot where it would go.
+    std::size_t Find(std::uint64_t key) const
+    {
+        const std::size_t mask = Capacity() - 1;
+        std::size_t at = Home(key);
+        while (fSlots[at].Key != 0 && fSlots[at].Key != key)
+            at = (at + 1) & mask;
+        return at;
+    }
+    void Grow()
+    {
+        std::vector<TSlot> old = std::exchange(fSlots, std::vector<TSlot>(fSlots.empty() ? 16 : 2 * fSlots.size()));
+        fShift = fSlots.size() == 16 ? 60 : fShift - 1;
+        for (const TSlot& slot : old) {
+            if (slot.Key != 0)
+                fSlots[Find(slot.Key)] = slot;
+        }
+    }
+
+    std::vector<TSlot> fSlots;
+    std::size_t fUsed = 0;
+    unsigned fShift = 60;
+};
+
 struct TKnownNamesFileOps::TFolder
 {
     bool Trusted = false;
-    // How many entries carry each key (a case-sensitive system may hold "a.xml" beside "A.xml").
-    std::unordered_map<std::size_t, std::uint32_t> Names;
+    TNameCounts Names;
 };
 
 TKnownNamesFileOps::TKnownNamesFileOps(TFileOps& inner) : fInner(inner)
@@ -41,24 +129,36 @@ TKnownNamesFileOps::TKnownNamesFileOps(TFileOps& inner) : fInner(inner)
 
 TKnownNamesFileOps::~TKnownNamesFileOps() = default;
 
+TKnownNamesFileOps::TFolder* TKnownNamesFileOps::Listed(std::wstring_view folder)
+{
+    // A run's files mostly share one folder: the last one answers without a lookup.
+    if (fLast == nullptr || folder != fLastFolder) {
+        const auto it = fFolders.find(std::wstring(folder));
+        if (it == fFolders.end())
+            return nullptr;
+        fLastFolder = it->first;
+        fLast = it->second.get();
+    }
+    return fLast->Trusted ? fLast : nullptr;
+}
+
 TKnownNamesFileOps::TFolder* TKnownNamesFileOps::Known(std::wstring_view folder)
 {
-    const std::wstring key(folder);
-    auto it = fFolders.find(key);
-    if (it == fFolders.end()) {
+    if ((fLast == nullptr || folder != fLastFolder) && !fFolders.contains(std::wstring(folder))) {
+        const std::wstring key(folder);
         auto listed = std::make_unique<TFolder>();
         os::TFindHandle find;
         os::TFindEntry entry;
         // Every entry counts, hidden ones and folders too; a folder that cannot be listed stays untrusted.
-        if (find.First(key + L"*", os::kAttrKnown, entry)) {
+        if (find.First(key + L"*", os::kAttrKnown, entry, os::kFindAnyOrder)) {
             listed->Trusted = true;
             do {
-                ++listed->Names[NameKey(entry.Name)];
+                listed->Names.Add(NameKey(entry.Name));
             } while (find.Next(entry));
         }
-        it = fFolders.emplace(key, std::move(listed)).first;
+        fFolders.emplace(key, std::move(listed));
     }
-    return it->second->Trusted ? it->second.get() : nullptr;
+    return Listed(folder);
 }
 
 bool TKnownNamesFileOps::ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable)
@@ -73,8 +173,8 @@ std::unique_ptr<TOpenFile> TKnownNamesFileOps::OpenForRead(std::wstring_view pat
 
 bool TKnownNamesFileOps::EntryExists(std::wstring_view path)
 {
-    const TFolder* folder = Known(vyx::FolderPart(path));
-    if (folder != nullptr && !folder->Names.contains(NameKey(vyx::NamePart(path))))
+    const TFolder* folder = Known(FolderOf(path));
+    if (folder != nullptr && !folder->Names.Contains(NameKey(NameOf(path))))
         return false;
     return fInner.EntryExists(path);
 }
@@ -84,22 +184,15 @@ bool TKnownNamesFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, 
 {
     const bool moved = fInner.MoveNoReplace(file, from, to, ec);
     // Only folders listed already are kept up to date; one listed later sees the move itself.
-    const auto listed = [this](std::wstring_view path) -> TFolder* {
-        const auto it = fFolders.find(vyx::FolderPart(path));
-        return it != fFolders.end() && it->second->Trusted ? it->second.get() : nullptr;
-    };
     if (moved) {
-        if (TFolder* folder = listed(from)) {
-            const auto it = folder->Names.find(NameKey(vyx::NamePart(from)));
-            if (it != folder->Names.end() && --it->second == 0)
-                folder->Names.erase(it);
-        }
-        if (TFolder* folder = listed(to))
-            ++folder->Names[NameKey(vyx::NamePart(to))];
+        if (TFolder* folder = Listed(FolderOf(from)))
+            folder->Names.Remove(NameKey(NameOf(from)));
+        if (TFolder* folder = Listed(FolderOf(to)))
+            folder->Names.Add(NameKey(NameOf(to)));
     } else if (ec == std::errc::file_exists) {
         // Someone else holds names we did not list (another process, or a system that folds names more than
         // we do): from now on this folder is asked of the file system, as without this layer.
-        if (TFolder* folder = listed(to))
+        if (TFolder* folder = Listed(FolderOf(to)))
             folder->Trusted = false;
     }
     return moved;

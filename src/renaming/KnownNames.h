@@ -37,12 +37,18 @@ public:
     bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override;
 
 private:
+    class TNameCounts;
     struct TFolder;
     // The folder's names, listed on first use; null when the folder is asked of the file system.
     TFolder* Known(std::wstring_view folder);
+    // The folder's names when it was listed and is trusted; null otherwise.
+    TFolder* Listed(std::wstring_view folder);
 
     TFileOps& fInner;
     std::unordered_map<std::wstring, std::unique_ptr<TFolder>> fFolders;
+    std::wstring fLastFolder;  // of fLast
+    TFolder* fLast = nullptr; // the folder last asked for, listed
+
 };
 
 } // namespace rivanome

@@ -1,7 +1,11 @@
 #include "renaming/TargetName.h"
 
 #include "VyxFunct/VyxFunzioniBase.h"
+#include "os/Files.h"
 #include "os/Text.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace rivanome
 {
@@ -15,7 +19,51 @@ constexpr std::wstring_view kUnwelcomeChars = L"?*&$\u00A3\"%|<>:";
 
 std::size_t NameBytes(std::wstring_view text)
 {
+    // Invoice names are mostly ASCII, a byte a character: no conversion needed to count them.
+    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; }))
+        return text.size();
     return os::WideToUtf8(text).size();
+}
+
+wchar_t UpperChar(wchar_t c)
+{
+    if (c >= L'a' && c <= L'z')
+        return static_cast<wchar_t>(c - L'a' + L'A');
+    return c < 0x80 ? c : os::UpperChar(c);
+}
+
+// The name with the classic replacements made, in one pass: "amp;" in any case becomes a blank (first, over
+// the whole text), "/" and "\" a dash, and "." goes. One character never makes another's match, so one pass
+// gives what the replacements made one after the other give.
+std::wstring ReplacedName(std::wstring_view text)
+{
+    constexpr std::wstring_view kEntity = L"AMP;";
+    std::wstring out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.size() - i >= kEntity.size() &&
+            std::equal(kEntity.begin(), kEntity.end(), text.begin() + static_cast<std::ptrdiff_t>(i),
+                       [](wchar_t want, wchar_t c) { return UpperChar(c) == want; })) {
+            out.push_back(L' ');
+            i += kEntity.size();
+            continue;
+        }
+        const wchar_t c = text[i++];
+        if (c == L'/' || c == L'\\') {
+            out.push_back(L'-');
+        } else if (c != L'.') {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Drops the characters no name should carry: control characters and those of kUnwelcomeChars.
+void Clean(std::wstring& text)
+{
+    std::erase_if(text, [](wchar_t c) {
+        return static_cast<unsigned>(c) <= 31 || kUnwelcomeChars.find(c) != std::wstring_view::npos;
+    });
 }
 
 bool IsHighSurrogate(wchar_t c)
@@ -45,9 +93,12 @@ void CutToBytes(std::wstring& name, std::size_t maxBytes)
 
 std::wstring BuildTargetName(std::wstring_view sourcePath, const InvoiceFields& fields, std::size_t maxNameBytes)
 {
-    std::wstring name = fields.TipoDocumento + L" " + fields.Data + L"  " + fields.Numero + L"  " + fields.IdCodice +
-                        L" " + fields.Denominazione;
-    name = vyx::ReplacePairs(name, {{L"amp;", L" "}, {L"/", L"-"}, {L"\\", L"-"}, {L".", L""}});
+    std::wstring joined;
+    joined.reserve(fields.TipoDocumento.size() + fields.Data.size() + fields.Numero.size() + fields.IdCodice.size() +
+                   fields.Denominazione.size() + 6);
+    joined.append(fields.TipoDocumento).append(L" ").append(fields.Data).append(L"  ").append(fields.Numero);
+    joined.append(L"  ").append(fields.IdCodice).append(L" ").append(fields.Denominazione);
+    std::wstring name = ReplacedName(joined);
     if (name.size() > kMaxNameLength) {
         // A character of two UTF-16 units is kept whole or dropped whole.
         const bool splitsPair = IsHighSurrogate(name[kMaxNameLength - 1]) && IsLowSurrogate(name[kMaxNameLength]);
@@ -55,16 +106,21 @@ std::wstring BuildTargetName(std::wstring_view sourcePath, const InvoiceFields& 
     }
     // Cleaning only the new name and extension: cleaning the folder too would send the file to another
     // folder (an "&" or "$" in a folder name is common, e.g. an administrative share "d$").
-    const auto clean = [](std::wstring_view text) {
-        return vyx::DeleteControlChars(vyx::DeleteChars(text, kUnwelcomeChars));
-    };
-    name = clean(name);
-    const std::wstring extension = clean(vyx::ExtensionPart(sourcePath));
+    Clean(name);
+    const std::size_t delimiter = sourcePath.find_last_of(os::PathDelimiters());
+    const std::size_t nameStart = delimiter == std::wstring_view::npos ? 0 : delimiter + 1;
+    const std::size_t dot = sourcePath.rfind(L'.');
+    std::wstring extension(dot == std::wstring_view::npos || dot < nameStart ? std::wstring_view()
+                                                                               : sourcePath.substr(dot));
+    Clean(extension);
     if (maxNameBytes != 0) {
         const std::size_t fixedBytes = NameBytes(extension) + kFreeNameSuffixRoom;
         CutToBytes(name, maxNameBytes > fixedBytes ? maxNameBytes - fixedBytes : 0);
     }
-    return vyx::FolderPart(sourcePath) + name + extension;
+    std::wstring path;
+    path.reserve(nameStart + name.size() + extension.size());
+    path.append(sourcePath.substr(0, nameStart)).append(name).append(extension);
+    return path;
 }
 
 std::wstring MakeFreeFileName(std::wstring_view path, std::uint8_t digits, const TExistsTest& exists)
