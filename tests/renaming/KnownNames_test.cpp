@@ -12,7 +12,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -209,6 +211,84 @@ TEST_F(KnownNamesTest, NameTakenAfterTheListingIsNeverOverwritten)
     EXPECT_EQ(run.Lines, expected);
     EXPECT_EQ(test::ReadBytes(PathOf(Named(L"2"))), "altro processo");
     EXPECT_EQ(test::ReadBytes(PathOf(Named(L"2", L"_001"))), test::NumberedInvoiceXml("2"));
+}
+
+// Moves by plain renames in the test's folder and answers existence from it, counting the questions.
+class TFolderFileOps final : public TFileOps
+{
+public:
+    bool ProbeForWrite(std::wstring_view /*path*/, std::unique_ptr<TOpenFile>& /*readable*/) override { return false; }
+    std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view /*path*/, std::error_code& ec) override
+    {
+        ec = std::make_error_code(std::errc::operation_not_supported);
+        return nullptr;
+    }
+    bool EntryExists(std::wstring_view path) override
+    {
+        ++questions;
+        return Exists(path);
+    }
+    bool MoveNoReplace(TOpenFile& /*file*/, std::wstring_view from, std::wstring_view to, std::error_code& ec) override
+    {
+        ec.clear();
+        if (Exists(to)) {
+            ec = std::make_error_code(std::errc::file_exists);
+            return false;
+        }
+        std::filesystem::rename(test::FsPath(from), test::FsPath(to), ec);
+        return !ec;
+    }
+    std::size_t MaxNameBytes(std::wstring_view /*folder*/) override { return 255; }
+    bool GetFileStamp(std::wstring_view /*path*/, os::TFileStamp& /*stamp*/) override { return false; }
+
+    static bool Exists(std::wstring_view path)
+    {
+        std::error_code ec;
+        return std::filesystem::exists(std::filesystem::symlink_status(test::FsPath(path), ec));
+    }
+
+    int questions = 0;
+};
+
+class TNoFile final : public TOpenFile
+{
+public:
+    std::ptrdiff_t ReadAt(std::uint64_t /*offset*/, char* /*buffer*/, std::size_t /*size*/, std::error_code& ec) override
+    {
+        ec = std::make_error_code(std::errc::operation_not_supported);
+        return -1;
+    }
+};
+
+// Hundreds of names listed and moved about (the table of names grows, and names leave it and come back): every
+// answer is the folder's, and only a name that is there is asked of the file system.
+TEST_F(KnownNamesTest, AnswersMatchTheFolderThroughManyMoves)
+{
+    constexpr unsigned kNames = 1200;
+    const auto path = [this](unsigned n) { return PathOf(L"n" + std::to_wstring(n) + L".xml"); };
+    for (unsigned n = 0; n < kNames; n += 2)
+        WriteFile(L"n" + std::to_wstring(n) + L".xml", "");
+    TFolderFileOps folder;
+    TKnownNamesFileOps known(folder);
+    TNoFile file;
+    int askedOfTakenNames = 0;
+    unsigned random = 12345;
+    const auto next = [&random] {
+        random = random * 1103515245U + 12345U;
+        return (random >> 8) % kNames;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const std::wstring from = path(next());
+        const std::wstring to = path(next());
+        const bool taken = TFolderFileOps::Exists(to);
+        ASSERT_EQ(known.EntryExists(to), taken) << step;
+        askedOfTakenNames += taken ? 1 : 0;
+        std::error_code ec;
+        if (TFolderFileOps::Exists(from) && !taken) {
+            ASSERT_TRUE(known.MoveNoReplace(file, from, to, ec)) << step;
+        }
+    }
+    EXPECT_EQ(folder.questions, askedOfTakenNames);
 }
 
 } // namespace
