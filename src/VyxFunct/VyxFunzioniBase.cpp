@@ -250,10 +250,12 @@ std::wstring FileNamePrefix(int n, std::wstring_view path)
     const std::size_t at = LastDelimiter(path);
     const std::wstring_view name = at == std::wstring_view::npos ? path : path.substr(at + 1);
     wchar_t digits[16];
-    const int count = std::swprintf(digits, std::size(digits), L"%d", n);
+    const std::size_t count =
+        std::min(static_cast<std::size_t>(std::max(std::swprintf(digits, std::size(digits), L"%d", n), 0)),
+                 std::size(digits));
     std::wstring prefix;
-    prefix.reserve(static_cast<std::size_t>(std::max(count, 0)) + name.size() + 5);
-    prefix.append(digits, static_cast<std::size_t>(std::max(count, 0))).append(L") \"");
+    prefix.reserve(count + name.size() + 5);
+    prefix.append(digits, count).append(L") \"");
     for (const wchar_t c : name)
         prefix.push_back(c < 0x20 || (c >= 0x7F && c <= 0x9F) ? L'?' : c);
     prefix.append(L"\" ");

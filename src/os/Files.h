@@ -227,7 +227,10 @@ private:
 // A journal file: written only at its end, one whole record per Append, and held by its writer while it is
 // open (POSIX: an exclusive flock; Windows: no sharing but reading), so that two writers never meet and a
 // reader can tell a file still being written. Each record is in the file (seen by readers, kept when the
-// process dies) when Append returns; Sync makes the records durable.
+// process dies) when Append returns; Sync makes the records durable. On POSIX a file made by Create takes its
+// records through a shared mapping of the file (a copy to memory instead of a system call per record), so
+// while it is written, and after its writer is killed, NUL bytes may follow its last record; Sync and Close
+// cut them off.
 class TAppendFile
 {
 public:
@@ -246,11 +249,21 @@ public:
     [[nodiscard]] bool Append(std::string_view bytes, std::error_code& ec);
     // Makes what was appended durable.
     [[nodiscard]] bool Sync(std::error_code& ec);
-    void Close() { fFile.Reset(); }
+    void Close();
     bool IsOpen() const { return fFile.IsValid(); }
 
 private:
+    // POSIX: maps the part of the file from the page holding the end on, with room for need bytes.
+    bool MapWindow(std::size_t need, std::error_code& ec);
+    // POSIX: ends the mapping and cuts the file to its records.
+    bool Unmap(std::error_code& ec);
+
     TFileHandle fFile;
+    char* fWindow = nullptr;       // the mapped part of the file, from fWindowStart
+    std::size_t fWindowSize = 0;
+    std::uint64_t fWindowStart = 0;
+    std::uint64_t fEnd = 0; // where the next record goes, while records go through the mapping
+    bool fMapped = false;   // records go through the mapping
 };
 
 // The line break of text files this program creates ("\n" on POSIX, "\r\n" on Windows).

@@ -3,10 +3,14 @@
 #include "os/Text.h"
 #include "os/internal/PosixFd.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -140,14 +144,10 @@ bool TAppendFile::Create(std::wstring_view path, std::string_view firstRecord, s
     if (!linked)
         return false;
     SyncFolderOf(target);
-    // The descriptor was opened read-write by mkostemp; appends go to the end from here on.
-    const int flags = ::fcntl(fd.Get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags | O_APPEND) != 0) {
-        ec = LastError();
-        ::unlink(target.c_str());
-        return false;
-    }
+    // Read-write from mkostemp, as the mapping needs; records go through the mapping from the end of the first.
     fFile = std::move(fd);
+    fEnd = firstRecord.size();
+    fMapped = true;
     return true;
 }
 
@@ -169,7 +169,7 @@ bool TAppendFile::ReadAll(std::size_t maxBytes, std::string& bytes, std::error_c
     const int fd = fFile.Get();
     char chunk[65536];
     for (std::uint64_t offset = 0;;) {
-        const ssize_t n = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(offset));
+        ssize_t n = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(offset));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -179,6 +179,12 @@ bool TAppendFile::ReadAll(std::size_t maxBytes, std::string& bytes, std::error_c
         }
         if (n == 0)
             return true;
+        // While records go through the mapping, the file goes on with its room: the records end at fEnd.
+        if (fMapped && offset + static_cast<std::uint64_t>(n) >= fEnd) {
+            n = static_cast<ssize_t>(fEnd - std::min(offset, fEnd));
+            if (n == 0)
+                return true;
+        }
         if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
             ec = std::make_error_code(std::errc::file_too_large);
             bytes.clear();
@@ -189,6 +195,52 @@ bool TAppendFile::ReadAll(std::size_t maxBytes, std::string& bytes, std::error_c
     }
 }
 
+bool TAppendFile::MapWindow(std::size_t need, std::error_code& ec)
+{
+    // A window of a megabyte holds thousands of records: a run maps a few.
+    constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
+    if (!Unmap(ec))
+        return false;
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t start = fEnd / page * page;
+    const std::size_t size = std::max<std::size_t>(
+        kWindowBytes, static_cast<std::size_t>((fEnd - start + need + page - 1) / page * page));
+    // The file grows by the window (its new part reads as NULs) before the mapping may touch it, with its
+    // blocks reserved: a full disk then fails here, not as a fault on a write to the mapping.
+    if (RetryOnEintr([&] {
+            return ::fallocate(fFile.Get(), 0, static_cast<off_t>(start), static_cast<off_t>(size));
+        }) != 0) {
+        ec = LastError();
+        return false;
+    }
+    void* window = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fFile.Get(), static_cast<off_t>(start));
+    if (window == MAP_FAILED) {
+        ec = LastError();
+        return false;
+    }
+    fWindow = static_cast<char*>(window);
+    fWindowStart = start;
+    fWindowSize = size;
+    return true;
+}
+
+bool TAppendFile::Unmap(std::error_code& ec)
+{
+    if (!fMapped)
+        return true;
+    if (fWindow != nullptr) {
+        ::munmap(fWindow, fWindowSize);
+        fWindow = nullptr;
+        fWindowSize = 0;
+    }
+    // Cut to the records: what lies past them is the mapping's room, all NULs.
+    if (RetryOnEintr([&] { return ::ftruncate(fFile.Get(), static_cast<off_t>(fEnd)); }) != 0) {
+        ec = LastError();
+        return false;
+    }
+    return true;
+}
+
 bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
 {
     ec.clear();
@@ -196,6 +248,27 @@ bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
         ec = std::make_error_code(std::errc::bad_file_descriptor);
         return false;
     }
+    if (fMapped) {
+        if (fWindow == nullptr || fEnd + bytes.size() > fWindowStart + fWindowSize) {
+            if (!MapWindow(bytes.size(), ec)) {
+                // No mapping to be had: plain writes at the end of the records from here on.
+                std::error_code cut;
+                if (!Unmap(cut))
+                    return false;
+                fMapped = false;
+                if (::lseek(fFile.Get(), static_cast<off_t>(fEnd), SEEK_SET) < 0) {
+                    ec = LastError();
+                    return false;
+                }
+                ec.clear();
+                return WriteAll(fFile.Get(), bytes, ec);
+            }
+        }
+        std::memcpy(fWindow + (fEnd - fWindowStart), bytes.data(), bytes.size());
+        fEnd += bytes.size();
+        return true;
+    }
+    // A file opened to add to it (undo's records): its end, wherever another writer left it.
     return WriteAll(fFile.Get(), bytes, ec);
 }
 
@@ -206,11 +279,27 @@ bool TAppendFile::Sync(std::error_code& ec)
         ec = std::make_error_code(std::errc::bad_file_descriptor);
         return false;
     }
+    // The mapping's pages are the file's own: the data sync writes them with the rest.
+    if (!Unmap(ec))
+        return false;
     if (RetryOnEintr([&] { return ::fdatasync(fFile.Get()); }) != 0) {
         ec = LastError();
         return false;
     }
     return true;
+}
+
+void TAppendFile::Close()
+{
+    if (fFile.IsValid()) {
+        std::error_code ec;
+        (void)Unmap(ec);
+    }
+    fWindow = nullptr;
+    fWindowSize = 0;
+    fMapped = false;
+    fEnd = 0;
+    fFile.Reset();
 }
 
 } // namespace rivanome::os

@@ -198,6 +198,11 @@ bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
     return true;
 }
 
+void TAppendFile::Close()
+{
+    fFile.Reset();
+}
+
 bool TAppendFile::Sync(std::error_code& ec)
 {
     ec.clear();

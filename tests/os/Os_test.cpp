@@ -156,19 +156,22 @@ TEST_F(OsFiles, AppendFileAppearsWithItsFirstRecordIsHeldWhileOpenAndKeepsEveryR
     EXPECT_EQ(ec, std::errc::file_exists);
     EXPECT_EQ(ListNames(L""), L"journal.txt");
 
+    // Small records, one larger than a megabyte, and small ones again: the records go on across whatever
+    // room the writer takes ahead.
     std::string expected = "head\n";
-    for (int i = 0; i < 300; ++i) {
-        const std::string record = std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x') + "\n";
+    for (int i = 0; i < 600; ++i) {
+        const std::string record = i == 300 ? std::string(1500000, 'y') + "\n"
+                                            : std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x') + "\n";
         ASSERT_TRUE(file.Append(record, ec)) << ec.message();
         expected += record;
     }
     std::string read;
-    ASSERT_TRUE(file.ReadAll(1 << 20, read, ec)) << ec.message();
+    ASSERT_TRUE(file.ReadAll(4 << 20, read, ec)) << ec.message();
     EXPECT_EQ(read, expected);
     // Held: a second writer and a plain reader are refused at once, not kept waiting.
     EXPECT_FALSE(other.OpenHeld(path, ec));
     EXPECT_EQ(ec, std::errc::device_or_resource_busy);
-    EXPECT_FALSE(ReadWholeFile(path, 1 << 20, read, ec));
+    EXPECT_FALSE(ReadWholeFile(path, 4 << 20, read, ec));
     ASSERT_TRUE(file.Sync(ec)) << ec.message();
     file.Close();
     EXPECT_EQ(ReadBytes(path), expected);
