@@ -199,10 +199,18 @@ bool TAppendFile::MapWindow(std::size_t need, std::error_code& ec)
 {
     // A window of a megabyte holds thousands of records: a run maps a few.
     constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
-    if (!Unmap(ec))
-        return false;
     const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     const std::uint64_t start = fEnd / page * page;
+    if (fWindow != nullptr) {
+        // The window's full pages start their write-back now, beside the run, so that the sync at the end has
+        // little left to write; the page the records go on in is left alone, as a write would wait for it.
+        if (start > fWindowStart)
+            (void)::sync_file_range(fFile.Get(), static_cast<off_t>(fWindowStart),
+                                    static_cast<off_t>(start - fWindowStart), SYNC_FILE_RANGE_WRITE);
+        ::munmap(fWindow, fWindowSize);
+        fWindow = nullptr;
+        fWindowSize = 0;
+    }
     const std::size_t size = std::max<std::size_t>(
         kWindowBytes, static_cast<std::size_t>((fEnd - start + need + page - 1) / page * page));
     // The file grows by the window (its new part reads as NULs) before the mapping may touch it, with its

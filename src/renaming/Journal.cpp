@@ -510,11 +510,13 @@ bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std
         os::TFileStamp stamp;
         if (file.OpenedStamp(stamp) || fInner.GetFileStamp(from, stamp)) {
             // Built in UTF-8 at once: this runs for every file, and wide number formatting is slow.
-            std::string line = std::move(fOutcome);
+            std::string line;
+            line.reserve(fOutcome.size() + fCurrentFolder.size() + from.size() + to.size() + 96);
+            line += fOutcome;
             fOutcome.clear();
-            line += os::WideToUtf8(EscapeJournalField(AbsolutePath(from)));
+            AppendPathField(line, from);
             line += '\t';
-            line += os::WideToUtf8(EscapeJournalField(AbsolutePath(to)));
+            AppendPathField(line, to);
             line += '\t';
             AppendNumber(line, stamp.Size);
             line += '\t';
@@ -542,12 +544,29 @@ bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std
     return moved;
 }
 
-std::wstring TJournalFileOps::AbsolutePath(std::wstring_view path)
+void TJournalFileOps::AppendPathField(std::string& line, std::wstring_view path)
+{
+    const std::wstring absolute = IsAbsolute(path) ? std::wstring() : AbsolutePath(path);
+    const std::wstring_view text = absolute.empty() ? path : absolute;
+    // Plain ASCII (most paths) is its own escape and its own UTF-8.
+    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0x20 && c < 0x7F && c != L'%'; })) {
+        std::transform(text.begin(), text.end(), std::back_inserter(line),
+                       [](wchar_t c) { return static_cast<char>(c); });
+        return;
+    }
+    line += os::WideToUtf8(EscapeJournalField(text));
+}
+
+bool TJournalFileOps::IsAbsolute(std::wstring_view path)
 {
     const std::wstring_view delimiters = os::PathDelimiters();
-    const bool absolute = !path.empty() && (delimiters.find(path.front()) != std::wstring_view::npos ||
-                                            (path.size() > 1 && path[1] == L':' && os::PathDelimiter() == L'\\'));
-    if (absolute)
+    return !path.empty() && (delimiters.find(path.front()) != std::wstring_view::npos ||
+                             (path.size() > 1 && path[1] == L':' && os::PathDelimiter() == L'\\'));
+}
+
+std::wstring TJournalFileOps::AbsolutePath(std::wstring_view path)
+{
+    if (IsAbsolute(path))
         return std::wstring(path);
     if (fCurrentFolder.empty())
         fCurrentFolder = vyx::IncludeTrailingDelimiter(os::GetCurrentDir());
