@@ -105,20 +105,6 @@ std::wstring ReplaceAllIgnoreCase(std::wstring_view text, std::wstring_view oldT
     return out;
 }
 
-std::wstring ReplacePairs(std::wstring_view text, std::initializer_list<ReplacePair> pairs)
-{
-    std::wstring out(text);
-    std::size_t index = 0;
-    for (const ReplacePair& pair : pairs) {
-        if (index == 6)
-            break;
-        if (index == 0 || !pair.oldText.empty())
-            out = ReplaceAllIgnoreCase(out, pair.oldText, pair.newText);
-        ++index;
-    }
-    return out;
-}
-
 std::wstring UpperHex(std::uint64_t value, std::size_t minDigits)
 {
     static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
@@ -151,17 +137,6 @@ bool IsHexText(std::wstring_view text)
 bool HasWildcard(std::wstring_view text)
 {
     return text.find_first_of(L"*?") != std::wstring_view::npos;
-}
-
-std::wstring DeleteChars(std::wstring_view text, std::wstring_view set)
-{
-    std::wstring out;
-    out.reserve(text.size());
-    for (const wchar_t c : text) {
-        if (set.find(c) == std::wstring_view::npos)
-            out.push_back(c);
-    }
-    return out;
 }
 
 std::wstring DeleteControlChars(std::wstring_view text)

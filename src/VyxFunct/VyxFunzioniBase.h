@@ -28,23 +28,12 @@ std::wstring TrimRight(std::wstring_view text);
 // behind each replacement. An empty oldText leaves the text unchanged.
 std::wstring ReplaceAllIgnoreCase(std::wstring_view text, std::wstring_view oldText, std::wstring_view newText);
 
-struct ReplacePair
-{
-    std::wstring_view oldText;
-    std::wstring_view newText;
-};
-// Applies up to six pairs in order with ReplaceAllIgnoreCase; the first pair always applies, each later
-// pair only when its oldText is not empty. Pairs beyond the sixth are ignored.
-std::wstring ReplacePairs(std::wstring_view text, std::initializer_list<ReplacePair> pairs);
-
 // value in upper-case hexadecimal, zero-padded to at least minDigits digits.
 std::wstring UpperHex(std::uint64_t value, std::size_t minDigits);
 // The value of one hexadecimal digit (0-9, A-F, a-f); -1 for any other character.
 int HexDigitValue(wchar_t c);
 // True when text is not empty and every character is 0-9, A-F or a-f.
 bool IsHexText(std::wstring_view text);
-// Removes every character that occurs in set (exact comparison).
-std::wstring DeleteChars(std::wstring_view text, std::wstring_view set);
 // Removes every character with code 0 to 31.
 std::wstring DeleteControlChars(std::wstring_view text);
 

@@ -33,17 +33,6 @@ TEST(ReplaceAllIgnoreCase, ScansLeftToRightWithoutRescanning)
     }
 }
 
-TEST(ReplacePairs, LaterPairsWithEmptyOldAreSkipped)
-{
-    EXPECT_EQ(ReplacePairs(L"a.b/c", {{L"/", L"-"}, {L"", L"x"}, {L".", L""}}), L"ab-c");
-    // Pairs apply to the running result, in order.
-    EXPECT_EQ(ReplacePairs(L"ab", {{L"a", L"b"}, {L"b", L"c"}}), L"cc");
-    // Only six pairs count.
-    EXPECT_EQ(ReplacePairs(L"1234567",
-                           {{L"1", L""}, {L"2", L""}, {L"3", L""}, {L"4", L""}, {L"5", L""}, {L"6", L""}, {L"7", L""}}),
-              L"7");
-}
-
 TEST(CharacterHelpers, HexDeleteAndTrim)
 {
     EXPECT_TRUE(IsHexText(L"09afAF"));
@@ -53,8 +42,6 @@ TEST(CharacterHelpers, HexDeleteAndTrim)
     EXPECT_EQ(HexDigitValue(L'7') * 100 + HexDigitValue(L'c') * 10 + HexDigitValue(L'F'), 7 * 100 + 12 * 10 + 15);
     EXPECT_EQ(HexDigitValue(L'g'), -1);
     EXPECT_EQ(HexDigitValue(static_cast<wchar_t>(0x146)), -1); // "F" + 256 is not "F"
-    EXPECT_EQ(DeleteChars(L"a?b*c&d$e\u00A3f\"g%h|i", L"?*&$\u00A3\"%|"), L"abcdefghi");
-    EXPECT_EQ(DeleteChars(L"AaA", L"a"), L"AA");
     EXPECT_EQ(DeleteControlChars(std::wstring(L"a\tb\r\nc\x1F d\0e", 11)), L"abc de");
     EXPECT_EQ(Trim(L" \t\x01 testo \r\n"), L"testo");
     EXPECT_EQ(Trim(L"   "), L"");
