@@ -5,8 +5,6 @@
 #include "os/Text.h"
 
 #include <algorithm>
-#include <cwchar>
-#include <iterator>
 
 namespace rivanome::vyx
 {
@@ -224,13 +222,18 @@ std::wstring FileNamePrefix(int n, std::wstring_view path)
     // Built in one string: this runs once per file.
     const std::size_t at = LastDelimiter(path);
     const std::wstring_view name = at == std::wstring_view::npos ? path : path.substr(at + 1);
-    wchar_t digits[16];
-    const std::size_t count =
-        std::min(static_cast<std::size_t>(std::max(std::swprintf(digits, std::size(digits), L"%d", n), 0)),
-                 std::size(digits));
     std::wstring prefix;
-    prefix.reserve(count + name.size() + 5);
-    prefix.append(digits, count).append(L") \"");
+    prefix.reserve(name.size() + 16);
+    if (n < 0)
+        prefix.push_back(L'-');
+    const std::size_t digitsAt = prefix.size();
+    auto magnitude = n < 0 ? 0U - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+    do {
+        prefix.push_back(static_cast<wchar_t>(L'0' + magnitude % 10));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    std::reverse(prefix.begin() + static_cast<std::ptrdiff_t>(digitsAt), prefix.end());
+    prefix.append(L") \"");
     for (const wchar_t c : name)
         prefix.push_back(c < 0x20 || (c >= 0x7F && c <= 0x9F) ? L'?' : c);
     prefix.append(L"\" ");

@@ -259,7 +259,7 @@ private:
     bool Unmap(std::error_code& ec);
 
     TFileHandle fFile;
-    char* fWindow = nullptr;       // the mapped part of the file, from fWindowStart
+    char* fWindow = nullptr; // the mapped part of the file, from fWindowStart
     std::size_t fWindowSize = 0;
     std::uint64_t fWindowStart = 0;
     std::uint64_t fEnd = 0; // where the next record goes, while records go through the mapping

@@ -204,20 +204,20 @@ bool TAppendFile::MapWindow(std::size_t need, std::error_code& ec)
     if (fWindow != nullptr) {
         // The window's full pages start their write-back now, beside the run, so that the sync at the end has
         // little left to write; the page the records go on in is left alone, as a write would wait for it.
-        if (start > fWindowStart)
+        if (start > fWindowStart) {
             (void)::sync_file_range(fFile.Get(), static_cast<off_t>(fWindowStart),
                                     static_cast<off_t>(start - fWindowStart), SYNC_FILE_RANGE_WRITE);
+        }
         ::munmap(fWindow, fWindowSize);
         fWindow = nullptr;
         fWindowSize = 0;
     }
-    const std::size_t size = std::max<std::size_t>(
-        kWindowBytes, static_cast<std::size_t>((fEnd - start + need + page - 1) / page * page));
+    const std::size_t size =
+        std::max<std::size_t>(kWindowBytes, static_cast<std::size_t>((fEnd - start + need + page - 1) / page * page));
     // The file grows by the window (its new part reads as NULs) before the mapping may touch it, with its
     // blocks reserved: a full disk then fails here, not as a fault on a write to the mapping.
-    if (RetryOnEintr([&] {
-            return ::fallocate(fFile.Get(), 0, static_cast<off_t>(start), static_cast<off_t>(size));
-        }) != 0) {
+    if (RetryOnEintr(
+            [&] { return ::fallocate(fFile.Get(), 0, static_cast<off_t>(start), static_cast<off_t>(size)); }) != 0) {
         ec = LastError();
         return false;
     }

@@ -207,7 +207,9 @@ std::basic_string_view<TChar> PartyBlock(std::basic_string_view<TChar> head, con
 // The value as it is when it holds no reference: most values, and no copy is made of them.
 inline std::wstring WithReferencesReplaced(std::wstring value)
 {
-    return value.find(L'&') == std::wstring::npos ? value : ReplaceXmlReferences(value);
+    if (value.find(L'&') == std::wstring::npos)
+        return value;
+    return ReplaceXmlReferences(value);
 }
 
 // The five values of a head, each turned into text by decode (which takes a piece of the head) before its

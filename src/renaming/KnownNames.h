@@ -46,9 +46,8 @@ private:
 
     TFileOps& fInner;
     std::unordered_map<std::wstring, std::unique_ptr<TFolder>> fFolders;
-    std::wstring fLastFolder;  // of fLast
+    std::wstring fLastFolder; // of fLast
     TFolder* fLast = nullptr; // the folder last asked for, listed
-
 };
 
 } // namespace rivanome

@@ -111,7 +111,7 @@ std::wstring BuildTargetName(std::wstring_view sourcePath, const InvoiceFields& 
     const std::size_t nameStart = delimiter == std::wstring_view::npos ? 0 : delimiter + 1;
     const std::size_t dot = sourcePath.rfind(L'.');
     std::wstring extension(dot == std::wstring_view::npos || dot < nameStart ? std::wstring_view()
-                                                                               : sourcePath.substr(dot));
+                                                                             : sourcePath.substr(dot));
     Clean(extension);
     if (maxNameBytes != 0) {
         const std::size_t fixedBytes = NameBytes(extension) + kFreeNameSuffixRoom;

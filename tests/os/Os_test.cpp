@@ -160,8 +160,9 @@ TEST_F(OsFiles, AppendFileAppearsWithItsFirstRecordIsHeldWhileOpenAndKeepsEveryR
     // room the writer takes ahead.
     std::string expected = "head\n";
     for (int i = 0; i < 600; ++i) {
-        const std::string record = i == 300 ? std::string(1500000, 'y') + "\n"
-                                            : std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x') + "\n";
+        const std::string record = i == 300
+                                       ? std::string(1500000, 'y') + "\n"
+                                       : std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x') + "\n";
         ASSERT_TRUE(file.Append(record, ec)) << ec.message();
         expected += record;
     }

@@ -253,7 +253,8 @@ public:
 class TNoFile final : public TOpenFile
 {
 public:
-    std::ptrdiff_t ReadAt(std::uint64_t /*offset*/, char* /*buffer*/, std::size_t /*size*/, std::error_code& ec) override
+    std::ptrdiff_t ReadAt(std::uint64_t /*offset*/, char* /*buffer*/, std::size_t /*size*/,
+                          std::error_code& ec) override
     {
         ec = std::make_error_code(std::errc::operation_not_supported);
         return -1;
