@@ -5,6 +5,8 @@
 #include "os/Text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 namespace rivanome::vyx
 {
@@ -169,25 +171,38 @@ bool ContainsIgnoreCase(std::wstring_view text, std::wstring_view what)
     return FindIgnoreCase(text, what) != std::wstring::npos;
 }
 
-std::wstring FolderPart(std::wstring_view path)
+std::wstring_view FolderView(std::wstring_view path)
 {
     const std::size_t at = LastDelimiter(path);
-    return at == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, at + 1));
+    return at == std::wstring_view::npos ? std::wstring_view() : path.substr(0, at + 1);
+}
+
+std::wstring_view NameView(std::wstring_view path)
+{
+    const std::size_t at = LastDelimiter(path);
+    return at == std::wstring_view::npos ? path : path.substr(at + 1);
+}
+
+std::wstring_view ExtensionView(std::wstring_view path)
+{
+    const std::wstring_view name = NameView(path);
+    const std::size_t dot = name.rfind(L'.');
+    return dot == std::wstring_view::npos ? std::wstring_view() : name.substr(dot);
+}
+
+std::wstring FolderPart(std::wstring_view path)
+{
+    return std::wstring(FolderView(path));
 }
 
 std::wstring NamePart(std::wstring_view path)
 {
-    const std::size_t at = LastDelimiter(path);
-    return std::wstring(at == std::wstring_view::npos ? path : path.substr(at + 1));
+    return std::wstring(NameView(path));
 }
 
 std::wstring ExtensionPart(std::wstring_view path)
 {
-    const std::size_t delimiter = LastDelimiter(path);
-    const std::size_t dot = path.rfind(L'.');
-    if (dot == std::wstring_view::npos || (delimiter != std::wstring_view::npos && dot < delimiter))
-        return {};
-    return std::wstring(path.substr(dot));
+    return std::wstring(ExtensionView(path));
 }
 
 std::wstring IncludeTrailingDelimiter(std::wstring_view path)
@@ -220,19 +235,12 @@ std::wstring ShownName(std::wstring_view name)
 std::wstring FileNamePrefix(int n, std::wstring_view path)
 {
     // Built in one string: this runs once per file.
-    const std::size_t at = LastDelimiter(path);
-    const std::wstring_view name = at == std::wstring_view::npos ? path : path.substr(at + 1);
+    const std::wstring_view name = NameView(path);
+    char digits[16];
+    char* digitsEnd = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
     std::wstring prefix;
     prefix.reserve(name.size() + 16);
-    if (n < 0)
-        prefix.push_back(L'-');
-    const std::size_t digitsAt = prefix.size();
-    auto magnitude = n < 0 ? 0U - static_cast<unsigned>(n) : static_cast<unsigned>(n);
-    do {
-        prefix.push_back(static_cast<wchar_t>(L'0' + magnitude % 10));
-        magnitude /= 10;
-    } while (magnitude != 0);
-    std::reverse(prefix.begin() + static_cast<std::ptrdiff_t>(digitsAt), prefix.end());
+    prefix.append(std::begin(digits), digitsEnd);
     prefix.append(L") \"");
     for (const wchar_t c : name)
         prefix.push_back(c < 0x20 || (c >= 0x7F && c <= 0x9F) ? L'?' : c);

@@ -52,6 +52,10 @@ bool HasWildcard(std::wstring_view text);
 std::wstring FolderPart(std::wstring_view path);
 std::wstring NamePart(std::wstring_view path);
 std::wstring ExtensionPart(std::wstring_view path);
+// The same parts as views into path, for the per-file paths where a copy would be an allocation.
+std::wstring_view FolderView(std::wstring_view path);
+std::wstring_view NameView(std::wstring_view path);
+std::wstring_view ExtensionView(std::wstring_view path);
 // The path with the platform's delimiter ("/" or "\") appended when it does not already end in it; a
 // Windows drive "C:" becomes "C:\".
 std::wstring IncludeTrailingDelimiter(std::wstring_view path);

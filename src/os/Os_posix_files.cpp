@@ -2,7 +2,6 @@
 #include "os/Files.h"
 #include "os/internal/PosixFd.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -178,10 +177,7 @@ bool SameStoredName(std::wstring_view a, std::wstring_view b)
     if (a == b)
         return true;
     // Different wide names can be stored alike only through characters outside ASCII (an unpaired surrogate).
-    const auto ascii = [](std::wstring_view text) {
-        return std::all_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; });
-    };
-    return !(ascii(a) && ascii(b)) && NativePath(a) == NativePath(b);
+    return !(IsAscii(a) && IsAscii(b)) && NativePath(a) == NativePath(b);
 }
 
 bool DirExists(std::wstring_view path)

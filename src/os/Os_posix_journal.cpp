@@ -303,8 +303,6 @@ void TAppendFile::Close()
         std::error_code ec;
         (void)Unmap(ec);
     }
-    fWindow = nullptr;
-    fWindowSize = 0;
     fMapped = false;
     fEnd = 0;
     fFile.Reset();

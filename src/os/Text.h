@@ -18,6 +18,8 @@ void InitLocale();
 // back, so a name that is not valid UTF-8 round-trips unchanged.
 std::wstring Utf8ToWide(std::string_view bytes);
 std::string WideToUtf8(std::wstring_view text);
+// True when every character is ASCII: then each is one byte of UTF-8, the same on every platform.
+bool IsAscii(std::wstring_view text);
 // True when the bytes are well-formed UTF-8 (what Utf8ToWide decodes without escaping a byte).
 bool IsValidUtf8(std::string_view bytes);
 // UTF-16 bytes (no byte-order mark) -> text; an odd last byte is dropped, lone surrogates are kept as they

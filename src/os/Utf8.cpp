@@ -1,6 +1,8 @@
 // UTF-8 codecs shared by every platform: file names, console output and text files.
 #include "os/Text.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace rivanome::os
@@ -112,6 +114,11 @@ bool IsValidUtf8(std::string_view bytes)
         i += len;
     }
     return true;
+}
+
+bool IsAscii(std::wstring_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; });
 }
 
 std::string WideToUtf8(std::wstring_view text)

@@ -546,7 +546,13 @@ bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std
 
 void TJournalFileOps::AppendPathField(std::string& line, std::wstring_view path)
 {
-    const std::wstring absolute = IsAbsolute(path) ? std::wstring() : AbsolutePath(path);
+    // Made absolute: journals outlive the folder a run started in.
+    std::wstring absolute;
+    if (!IsAbsolute(path)) {
+        if (fCurrentFolder.empty())
+            fCurrentFolder = vyx::IncludeTrailingDelimiter(os::GetCurrentDir());
+        absolute = fCurrentFolder + std::wstring(path);
+    }
     const std::wstring_view text = absolute.empty() ? path : absolute;
     // Plain ASCII (most paths) is its own escape and its own UTF-8.
     if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0x20 && c < 0x7F && c != L'%'; })) {
@@ -562,15 +568,6 @@ bool TJournalFileOps::IsAbsolute(std::wstring_view path)
     const std::wstring_view delimiters = os::PathDelimiters();
     return !path.empty() && (delimiters.find(path.front()) != std::wstring_view::npos ||
                              (path.size() > 1 && path[1] == L':' && os::PathDelimiter() == L'\\'));
-}
-
-std::wstring TJournalFileOps::AbsolutePath(std::wstring_view path)
-{
-    if (IsAbsolute(path))
-        return std::wstring(path);
-    if (fCurrentFolder.empty())
-        fCurrentFolder = vyx::IncludeTrailingDelimiter(os::GetCurrentDir());
-    return fCurrentFolder + std::wstring(path);
 }
 
 std::size_t TJournalFileOps::MaxNameBytes(std::wstring_view folder)

@@ -123,8 +123,6 @@ private:
     // Runs beside the run (a removal can take a millisecond); its complaints wait for the end, when they are
     // traced on the run's own thread.
     void RemoveOldJournals();
-    // The path made absolute against the current folder (journals outlive the folder a run started in).
-    std::wstring AbsolutePath(std::wstring_view path);
     static bool IsAbsolute(std::wstring_view path);
     // Appends the path, made absolute and escaped, in UTF-8.
     void AppendPathField(std::string& line, std::wstring_view path);

@@ -1,5 +1,6 @@
 #include "renaming/KnownNames.h"
 
+#include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Find.h"
 #include "os/Text.h"
 
@@ -26,18 +27,6 @@ std::uint64_t NameKey(std::wstring_view name)
         hash = (hash ^ static_cast<std::uint32_t>(c)) * 1099511628211ULL;
     }
     return hash == 0 ? 1 : hash; // 0 marks a free slot
-}
-
-std::wstring_view FolderOf(std::wstring_view path)
-{
-    const std::size_t at = path.find_last_of(os::PathDelimiters());
-    return at == std::wstring_view::npos ? std::wstring_view() : path.substr(0, at + 1);
-}
-
-std::wstring_view NameOf(std::wstring_view path)
-{
-    const std::size_t at = path.find_last_of(os::PathDelimiters());
-    return at == std::wstring_view::npos ? path : path.substr(at + 1);
 }
 
 } // namespace
@@ -129,7 +118,7 @@ TKnownNamesFileOps::TKnownNamesFileOps(TFileOps& inner) : fInner(inner)
 
 TKnownNamesFileOps::~TKnownNamesFileOps() = default;
 
-TKnownNamesFileOps::TFolder* TKnownNamesFileOps::Listed(std::wstring_view folder)
+TKnownNamesFileOps::TFolder* TKnownNamesFileOps::Find(std::wstring_view folder)
 {
     // A run's files mostly share one folder: the last one answers without a lookup.
     if (fLast == nullptr || folder != fLastFolder) {
@@ -139,12 +128,18 @@ TKnownNamesFileOps::TFolder* TKnownNamesFileOps::Listed(std::wstring_view folder
         fLastFolder = it->first;
         fLast = it->second.get();
     }
-    return fLast->Trusted ? fLast : nullptr;
+    return fLast;
+}
+
+TKnownNamesFileOps::TFolder* TKnownNamesFileOps::Listed(std::wstring_view folder)
+{
+    TFolder* found = Find(folder);
+    return found != nullptr && found->Trusted ? found : nullptr;
 }
 
 TKnownNamesFileOps::TFolder* TKnownNamesFileOps::Known(std::wstring_view folder)
 {
-    if ((fLast == nullptr || folder != fLastFolder) && !fFolders.contains(std::wstring(folder))) {
+    if (Find(folder) == nullptr) {
         const std::wstring key(folder);
         auto listed = std::make_unique<TFolder>();
         os::TFindHandle find;
@@ -173,8 +168,8 @@ std::unique_ptr<TOpenFile> TKnownNamesFileOps::OpenForRead(std::wstring_view pat
 
 bool TKnownNamesFileOps::EntryExists(std::wstring_view path)
 {
-    const TFolder* folder = Known(FolderOf(path));
-    if (folder != nullptr && !folder->Names.Contains(NameKey(NameOf(path))))
+    const TFolder* folder = Known(vyx::FolderView(path));
+    if (folder != nullptr && !folder->Names.Contains(NameKey(vyx::NameView(path))))
         return false;
     return fInner.EntryExists(path);
 }
@@ -185,14 +180,14 @@ bool TKnownNamesFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, 
     const bool moved = fInner.MoveNoReplace(file, from, to, ec);
     // Only folders listed already are kept up to date; one listed later sees the move itself.
     if (moved) {
-        if (TFolder* folder = Listed(FolderOf(from)))
-            folder->Names.Remove(NameKey(NameOf(from)));
-        if (TFolder* folder = Listed(FolderOf(to)))
-            folder->Names.Add(NameKey(NameOf(to)));
+        if (TFolder* folder = Listed(vyx::FolderView(from)))
+            folder->Names.Remove(NameKey(vyx::NameView(from)));
+        if (TFolder* folder = Listed(vyx::FolderView(to)))
+            folder->Names.Add(NameKey(vyx::NameView(to)));
     } else if (ec == std::errc::file_exists) {
         // Someone else holds names we did not list (another process, or a system that folds names more than
         // we do): from now on this folder is asked of the file system, as without this layer.
-        if (TFolder* folder = Listed(FolderOf(to)))
+        if (TFolder* folder = Listed(vyx::FolderView(to)))
             folder->Trusted = false;
     }
     return moved;

@@ -41,6 +41,8 @@ private:
     struct TFolder;
     // The folder's names, listed on first use; null when the folder is asked of the file system.
     TFolder* Known(std::wstring_view folder);
+    // The folder as listed, trusted or not; null when it was never listed.
+    TFolder* Find(std::wstring_view folder);
     // The folder's names when it was listed and is trusted; null otherwise.
     TFolder* Listed(std::wstring_view folder);
 

@@ -1,7 +1,6 @@
 #include "renaming/TargetName.h"
 
 #include "VyxFunct/VyxFunzioniBase.h"
-#include "os/Files.h"
 #include "os/Text.h"
 
 #include <algorithm>
@@ -20,7 +19,7 @@ constexpr std::wstring_view kUnwelcomeChars = L"?*&$\u00A3\"%|<>:";
 std::size_t NameBytes(std::wstring_view text)
 {
     // Invoice names are mostly ASCII, a byte a character: no conversion needed to count them.
-    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; }))
+    if (os::IsAscii(text))
         return text.size();
     return os::WideToUtf8(text).size();
 }
@@ -107,19 +106,16 @@ std::wstring BuildTargetName(std::wstring_view sourcePath, const InvoiceFields& 
     // Cleaning only the new name and extension: cleaning the folder too would send the file to another
     // folder (an "&" or "$" in a folder name is common, e.g. an administrative share "d$").
     Clean(name);
-    const std::size_t delimiter = sourcePath.find_last_of(os::PathDelimiters());
-    const std::size_t nameStart = delimiter == std::wstring_view::npos ? 0 : delimiter + 1;
-    const std::size_t dot = sourcePath.rfind(L'.');
-    std::wstring extension(dot == std::wstring_view::npos || dot < nameStart ? std::wstring_view()
-                                                                             : sourcePath.substr(dot));
+    std::wstring extension(vyx::ExtensionView(sourcePath));
     Clean(extension);
     if (maxNameBytes != 0) {
         const std::size_t fixedBytes = NameBytes(extension) + kFreeNameSuffixRoom;
         CutToBytes(name, maxNameBytes > fixedBytes ? maxNameBytes - fixedBytes : 0);
     }
+    const std::wstring_view folder = vyx::FolderView(sourcePath);
     std::wstring path;
-    path.reserve(nameStart + name.size() + extension.size());
-    path.append(sourcePath.substr(0, nameStart)).append(name).append(extension);
+    path.reserve(folder.size() + name.size() + extension.size());
+    path.append(folder).append(name).append(extension);
     return path;
 }
 
