@@ -249,6 +249,9 @@ public:
     [[nodiscard]] bool Append(std::string_view bytes, std::error_code& ec);
     // Makes what was appended durable.
     [[nodiscard]] bool Sync(std::error_code& ec);
+    // Makes the records appended so far durable, leaving the file as it is for more; may run on another thread
+    // beside Append (not beside Sync or Close), so that the sync at the end has little left to write.
+    [[nodiscard]] bool SyncRecords(std::error_code& ec) const;
     void Close();
     bool IsOpen() const { return fFile.IsValid(); }
 
@@ -264,6 +267,7 @@ private:
     std::uint64_t fWindowStart = 0;
     std::uint64_t fEnd = 0; // where the next record goes, while records go through the mapping
     bool fMapped = false;   // records go through the mapping
+    bool fRoom = false;     // the file goes on past its records: the mapping's room, to be cut
 };
 
 // The line break of text files this program creates ("\n" on POSIX, "\r\n" on Windows).

@@ -202,12 +202,6 @@ bool TAppendFile::MapWindow(std::size_t need, std::error_code& ec)
     const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     const std::uint64_t start = fEnd / page * page;
     if (fWindow != nullptr) {
-        // The window's full pages start their write-back now, beside the run, so that the sync at the end has
-        // little left to write; the page the records go on in is left alone, as a write would wait for it.
-        if (start > fWindowStart) {
-            (void)::sync_file_range(fFile.Get(), static_cast<off_t>(fWindowStart),
-                                    static_cast<off_t>(start - fWindowStart), SYNC_FILE_RANGE_WRITE);
-        }
         ::munmap(fWindow, fWindowSize);
         fWindow = nullptr;
         fWindowSize = 0;
@@ -221,6 +215,7 @@ bool TAppendFile::MapWindow(std::size_t need, std::error_code& ec)
         ec = LastError();
         return false;
     }
+    fRoom = true;
     void* window = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fFile.Get(), static_cast<off_t>(start));
     if (window == MAP_FAILED) {
         ec = LastError();
@@ -242,10 +237,11 @@ bool TAppendFile::Unmap(std::error_code& ec)
         fWindowSize = 0;
     }
     // Cut to the records: what lies past them is the mapping's room, all NULs.
-    if (RetryOnEintr([&] { return ::ftruncate(fFile.Get(), static_cast<off_t>(fEnd)); }) != 0) {
+    if (fRoom && RetryOnEintr([&] { return ::ftruncate(fFile.Get(), static_cast<off_t>(fEnd)); }) != 0) {
         ec = LastError();
         return false;
     }
+    fRoom = false;
     return true;
 }
 
@@ -292,6 +288,17 @@ bool TAppendFile::Sync(std::error_code& ec)
         return false;
     if (RetryOnEintr([&] { return ::fdatasync(fFile.Get()); }) != 0) {
         ec = LastError();
+        return false;
+    }
+    return true;
+}
+
+bool TAppendFile::SyncRecords(std::error_code& ec) const
+{
+    ec.clear();
+    // The mapping's pages are the file's page cache: a data sync writes what was copied to them so far.
+    if (!fFile.IsValid() || RetryOnEintr([&] { return ::fdatasync(fFile.Get()); }) != 0) {
+        ec = fFile.IsValid() ? LastError() : std::make_error_code(std::errc::bad_file_descriptor);
         return false;
     }
     return true;

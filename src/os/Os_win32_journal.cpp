@@ -205,6 +205,11 @@ void TAppendFile::Close()
 
 bool TAppendFile::Sync(std::error_code& ec)
 {
+    return SyncRecords(ec);
+}
+
+bool TAppendFile::SyncRecords(std::error_code& ec) const
+{
     ec.clear();
     if (!fFile.IsValid() || ::FlushFileBuffers(fFile.Get()) == 0) {
         ec = !fFile.IsValid() ? SystemError(ERROR_INVALID_HANDLE) : LastError();

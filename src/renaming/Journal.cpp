@@ -387,25 +387,56 @@ TLastJournal FindLastJournal(std::wstring_view folder, TJournal& journal)
 }
 
 TJournalFileOps::TJournalFileOps(TFileOps& inner, const TJournalPlace& place)
-    : fInner(inner), fFolder(JournalFolderOf(place)), fStart(place.Clock ? place.Clock() : SystemClockReading())
+    : fInner(inner), fFolder(JournalFolderOf(place)), fStart(place.Clock ? place.Clock() : SystemClockReading()),
+      fSyncEveryBytes(place.SyncEveryBytes)
 {
     fHeader.Started = LocalStartText(fStart);
 }
 
 TJournalFileOps::~TJournalFileOps()
 {
+    WaitForJournal();
+    // Stopped first: it must not sync the file while it is cut and closed.
+    StopHelper();
     if (fFile.IsOpen()) {
         std::error_code ec;
-        if (!fOutcome.empty() && !fFile.Append(fOutcome, ec))
-            Fail(L"cannot be written", ec);
-        if (fFile.IsOpen() && !fFile.Sync(ec))
-            Fail(L"cannot be synced", ec);
+        if (fMoves == 0) {
+            // Begun for a run that moved nothing: it holds only its header, and no run is left to undo.
+            (void)os::RemoveFile(fPath, ec);
+        } else {
+            if (!fLine.empty() && !fFile.Append(fLine, ec))
+                Fail(L"cannot be written", ec);
+            if (fFile.IsOpen() && !fFile.Sync(ec))
+                Fail(L"cannot be synced", ec);
+            if (fFile.IsOpen() && fSyncError)
+                Fail(L"cannot be synced", fSyncError);
+        }
         fFile.Close();
     }
-    if (fCleaner.joinable())
-        fCleaner.join();
     for (const auto& [path, ec] : fRemoveFailures)
         vyx::DebugTrace(L"journal " + path + L" cannot be removed: " + os::ErrorText(ec));
+}
+
+namespace
+{
+
+std::string HeaderBytes(const TJournalHeader& header)
+{
+    return os::WideToUtf8(std::wstring(kMagic) + L"\t" + EscapeJournalField(header.Started) + L"\t" +
+                          EscapeJournalField(header.Input) + L"\t" + EscapeJournalField(header.Options) + L"\n");
+}
+
+} // namespace
+
+void TJournalFileOps::Begin(std::wstring input, std::wstring options)
+{
+    if (fBegun || fFile.IsOpen() || fFailed || fHelper.joinable())
+        return;
+    SetRunText(std::move(input), std::move(options));
+    fBegunHeader = fHeader;
+    // The journal's syncs (the file's and its folder's) wait beside the listing and the first reads.
+    StartHelper(HeaderBytes(fHeader));
+    fBegun = fHelper.joinable(); // no thread to be had: made at the first move instead
 }
 
 void TJournalFileOps::SetRunText(std::wstring input, std::wstring options)
@@ -414,30 +445,85 @@ void TJournalFileOps::SetRunText(std::wstring input, std::wstring options)
     fHeader.Options = std::move(options);
 }
 
+void TJournalFileOps::StartHelper(std::string headerBytes)
+{
+    try {
+        fHelper = std::thread([this, header = std::move(headerBytes)] { Help(header); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the run makes the journal, removes old ones and syncs by itself.
+    }
+}
+
+void TJournalFileOps::Help(const std::string& headerBytes)
+{
+    TOpenResult opened;
+    if (!headerBytes.empty())
+        opened = Create(headerBytes);
+    std::unique_lock lock(fHelperMutex);
+    fOpened = std::move(opened);
+    fMade = true;
+    fHelperWake.notify_all();
+    bool cleaned = false;
+    for (;;) {
+        fHelperWake.wait(lock, [this, cleaned] { return fStopWanted || fSyncWanted || (fCleanWanted && !cleaned); });
+        if (fCleanWanted && !cleaned) {
+            cleaned = true;
+            lock.unlock();
+            RemoveOldJournals();
+            lock.lock();
+        } else if (fSyncWanted && !fStopWanted) {
+            fSyncWanted = false;
+            lock.unlock();
+            std::error_code ec;
+            const bool synced = fFile.SyncRecords(ec);
+            lock.lock();
+            if (!synced && !fSyncError)
+                fSyncError = ec;
+        } else if (fStopWanted) {
+            return;
+        }
+    }
+}
+
+void TJournalFileOps::WaitForJournal()
+{
+    if (!fBegun)
+        return;
+    fBegun = false;
+    std::unique_lock lock(fHelperMutex);
+    fHelperWake.wait(lock, [this] { return fMade; });
+}
+
+void TJournalFileOps::StopHelper()
+{
+    if (!fHelper.joinable())
+        return;
+    {
+        const std::lock_guard lock(fHelperMutex);
+        fStopWanted = true;
+    }
+    fHelperWake.notify_all();
+    fHelper.join();
+}
+
 void TJournalFileOps::Fail(std::wstring_view what, const std::error_code& ec)
 {
     if (fFailed)
         return;
     fFailed = true;
+    StopHelper();
     fFile.Close();
     vyx::DebugTrace(L"journal " + (fPath.empty() ? fFolder : fPath) + L" " + std::wstring(what) + L": " +
                     os::ErrorText(ec));
 }
 
-bool TJournalFileOps::Open()
+TJournalFileOps::TOpenResult TJournalFileOps::Create(const std::string& headerBytes)
 {
     std::error_code ec;
-    if (fFolder.empty()) {
-        Fail(L"has no folder", std::make_error_code(std::errc::no_such_file_or_directory));
-        return false;
-    }
-    if (!os::CreateFolders(fFolder, ec)) {
-        Fail(L"folder cannot be made", ec);
-        return false;
-    }
-    const std::wstring header = std::wstring(kMagic) + L"\t" + EscapeJournalField(fHeader.Started) + L"\t" +
-                                EscapeJournalField(fHeader.Input) + L"\t" + EscapeJournalField(fHeader.Options) + L"\n";
-    const std::string headerBytes = os::WideToUtf8(header);
+    if (fFolder.empty())
+        return {L"has no folder", std::make_error_code(std::errc::no_such_file_or_directory)};
+    if (!os::CreateFolders(fFolder, ec))
+        return {L"folder cannot be made", ec};
     // After every journal of the folder, whatever the clock says: runs of the same millisecond take the next
     // sequence number, and a clock set back does not put this run before an older one.
     std::int64_t start = fStart.UtcMilliseconds;
@@ -452,18 +538,50 @@ bool TJournalFileOps::Open()
         const std::wstring path = base + JournalFileName(start, sequence);
         if (fFile.Create(path, headerBytes, ec)) {
             fPath = path;
-            break;
+            return {};
         }
         if (ec != std::errc::file_exists)
             break;
     }
-    if (!fFile.IsOpen()) {
-        Fail(L"cannot be created", ec);
-        return false;
+    return {L"cannot be created", ec};
+}
+
+bool TJournalFileOps::Open()
+{
+    if (fBegun) {
+        WaitForJournal();
+        if (!fFile.IsOpen()) {
+            Fail(fOpened.What, fOpened.Error);
+            return false;
+        }
+        // The options changed between the start and the first move: the journal is made again, with the
+        // header the run has now.
+        if (fBegunHeader != fHeader) {
+            StopHelper();
+            std::error_code ec;
+            (void)os::RemoveFile(fPath, ec);
+            fFile.Close();
+            fPath.clear();
+        }
     }
-    try {
-        fCleaner = std::thread([this] { RemoveOldJournals(); });
-    } catch (const std::system_error&) {
+    if (!fFile.IsOpen()) {
+        const TOpenResult opened = Create(HeaderBytes(fHeader));
+        if (!fFile.IsOpen()) {
+            Fail(opened.What, opened.Error);
+            return false;
+        }
+    }
+    if (!fHelper.joinable()) {
+        fStopWanted = false;
+        StartHelper({});
+    }
+    if (fHelper.joinable()) {
+        {
+            const std::lock_guard lock(fHelperMutex);
+            fCleanWanted = true;
+        }
+        fHelperWake.notify_one();
+    } else {
         RemoveOldJournals(); // no thread to be had: the run waits for it instead
     }
     return true;
@@ -472,12 +590,15 @@ bool TJournalFileOps::Open()
 void TJournalFileOps::RemoveOldJournals()
 {
     const std::vector<std::wstring> paths = ListJournals(fFolder);
+    std::vector<std::pair<std::wstring, std::error_code>> failures;
     for (std::size_t i = 0; i + kJournalsKept < paths.size(); ++i) {
         std::error_code ec;
         // Gone already: another run of the program removed it at the same time.
         if (paths[i] != fPath && !os::RemoveFile(paths[i], ec) && ec != std::errc::no_such_file_or_directory)
-            fRemoveFailures.emplace_back(paths[i], ec);
+            failures.emplace_back(paths[i], ec);
     }
+    const std::lock_guard lock(fHelperMutex);
+    fRemoveFailures.insert(fRemoveFailures.end(), failures.begin(), failures.end());
 }
 
 bool TJournalFileOps::ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable)
@@ -502,65 +623,83 @@ bool TJournalFileOps::GetFileStamp(std::wstring_view path, os::TFileStamp& stamp
 
 bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
-    if (!fFailed && !fFile.IsOpen())
+    if (!fFailed && (fBegun || !fFile.IsOpen()))
         (void)Open();
     std::size_t recorded = 0; // this move's number in the journal; 0 when it is not in it
     if (fFile.IsOpen()) {
         // The stamp the probe saw, identity included: the line needs no second look at the file.
         os::TFileStamp stamp;
         if (file.OpenedStamp(stamp) || fInner.GetFileStamp(from, stamp)) {
-            // Built in UTF-8 at once: this runs for every file, and wide number formatting is slow.
-            std::string line;
-            line.reserve(fOutcome.size() + fCurrentFolder.size() + from.size() + to.size() + 96);
-            line += fOutcome;
-            fOutcome.clear();
-            AppendPathField(line, from);
-            line += '\t';
-            AppendPathField(line, to);
-            line += '\t';
-            AppendNumber(line, stamp.Size);
-            line += '\t';
-            AppendNumber(line, stamp.ModTime);
-            line += '\t';
-            AppendNumber(line, stamp.Identity.Volume);
-            line += '\t';
-            AppendNumber(line, stamp.Identity.FileId);
-            line += '\n';
+            // Built in UTF-8 at once, after the last move's outcome: this runs for every file, and wide number
+            // formatting is slow.
+            AppendPathField(fLine, from);
+            fLine += '\t';
+            AppendPathField(fLine, to);
+            fLine += '\t';
+            AppendNumber(fLine, stamp.Size);
+            fLine += '\t';
+            AppendNumber(fLine, stamp.ModTime);
+            fLine += '\t';
+            AppendNumber(fLine, stamp.Identity.Volume);
+            fLine += '\t';
+            AppendNumber(fLine, stamp.Identity.FileId);
+            fLine += '\n';
             std::error_code writeError;
-            if (fFile.Append(line, writeError)) {
+            if (fFile.Append(fLine, writeError)) {
                 recorded = ++fMoves;
+                fUnsynced += fLine.size();
             } else {
                 Fail(L"cannot be written", writeError);
+            }
+            fLine.clear();
+            if (fUnsynced >= fSyncEveryBytes && fHelper.joinable()) {
+                fUnsynced = 0;
+                {
+                    const std::lock_guard lock(fHelperMutex);
+                    fSyncWanted = true;
+                }
+                fHelperWake.notify_one();
             }
         }
         // A source that cannot be examined is not there to be moved: the move fails and says so itself.
     }
     const bool moved = fInner.MoveNoReplace(file, from, to, ec);
-    if (fFile.IsOpen() && recorded != 0 && fOutcome.empty()) {
-        fOutcome = std::string("\t") + (moved ? "moved" : "failed") + "\t";
-        AppendNumber(fOutcome, recorded);
-        fOutcome += '\n';
+    if (fFile.IsOpen() && recorded != 0) {
+        fLine += moved ? "\tmoved\t" : "\tfailed\t";
+        AppendNumber(fLine, recorded);
+        fLine += '\n';
     }
     return moved;
 }
 
-void TJournalFileOps::AppendPathField(std::string& line, std::wstring_view path)
+namespace
 {
-    // Made absolute: journals outlive the folder a run started in.
-    std::wstring absolute;
-    if (!IsAbsolute(path)) {
-        if (fCurrentFolder.empty())
-            fCurrentFolder = vyx::IncludeTrailingDelimiter(os::GetCurrentDir());
-        absolute = fCurrentFolder + std::wstring(path);
-    }
-    const std::wstring_view text = absolute.empty() ? path : absolute;
-    // Plain ASCII (most paths) is its own escape and its own UTF-8.
+
+// Plain ASCII (most paths) is its own escape and its own UTF-8.
+void AppendEscaped(std::string& line, std::wstring_view text)
+{
     if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0x20 && c < 0x7F && c != L'%'; })) {
-        std::transform(text.begin(), text.end(), std::back_inserter(line),
+        const std::size_t at = line.size();
+        line.resize(at + text.size());
+        std::transform(text.begin(), text.end(), line.begin() + static_cast<std::ptrdiff_t>(at),
                        [](wchar_t c) { return static_cast<char>(c); });
         return;
     }
     line += os::WideToUtf8(EscapeJournalField(text));
+}
+
+} // namespace
+
+void TJournalFileOps::AppendPathField(std::string& line, std::wstring_view path)
+{
+    // Made absolute: journals outlive the folder a run started in. The folder ends in a delimiter, so no
+    // escape reaches across the two parts.
+    if (!IsAbsolute(path)) {
+        if (fCurrentFolder.empty())
+            fCurrentFolder = vyx::IncludeTrailingDelimiter(os::GetCurrentDir());
+        AppendEscaped(line, fCurrentFolder);
+    }
+    AppendEscaped(line, path);
 }
 
 bool TJournalFileOps::IsAbsolute(std::wstring_view path)

@@ -5,8 +5,10 @@
 #include "renaming/FileOps.h"
 #include "renaming/JournalPlace.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -61,6 +63,8 @@ struct TJournalHeader
     std::wstring Started; // local time, "2026-12-17 06:30:12"
     std::wstring Input;
     std::wstring Options; // "--customer --subfolders", empty for the defaults
+
+    bool operator==(const TJournalHeader&) const = default;
 };
 
 // A journal as read back.
@@ -93,8 +97,9 @@ enum class TLastJournal
 TLastJournal FindLastJournal(std::wstring_view folder, TJournal& journal);
 
 // The file operations of a real run, journalling every move before it is made. The journal is made, held
-// and synced just before the first move (a run that moves nothing leaves none); a journal that cannot be
-// written is traced once and the run goes on without it.
+// and synced before the first move: beside the run once Begin is called, else at the first move. A run that
+// moves nothing leaves none; a journal that cannot be written is traced once, at the first move, and the run
+// goes on without it.
 class TJournalFileOps final : public TFileOps
 {
 public:
@@ -105,10 +110,11 @@ public:
     TJournalFileOps(const TJournalFileOps&) = delete;
     TJournalFileOps& operator=(const TJournalFileOps&) = delete;
 
-    // The run's input and options, for the header; before the first move.
+    // Starts making the journal beside the run, with the header the run expects to have at its first move.
+    void Begin(std::wstring input, std::wstring options);
+    // The run's input and options, for the header; before the first move. A journal begun with another header
+    // is made again at the first move.
     void SetRunText(std::wstring input, std::wstring options);
-    // Where this run's journal went; empty text while none was written.
-    const std::wstring& Path() const { return fPath; }
 
     bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override;
     std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) override;
@@ -118,10 +124,25 @@ public:
     std::size_t MaxNameBytes(std::wstring_view folder) override;
 
 private:
+    // What making the journal went through: on the helper's thread, and traced only by the run's.
+    struct TOpenResult
+    {
+        std::wstring What; // empty when the journal was made
+        std::error_code Error;
+    };
+    TOpenResult Create(const std::string& headerBytes);
+    // The journal made (or the one begun taken), at the first move.
     bool Open();
+    // The helper beside the run: makes the journal when asked to, then removes old journals once a move is
+    // made and syncs the records written so far when asked, until it is stopped.
+    void StartHelper(std::string headerBytes);
+    void Help(const std::string& headerBytes);
+    // Waits for the journal begun beside the run to be made (or not).
+    void WaitForJournal();
+    // Ends the helper; old journals asked to be removed are removed first.
+    void StopHelper();
     void Fail(std::wstring_view what, const std::error_code& ec);
-    // Runs beside the run (a removal can take a millisecond); its complaints wait for the end, when they are
-    // traced on the run's own thread.
+    // Complaints wait for the end, when they are traced on the run's own thread.
     void RemoveOldJournals();
     static bool IsAbsolute(std::wstring_view path);
     // Appends the path, made absolute and escaped, in UTF-8.
@@ -130,16 +151,31 @@ private:
     TFileOps& fInner;
     std::wstring fFolder;
     TClockReading fStart;
+    std::size_t fSyncEveryBytes;
     TJournalHeader fHeader;
+    TJournalHeader fBegunHeader; // the header of the journal begun beside the run
+    bool fBegun = false;         // begun, and not yet taken by the first move
     std::wstring fPath;
     os::TAppendFile fFile;
     bool fFailed = false;
     std::size_t fMoves = 0;
-    // The outcome of the last move, written with the next line (or at the end): one write per move.
-    std::string fOutcome;
+    // The outcome of the last move, written with the next record (or at the end): one write per move. The
+    // record is built after it in the same buffer, kept from move to move.
+    std::string fLine;
+    std::size_t fUnsynced = 0; // bytes written since the helper was last asked to sync
     // The current folder, asked at the first relative path: a run's relative paths all hang from it.
     std::wstring fCurrentFolder;
-    std::thread fCleaner;
+
+    std::thread fHelper;
+    std::mutex fHelperMutex;
+    std::condition_variable fHelperWake;
+    // Under the mutex:
+    bool fMade = false;        // the helper has made the journal, or failed to (fOpened says)
+    TOpenResult fOpened;       //
+    bool fCleanWanted = false; // a move was made: old journals go
+    bool fSyncWanted = false;
+    bool fStopWanted = false;
+    std::error_code fSyncError; // a sync beside the run failed: the sync at the end cannot vouch for it
     std::vector<std::pair<std::wstring, std::error_code>> fRemoveFailures;
 };
 

@@ -1,6 +1,7 @@
 #ifndef RIVANOME_RENAMING_JOURNALPLACE_H
 #define RIVANOME_RENAMING_JOURNALPLACE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,6 +27,8 @@ struct TJournalPlace
 {
     std::wstring Folder; // empty: the user's state folder (os::JournalFolder())
     TJournalClock Clock; // empty: the system clock
+    // Records a run writes between two syncs beside it, so that the sync at its end has little left to write.
+    std::size_t SyncEveryBytes = std::size_t{256} << 10;
 };
 
 } // namespace rivanome

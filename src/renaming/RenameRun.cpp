@@ -185,6 +185,10 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
         events.InputRejected();
         return summary;
     }
+    // The journal is begun now, so that its syncs wait beside the listing; its options are those the
+    // first move has (a journal begun with others is made again then).
+    if (journal != nullptr)
+        journal->Begin(input, JournalOptions(events.Supplier(), events.SubFolders()));
     bool subFolders = false;
     const std::vector<std::wstring> files = ListInputFiles(events, path, subFolders);
     if (files.empty()) {

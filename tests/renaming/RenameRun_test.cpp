@@ -190,7 +190,7 @@ TEST_F(RenameRunTest, ErrorEscapingAStepEndsTheRunAndStillReportsItsEnd)
     WriteFile(L"sub/d.xml", Invoice("4"));
     TFakeEvents ui;
     ui.Input = Dir() + L"sub";
-    ui.ThrowAtSupplierRead = 2;
+    ui.ThrowAtSupplierRead = 3; // the first read is for the journal's options, the second for c.xml
     EXPECT_THROW((void)RenameRun(ui, {test::ScratchJournalFolder(), {}}), std::runtime_error);
     EXPECT_EQ(ui.Events, (std::vector<std::wstring>{L"started", L"1 c.xml renamed", L"finished"}));
     EXPECT_TRUE(ui.Finished.Aborted);

@@ -39,7 +39,8 @@ class TLogEvents final : public TRunEvents
 public:
     std::wstring InputText() override { return Input; }
     bool SubFolders() override { return Sub; }
-    bool Supplier() override { return true; }
+    // The window's option may change while a run lists its files: from the given question on.
+    bool Supplier() override { return ++fSupplierAsked < CustomerFrom; }
     bool StopRequested() override { return false; }
     void RunStarted() override {}
     void Log(std::wstring_view line) override { Lines.emplace_back(line); }
@@ -50,7 +51,11 @@ public:
 
     std::wstring Input;
     bool Sub = false;
+    int CustomerFrom = 1 << 30;
     std::vector<std::wstring> Lines;
+
+private:
+    int fSupplierAsked = 0;
 };
 
 class TUndoLog final : public TUndoEvents
@@ -242,6 +247,38 @@ TEST_F(JournalTest, RunJournalsEveryRenameWithItsStamp)
     // A run that renames nothing leaves no journal.
     (void)Run(false, Files(L"*.*"));
     EXPECT_EQ(ListJournals(JournalFolder()).size(), 1u);
+}
+
+TEST_F(JournalTest, HeaderHasTheOptionsOfTheFirstMove)
+{
+    Put(L"a.txt", "nessuna fattura");
+    Put(L"b.xml", Xml("1"));
+    Put(L"c.xml", Xml("2"));
+    TLogEvents events;
+    events.Input = Files();
+    events.CustomerFrom = 2; // the journal was begun for the supplier's names
+    EXPECT_EQ(RenameRun(events, fPlace).Renamed, 2);
+    const std::vector<std::wstring> journals = ListJournals(JournalFolder());
+    ASSERT_EQ(journals.size(), 1u);
+    TJournal journal;
+    std::error_code ec;
+    ASSERT_TRUE(ReadJournal(journals[0], journal, ec)) << ec.message();
+    EXPECT_EQ(journal.Header.Options, L"--customer");
+    EXPECT_EQ(journal.Entries.size(), 2u);
+}
+
+TEST_F(JournalTest, RecordsSyncedBesideTheRunAreTakenBackWhole)
+{
+    fPlace.SyncEveryBytes = 1; // a sync on the journal's thread after every record, beside the next
+    MakeCollisionFolder();
+    Put(L"d.xml", Xml("12"));
+    const auto before = Snapshot(Files());
+    (void)Run(false, Files());
+    TUndoLog undo;
+    const TUndoSummary summary = Undo(undo);
+    EXPECT_EQ(summary.Undone, 4);
+    EXPECT_EQ(summary.NotUndone, 0);
+    EXPECT_EQ(Snapshot(Files()), before);
 }
 
 TEST_F(JournalTest, JournalThatCannotBeWrittenIsTracedOnceAndTheRunGoesOn)
