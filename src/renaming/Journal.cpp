@@ -402,7 +402,7 @@ TJournalFileOps::~TJournalFileOps()
         std::error_code ec;
         if (fMoves == 0) {
             // Begun for a run that moved nothing: it holds only its header, and no run is left to undo.
-            (void)os::RemoveFile(fPath, ec);
+            RemoveHeaderOnly();
         } else {
             if (!fLine.empty() && !fFile.Append(fLine, ec))
                 Fail(L"cannot be written", ec);
@@ -443,6 +443,18 @@ void TJournalFileOps::SetRunText(std::wstring input, std::wstring options)
 {
     fHeader.Input = std::move(input);
     fHeader.Options = std::move(options);
+}
+
+void TJournalFileOps::RemoveHeaderOnly()
+{
+    std::error_code ec;
+    // Removed while held where the system allows it; Windows' handle does not share deletion, so there it
+    // goes just after its release (an undo that takes it meanwhile finds no file to take back).
+    if (!os::RemoveFile(fPath, ec)) {
+        fFile.Close();
+        (void)os::RemoveFile(fPath, ec);
+    }
+    fFile.Close();
 }
 
 void TJournalFileOps::StartHelper(std::string headerBytes)
@@ -558,9 +570,7 @@ bool TJournalFileOps::Open()
         // header the run has now.
         if (fBegunHeader != fHeader) {
             StopHelper();
-            std::error_code ec;
-            (void)os::RemoveFile(fPath, ec);
-            fFile.Close();
+            RemoveHeaderOnly();
             fPath.clear();
         }
     }

@@ -142,6 +142,8 @@ private:
     // Ends the helper; old journals asked to be removed are removed first.
     void StopHelper();
     void Fail(std::wstring_view what, const std::error_code& ec);
+    // Removes and releases the journal begun when it holds only its header.
+    void RemoveHeaderOnly();
     // Complaints wait for the end, when they are traced on the run's own thread.
     void RemoveOldJournals();
     static bool IsAbsolute(std::wstring_view path);
@@ -170,8 +172,8 @@ private:
     std::mutex fHelperMutex;
     std::condition_variable fHelperWake;
     // Under the mutex:
-    bool fMade = false;        // the helper has made the journal, or failed to (fOpened says)
-    TOpenResult fOpened;       //
+    bool fMade = false; // the helper has made the journal, or failed to (fOpened says)
+    TOpenResult fOpened;
     bool fCleanWanted = false; // a move was made: old journals go
     bool fSyncWanted = false;
     bool fStopWanted = false;

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-// Where runs keep their journals and what time they take, handed to the run, undo and the front ends so that
-// tests pin both; no OS header, so the views can take it too.
+// Where runs keep their journals, what time they take and how often they sync them, handed to the run, undo and
+// the front ends so that tests pin them; no OS header, so the views can take it too.
 namespace rivanome
 {
 
