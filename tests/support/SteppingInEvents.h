@@ -59,12 +59,12 @@ private:
 };
 
 // The real run on the window's input, meeting an error it cannot handle when it reads the options for the
-// second file.
+// second file (the first read is for the journal's, at the start).
 inline std::function<void(TRunEvents&)> FailingRun(const std::string& error)
 {
     return [error](TRunEvents& window) {
         TSteppingInEvents events(window);
-        events.throwAtSupplierRead = 2;
+        events.throwAtSupplierRead = 3;
         events.error = error;
         (void)RenameRun(events, {ScratchJournalFolder(), {}});
     };
