@@ -222,13 +222,22 @@ std::wstring WithFullStop(std::wstring_view text)
     return result;
 }
 
+namespace
+{
+
+void AppendShownName(std::wstring& out, std::wstring_view name)
+{
+    for (const wchar_t c : name)
+        out.push_back(c < 0x20 || (c >= 0x7F && c <= 0x9F) ? L'?' : c);
+}
+
+} // namespace
+
 std::wstring ShownName(std::wstring_view name)
 {
-    std::wstring shown(name);
-    for (wchar_t& c : shown) {
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
-            c = L'?';
-    }
+    std::wstring shown;
+    shown.reserve(name.size());
+    AppendShownName(shown, name);
     return shown;
 }
 
@@ -242,8 +251,7 @@ std::wstring FileNamePrefix(int n, std::wstring_view path)
     prefix.reserve(name.size() + 16);
     prefix.append(std::begin(digits), digitsEnd);
     prefix.append(L") \"");
-    for (const wchar_t c : name)
-        prefix.push_back(c < 0x20 || (c >= 0x7F && c <= 0x9F) ? L'?' : c);
+    AppendShownName(prefix, name);
     prefix.append(L"\" ");
     return prefix;
 }

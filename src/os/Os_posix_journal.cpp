@@ -279,18 +279,8 @@ bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
 bool TAppendFile::Sync(std::error_code& ec)
 {
     ec.clear();
-    if (!fFile.IsValid()) {
-        ec = std::make_error_code(std::errc::bad_file_descriptor);
-        return false;
-    }
-    // The mapping's pages are the file's own: the data sync writes them with the rest.
-    if (!Unmap(ec))
-        return false;
-    if (RetryOnEintr([&] { return ::fdatasync(fFile.Get()); }) != 0) {
-        ec = LastError();
-        return false;
-    }
-    return true;
+    // Cut to the records first; the data sync then writes the mapping's pages with the rest.
+    return Unmap(ec) && SyncRecords(ec);
 }
 
 bool TAppendFile::SyncRecords(std::error_code& ec) const

@@ -31,6 +31,14 @@ void AppendCodePoint(std::wstring& out, char32_t cp);
 // Upper-cases one character / a whole text with the user's locale; the length never changes.
 wchar_t UpperChar(wchar_t c);
 std::wstring UpperCase(std::wstring_view text);
+// Upper-cases one character of a file name: ASCII letters by themselves (the same in every locale, with no
+// call into it: names are mostly ASCII), the rest with the user's locale.
+inline wchar_t UpperNameChar(wchar_t c)
+{
+    if (c >= L'a' && c <= L'z')
+        return static_cast<wchar_t>(c - L'a' + L'A');
+    return c < 0x80 ? c : UpperChar(c);
+}
 // Compares ignoring letter case by the user's locale collation: <0, 0, >0.
 int CompareTextIgnoreCase(std::wstring_view a, std::wstring_view b);
 

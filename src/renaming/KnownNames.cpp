@@ -18,14 +18,8 @@ namespace
 std::uint64_t NameKey(std::wstring_view name)
 {
     std::uint64_t hash = 14695981039346656037ULL;
-    for (wchar_t c : name) {
-        if (c >= L'a' && c <= L'z') {
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-        } else if (c >= 0x80) {
-            c = os::UpperChar(c);
-        }
-        hash = (hash ^ static_cast<std::uint32_t>(c)) * 1099511628211ULL;
-    }
+    for (const wchar_t c : name)
+        hash = (hash ^ static_cast<std::uint32_t>(os::UpperNameChar(c))) * 1099511628211ULL;
     return hash == 0 ? 1 : hash; // 0 marks a free slot
 }
 

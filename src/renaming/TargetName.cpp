@@ -24,13 +24,6 @@ std::size_t NameBytes(std::wstring_view text)
     return os::WideToUtf8(text).size();
 }
 
-wchar_t UpperChar(wchar_t c)
-{
-    if (c >= L'a' && c <= L'z')
-        return static_cast<wchar_t>(c - L'a' + L'A');
-    return c < 0x80 ? c : os::UpperChar(c);
-}
-
 // The name with the classic replacements made, in one pass: "amp;" in any case becomes a blank (first, over
 // the whole text), "/" and "\" a dash, and "." goes. One character never makes another's match, so one pass
 // gives what the replacements made one after the other give.
@@ -42,7 +35,7 @@ std::wstring ReplacedName(std::wstring_view text)
     for (std::size_t i = 0; i < text.size();) {
         if (text.size() - i >= kEntity.size() &&
             std::equal(kEntity.begin(), kEntity.end(), text.begin() + static_cast<std::ptrdiff_t>(i),
-                       [](wchar_t want, wchar_t c) { return UpperChar(c) == want; })) {
+                       [](wchar_t want, wchar_t c) { return os::UpperNameChar(c) == want; })) {
             out.push_back(L' ');
             i += kEntity.size();
             continue;
