@@ -396,7 +396,7 @@ TJournalFileOps::TJournalFileOps(TFileOps& inner, const TJournalPlace& place)
 TJournalFileOps::~TJournalFileOps()
 {
     WaitForJournal();
-    // Stopped first: it must not sync the file while it is cut and closed.
+    // Stopped first: it must not sync the file while it is cut and closed. A sync of MovesDone is finished.
     StopHelper();
     if (fFile.IsOpen()) {
         std::error_code ec;
@@ -404,9 +404,13 @@ TJournalFileOps::~TJournalFileOps()
             // Begun for a run that moved nothing: it holds only its header, and no run is left to undo.
             RemoveHeaderOnly();
         } else {
+            if (fEnding && fEndError)
+                Fail(L"cannot be synced", fEndError);
+            // Nothing written since that sync (a move after it leaves its outcome here): nothing more to sync.
+            const bool synced = fEnding && fLine.empty();
             if (!fLine.empty() && !fFile.Append(fLine, ec))
                 Fail(L"cannot be written", ec);
-            if (fFile.IsOpen() && !fFile.Sync(ec))
+            if (fFile.IsOpen() && !synced && !fFile.Sync(ec))
                 Fail(L"cannot be synced", ec);
             if (fFile.IsOpen() && fSyncError)
                 Fail(L"cannot be synced", fSyncError);
@@ -437,6 +441,34 @@ void TJournalFileOps::Begin(std::wstring input, std::wstring options)
     // The journal's syncs (the file's and its folder's) wait beside the listing and the first reads.
     StartHelper(HeaderBytes(fHeader));
     fBegun = fHelper.joinable(); // no thread to be had: made at the first move instead
+}
+
+void TJournalFileOps::MovesDone()
+{
+    WaitForJournal();
+    if (fEnding || fMoves == 0 || !fFile.IsOpen() || !fHelper.joinable())
+        return; // the end does it all
+    std::error_code ec;
+    if (!fLine.empty() && !fFile.Append(fLine, ec)) {
+        Fail(L"cannot be written", ec);
+        return;
+    }
+    fLine.clear();
+    // The cut and the data sync wait beside the run's own end (its read-ahead let go, its summary).
+    {
+        const std::lock_guard lock(fHelperMutex);
+        fEndWanted = true;
+        fEnded = false;
+        fSyncWanted = false;
+    }
+    fHelperWake.notify_one();
+    fEnding = true;
+}
+
+void TJournalFileOps::WaitForEnd()
+{
+    std::unique_lock lock(fHelperMutex);
+    fHelperWake.wait(lock, [this] { return fEnded; });
 }
 
 void TJournalFileOps::SetRunText(std::wstring input, std::wstring options)
@@ -477,12 +509,23 @@ void TJournalFileOps::Help(const std::string& headerBytes)
     fHelperWake.notify_all();
     bool cleaned = false;
     for (;;) {
-        fHelperWake.wait(lock, [this, cleaned] { return fStopWanted || fSyncWanted || (fCleanWanted && !cleaned); });
+        fHelperWake.wait(
+            lock, [this, cleaned] { return fStopWanted || fSyncWanted || fEndWanted || (fCleanWanted && !cleaned); });
         if (fCleanWanted && !cleaned) {
             cleaned = true;
             lock.unlock();
             RemoveOldJournals();
             lock.lock();
+        } else if (fEndWanted) {
+            // Done before a stop: the run's end counts on it.
+            fEndWanted = false;
+            lock.unlock();
+            std::error_code ec;
+            (void)fFile.Sync(ec);
+            lock.lock();
+            fEndError = ec;
+            fEnded = true;
+            fHelperWake.notify_all();
         } else if (fSyncWanted && !fStopWanted) {
             fSyncWanted = false;
             lock.unlock();
@@ -633,6 +676,13 @@ bool TJournalFileOps::GetFileStamp(std::wstring_view path, os::TFileStamp& stamp
 
 bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
+    if (fEnding) {
+        // A move after MovesDone: the journal is the run's again once the helper has synced it.
+        WaitForEnd();
+        fEnding = false;
+        if (fEndError)
+            Fail(L"cannot be synced", fEndError);
+    }
     if (!fFailed && (fBegun || !fFile.IsOpen()))
         (void)Open();
     std::size_t recorded = 0; // this move's number in the journal; 0 when it is not in it
@@ -685,16 +735,22 @@ bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std
 namespace
 {
 
-// Plain ASCII (most paths) is its own escape and its own UTF-8.
+// Plain ASCII (most paths) is its own escape and its own UTF-8: copied and checked in one pass, which the
+// compiler turns into vector code, and built again the slow way only when the check fails.
 void AppendEscaped(std::string& line, std::wstring_view text)
 {
-    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0x20 && c < 0x7F && c != L'%'; })) {
-        const std::size_t at = line.size();
-        line.resize(at + text.size());
-        std::transform(text.begin(), text.end(), line.begin() + static_cast<std::ptrdiff_t>(at),
-                       [](wchar_t c) { return static_cast<char>(c); });
-        return;
+    const std::size_t at = line.size();
+    line.resize(at + text.size());
+    char* out = line.data() + at;
+    unsigned notPlain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<std::uint32_t>(text[i]);
+        notPlain |= static_cast<unsigned>(c - 0x20 > 0x7E - 0x20) | static_cast<unsigned>(c == L'%');
+        out[i] = static_cast<char>(c);
     }
+    if (notPlain == 0)
+        return;
+    line.resize(at);
     line += os::WideToUtf8(EscapeJournalField(text));
 }
 

@@ -116,6 +116,10 @@ public:
     // is made again at the first move.
     void SetRunText(std::wstring input, std::wstring options);
 
+    // The run makes no more moves: the last outcome is written, and the journal is cut and synced beside the
+    // rest of the run's end. A move after it is journalled all the same, once that sync is done.
+    void MovesDone();
+
     bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override;
     std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) override;
     bool EntryExists(std::wstring_view path) override;
@@ -134,11 +138,14 @@ private:
     // The journal made (or the one begun taken), at the first move.
     bool Open();
     // The helper beside the run: makes the journal when asked to, then removes old journals once a move is
-    // made and syncs the records written so far when asked, until it is stopped.
+    // made, syncs the records written so far when asked, and cuts and syncs the journal once the moves are
+    // done, until it is stopped.
     void StartHelper(std::string headerBytes);
     void Help(const std::string& headerBytes);
     // Waits for the journal begun beside the run to be made (or not).
     void WaitForJournal();
+    // Waits for the sync asked for by MovesDone.
+    void WaitForEnd();
     // Ends the helper; old journals asked to be removed are removed first.
     void StopHelper();
     void Fail(std::wstring_view what, const std::error_code& ec);
@@ -165,6 +172,7 @@ private:
     // record is built after it in the same buffer, kept from move to move.
     std::string fLine;
     std::size_t fUnsynced = 0; // bytes written since the helper was last asked to sync
+    bool fEnding = false;      // MovesDone handed the journal to the helper, which may still be syncing it
     // The current folder, asked at the first relative path: a run's relative paths all hang from it.
     std::wstring fCurrentFolder;
 
@@ -176,6 +184,9 @@ private:
     TOpenResult fOpened;
     bool fCleanWanted = false; // a move was made: old journals go
     bool fSyncWanted = false;
+    bool fEndWanted = false; // the moves are done: cut and sync
+    bool fEnded = false;     // and that was done, with fEndError
+    std::error_code fEndError;
     bool fStopWanted = false;
     std::error_code fSyncError; // a sync beside the run failed: the sync at the end cannot vouch for it
     std::vector<std::pair<std::wstring, std::error_code>> fRemoveFailures;

@@ -223,6 +223,9 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
         Count(summary, outcome);
         events.FileDone(n, file, outcome);
     }
+    // The journal's cut and sync go on beside the rest: the summary, and the read-ahead let go.
+    if (journal != nullptr)
+        journal->MovesDone();
     if (summary.Renamed != 0) {
         const std::wstring count = std::to_wstring(summary.Renamed);
         events.Log(kind == TRunKind::Preview ? L"Anteprima: " + count + L" files da rinominare."

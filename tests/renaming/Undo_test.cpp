@@ -281,6 +281,43 @@ TEST_F(JournalTest, RecordsSyncedBesideTheRunAreTakenBackWhole)
     EXPECT_EQ(Snapshot(Files()), before);
 }
 
+TEST_F(JournalTest, MoveAfterTheEndIsJournalledAndTheJournalIsCutToItsRecords)
+{
+    Put(L"a.xml", Xml("1"));
+    Put(L"b.xml", Xml("2"));
+    const auto before = Snapshot(Files());
+    {
+        TOsFileOps os;
+        TJournalFileOps journal(os, fPlace);
+        journal.Begin(Files(), L"");
+        const auto move = [&](std::wstring_view from, std::wstring_view to) {
+            std::unique_ptr<TOpenFile> file;
+            ASSERT_TRUE(journal.ProbeForWrite(Files(from), file));
+            std::error_code ec;
+            if (!file)
+                file = journal.OpenForRead(Files(from), ec);
+            ASSERT_TRUE(file) << ec.message();
+            EXPECT_TRUE(journal.MoveNoReplace(*file, Files(from), Files(to), ec)) << ec.message();
+        };
+        move(L"a.xml", L"x.xml");
+        journal.MovesDone(); // its sync beside, then one more move: the journal is the run's again
+        move(L"b.xml", L"y.xml");
+        journal.MovesDone();
+    }
+    const std::vector<std::wstring> journals = ListJournals(JournalFolder());
+    ASSERT_EQ(journals.size(), 1u);
+    EXPECT_EQ(test::ReadBytes(journals[0]).find('\0'), std::string::npos);
+    TJournal journal;
+    std::error_code ec;
+    ASSERT_TRUE(ReadJournal(journals[0], journal, ec)) << ec.message();
+    ASSERT_EQ(journal.Entries.size(), 2u);
+    EXPECT_EQ(journal.Entries[0].Move, TMoveState::Moved);
+    EXPECT_EQ(journal.Entries[1].Move, TMoveState::Moved);
+    TUndoLog undo;
+    EXPECT_EQ(Undo(undo).Undone, 2);
+    EXPECT_EQ(Snapshot(Files()), before);
+}
+
 TEST_F(JournalTest, JournalThatCannotBeWrittenIsTracedOnceAndTheRunGoesOn)
 {
     WriteFile(L"state/rivanome", "a file where the folder should be");
