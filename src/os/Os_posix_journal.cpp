@@ -197,8 +197,11 @@ bool TAppendFile::ReadAll(std::size_t maxBytes, std::string& bytes, std::error_c
 
 bool TAppendFile::MapWindow(std::size_t need, std::error_code& ec)
 {
-    // A window of a megabyte holds thousands of records: a run maps a few.
-    constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
+    // The room is reserved a megabyte at a time (thousands of records), and mapped in smaller windows: a
+    // sync beside the writer then finds most of the records it writes out no longer mapped, so it need not
+    // take them back from the writer's mapping (a page table change, and a fault on the next write).
+    constexpr std::uint64_t kRoomBytes = std::uint64_t{1} << 20;
+    constexpr std::size_t kWindowBytes = std::size_t{128} << 10;
     const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     const std::uint64_t start = fEnd / page * page;
     if (fWindow != nullptr) {
@@ -208,19 +211,27 @@ bool TAppendFile::MapWindow(std::size_t need, std::error_code& ec)
     }
     const std::size_t size =
         std::max<std::size_t>(kWindowBytes, static_cast<std::size_t>((fEnd - start + need + page - 1) / page * page));
-    // The file grows by the window (its new part reads as NULs) before the mapping may touch it, with its
+    // The file grows by the room (its new part reads as NULs) before the mapping may touch it, with its
     // blocks reserved: a full disk then fails here, not as a fault on a write to the mapping.
-    if (RetryOnEintr(
-            [&] { return ::fallocate(fFile.Get(), 0, static_cast<off_t>(start), static_cast<off_t>(size)); }) != 0) {
-        ec = LastError();
-        return false;
+    if (start + size > fRoomEnd) {
+        const std::uint64_t room = std::max<std::uint64_t>(kRoomBytes, size);
+        if (RetryOnEintr([&] {
+                return ::fallocate(fFile.Get(), 0, static_cast<off_t>(start), static_cast<off_t>(room));
+            }) != 0) {
+            ec = LastError();
+            return false;
+        }
+        fRoomEnd = start + room;
+        fRoom = true;
     }
-    fRoom = true;
     void* window = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fFile.Get(), static_cast<off_t>(start));
     if (window == MAP_FAILED) {
         ec = LastError();
         return false;
     }
+    // The room is only ever written: no read-ahead on its faults, which would fill pages past the records
+    // that the cut at the end only throws away.
+    (void)::madvise(window, size, MADV_RANDOM);
     fWindow = static_cast<char*>(window);
     fWindowStart = start;
     fWindowSize = size;
@@ -242,6 +253,7 @@ bool TAppendFile::Unmap(std::error_code& ec)
         return false;
     }
     fRoom = false;
+    fRoomEnd = 0;
     return true;
 }
 
@@ -301,6 +313,8 @@ void TAppendFile::Close()
         (void)Unmap(ec);
     }
     fMapped = false;
+    fRoom = false;
+    fRoomEnd = 0;
     fEnd = 0;
     fFile.Reset();
 }

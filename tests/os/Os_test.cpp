@@ -156,13 +156,13 @@ TEST_F(OsFiles, AppendFileAppearsWithItsFirstRecordIsHeldWhileOpenAndKeepsEveryR
     EXPECT_EQ(ec, std::errc::file_exists);
     EXPECT_EQ(ListNames(L""), L"journal.txt");
 
-    // Small records, one larger than a megabyte, and small ones again: the records go on across whatever
-    // room the writer takes ahead.
+    // Small records (a few hundred kilobytes of them), one larger than a megabyte, and small ones again: the
+    // records go on across whatever room the writer takes ahead, and however it maps it.
     std::string expected = "head\n";
     for (int i = 0; i < 600; ++i) {
-        const std::string record = i == 300
-                                       ? std::string(1500000, 'y') + "\n"
-                                       : std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x') + "\n";
+        const std::string record =
+            i == 300 ? std::string(1500000, 'y') + "\n"
+                     : std::to_string(i) + std::string(static_cast<std::size_t>(i % 97) * 11, 'x') + "\n";
         ASSERT_TRUE(file.Append(record, ec)) << ec.message();
         expected += record;
     }
