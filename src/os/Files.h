@@ -252,6 +252,10 @@ public:
     // Makes the records appended so far durable, leaving the file as it is for more; may run on another thread
     // beside Append (not beside Sync or Close), so that the sync at the end has little left to write.
     [[nodiscard]] bool SyncRecords(std::error_code& ec) const;
+    // Brings the part of the file where records will go into memory ahead of the writer, so that its writes
+    // find it there; may run on another thread beside Append, like SyncRecords. A hint: nothing where the
+    // system has no use for it.
+    void ReadAhead(std::uint64_t offset, std::size_t size) const;
     void Close();
     bool IsOpen() const { return fFile.IsValid(); }
 

@@ -306,6 +306,14 @@ bool TAppendFile::SyncRecords(std::error_code& ec) const
     return true;
 }
 
+void TAppendFile::ReadAhead(std::uint64_t offset, std::size_t size) const
+{
+    // The room reads as NULs: its pages are made in memory, with no disk read, and the writer's faults on them
+    // then only mark them written.
+    if (fFile.IsValid())
+        (void)::posix_fadvise(fFile.Get(), static_cast<off_t>(offset), static_cast<off_t>(size), POSIX_FADV_WILLNEED);
+}
+
 void TAppendFile::Close()
 {
     if (fFile.IsValid()) {

@@ -218,4 +218,9 @@ bool TAppendFile::SyncRecords(std::error_code& ec) const
     return true;
 }
 
+void TAppendFile::ReadAhead(std::uint64_t /*offset*/, std::size_t /*size*/) const
+{
+    // Plain appends here: nothing of the file is read back into memory before it is written.
+}
+
 } // namespace rivanome::os

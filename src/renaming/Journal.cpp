@@ -465,6 +465,24 @@ void TJournalFileOps::MovesDone()
     fEnding = true;
 }
 
+void TJournalFileOps::AskReadAhead()
+{
+    // Half a window ahead of the records, the helper brings the next window's room into memory: the writes
+    // then find their pages there instead of making each one on a fault.
+    constexpr std::uint64_t kAheadBytes = std::uint64_t{128} << 10;
+    if (fWritten + kAheadBytes / 2 < fAheadTo || !fHelper.joinable())
+        return;
+    const std::uint64_t from = std::max(fAheadTo, fWritten);
+    fAheadTo = from + kAheadBytes;
+    {
+        const std::lock_guard lock(fHelperMutex);
+        fAheadWanted = true;
+        fAheadFrom = from;
+        fAheadUntil = fAheadTo;
+    }
+    fHelperWake.notify_one();
+}
+
 void TJournalFileOps::WaitForEnd()
 {
     std::unique_lock lock(fHelperMutex);
@@ -509,9 +527,20 @@ void TJournalFileOps::Help(const std::string& headerBytes)
     fHelperWake.notify_all();
     bool cleaned = false;
     for (;;) {
-        fHelperWake.wait(
-            lock, [this, cleaned] { return fStopWanted || fSyncWanted || fEndWanted || (fCleanWanted && !cleaned); });
-        if (fCleanWanted && !cleaned) {
+        fHelperWake.wait(lock, [this, cleaned] {
+            return fStopWanted || fSyncWanted || fAheadWanted || fEndWanted || (fCleanWanted && !cleaned);
+        });
+        if (fAheadWanted) {
+            // First: the run may soon write there.
+            fAheadWanted = false;
+            const std::uint64_t from = fAheadFrom;
+            const std::uint64_t until = fAheadUntil;
+            if (!fEndWanted && !fStopWanted) {
+                lock.unlock();
+                fFile.ReadAhead(from, static_cast<std::size_t>(until - from));
+                lock.lock();
+            }
+        } else if (fCleanWanted && !cleaned) {
             cleaned = true;
             lock.unlock();
             RemoveOldJournals();
@@ -708,6 +737,8 @@ bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std
             if (fFile.Append(fLine, writeError)) {
                 recorded = ++fMoves;
                 fUnsynced += fLine.size();
+                fWritten += fLine.size();
+                AskReadAhead();
             } else {
                 Fail(L"cannot be written", writeError);
             }

@@ -144,6 +144,8 @@ private:
     void Help(const std::string& headerBytes);
     // Waits for the journal begun beside the run to be made (or not).
     void WaitForJournal();
+    // Asks the helper to read the records' room ahead of them, when they come near the end of what it read.
+    void AskReadAhead();
     // Waits for the sync asked for by MovesDone.
     void WaitForEnd();
     // Ends the helper; old journals asked to be removed are removed first.
@@ -171,8 +173,10 @@ private:
     // The outcome of the last move, written with the next record (or at the end): one write per move. The
     // record is built after it in the same buffer, kept from move to move.
     std::string fLine;
-    std::size_t fUnsynced = 0; // bytes written since the helper was last asked to sync
-    bool fEnding = false;      // MovesDone handed the journal to the helper, which may still be syncing it
+    std::size_t fUnsynced = 0;  // bytes written since the helper was last asked to sync
+    std::uint64_t fWritten = 0; // bytes of records written
+    std::uint64_t fAheadTo = 0; // where the records' room was asked to be read ahead to
+    bool fEnding = false;       // MovesDone handed the journal to the helper, which may still be syncing it
     // The current folder, asked at the first relative path: a run's relative paths all hang from it.
     std::wstring fCurrentFolder;
 
@@ -184,6 +188,9 @@ private:
     TOpenResult fOpened;
     bool fCleanWanted = false; // a move was made: old journals go
     bool fSyncWanted = false;
+    bool fAheadWanted = false; // the room from fAheadFrom to fAheadUntil
+    std::uint64_t fAheadFrom = 0;
+    std::uint64_t fAheadUntil = 0;
     bool fEndWanted = false; // the moves are done: cut and sync
     bool fEnded = false;     // and that was done, with fEndError
     std::error_code fEndError;
