@@ -774,10 +774,10 @@ void AppendEscaped(std::string& line, std::wstring_view text)
     line.resize(at + text.size());
     char* out = line.data() + at;
     unsigned notPlain = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<std::uint32_t>(text[i]);
-        notPlain |= static_cast<unsigned>(c - 0x20 > 0x7E - 0x20) | static_cast<unsigned>(c == L'%');
-        out[i] = static_cast<char>(c);
+    for (const wchar_t c : text) {
+        notPlain |=
+            static_cast<unsigned>(c < 0x20) | static_cast<unsigned>(c > 0x7E) | static_cast<unsigned>(c == L'%');
+        *out++ = static_cast<char>(c);
     }
     if (notPlain == 0)
         return;
