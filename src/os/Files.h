@@ -269,10 +269,10 @@ private:
     char* fWindow = nullptr; // the mapped part of the file, from fWindowStart
     std::size_t fWindowSize = 0;
     std::uint64_t fWindowStart = 0;
-    std::uint64_t fEnd = 0;     // where the next record goes, while records go through the mapping
-    bool fMapped = false;       // records go through the mapping
-    bool fRoom = false;         // the file goes on past its records: the mapping's room, to be cut
-    std::uint64_t fRoomEnd = 0; // where the room ends, while there is one
+    std::uint64_t fEnd = 0; // where the next record goes, while records go through the mapping
+    bool fMapped = false;   // records go through the mapping
+    // Where the file ends while it goes on past its records (the mapping's room, to be cut); 0 when it does not.
+    std::uint64_t fRoomEnd = 0;
 };
 
 // The line break of text files this program creates ("\n" on POSIX, "\r\n" on Windows).

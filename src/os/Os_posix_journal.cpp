@@ -222,7 +222,6 @@ bool TAppendFile::MapWindow(std::size_t need, std::error_code& ec)
             return false;
         }
         fRoomEnd = start + room;
-        fRoom = true;
     }
     void* window = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fFile.Get(), static_cast<off_t>(start));
     if (window == MAP_FAILED) {
@@ -248,11 +247,10 @@ bool TAppendFile::Unmap(std::error_code& ec)
         fWindowSize = 0;
     }
     // Cut to the records: what lies past them is the mapping's room, all NULs.
-    if (fRoom && RetryOnEintr([&] { return ::ftruncate(fFile.Get(), static_cast<off_t>(fEnd)); }) != 0) {
+    if (fRoomEnd != 0 && RetryOnEintr([&] { return ::ftruncate(fFile.Get(), static_cast<off_t>(fEnd)); }) != 0) {
         ec = LastError();
         return false;
     }
-    fRoom = false;
     fRoomEnd = 0;
     return true;
 }
@@ -321,7 +319,6 @@ void TAppendFile::Close()
         (void)Unmap(ec);
     }
     fMapped = false;
-    fRoom = false;
     fRoomEnd = 0;
     fEnd = 0;
     fFile.Reset();

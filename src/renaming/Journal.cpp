@@ -27,6 +27,8 @@ constexpr std::wstring_view kLeftTag = L"left";
 constexpr std::wstring_view kCompleteTag = L"complete";
 constexpr std::size_t kMaxJournalBytes = std::size_t{64} << 20;
 constexpr std::int64_t kMillisecondsPerDay = 86400000;
+// The records' room read into memory at a time, a window of the writer's mapping.
+constexpr std::size_t kReadAheadBytes = std::size_t{128} << 10;
 
 std::wstring Digits(std::int64_t value, int width)
 {
@@ -404,10 +406,8 @@ TJournalFileOps::~TJournalFileOps()
             // Begun for a run that moved nothing: it holds only its header, and no run is left to undo.
             RemoveHeaderOnly();
         } else {
-            if (fEnding && fEndError)
-                Fail(L"cannot be synced", fEndError);
             // Nothing written since that sync (a move after it leaves its outcome here): nothing more to sync.
-            const bool synced = fEnding && fLine.empty();
+            const bool synced = TakeBackFromEnd() && fLine.empty();
             if (!fLine.empty() && !fFile.Append(fLine, ec))
                 Fail(L"cannot be written", ec);
             if (fFile.IsOpen() && !synced && !fFile.Sync(ec))
@@ -469,24 +469,30 @@ void TJournalFileOps::AskReadAhead()
 {
     // Half a window ahead of the records, the helper brings the next window's room into memory: the writes
     // then find their pages there instead of making each one on a fault.
-    constexpr std::uint64_t kAheadBytes = std::uint64_t{128} << 10;
-    if (fWritten + kAheadBytes / 2 < fAheadTo || !fHelper.joinable())
+    if (fWritten + kReadAheadBytes / 2 < fAheadTo || !fHelper.joinable())
         return;
     const std::uint64_t from = std::max(fAheadTo, fWritten);
-    fAheadTo = from + kAheadBytes;
+    fAheadTo = from + kReadAheadBytes;
     {
         const std::lock_guard lock(fHelperMutex);
         fAheadWanted = true;
         fAheadFrom = from;
-        fAheadUntil = fAheadTo;
     }
     fHelperWake.notify_one();
 }
 
-void TJournalFileOps::WaitForEnd()
+bool TJournalFileOps::TakeBackFromEnd()
 {
-    std::unique_lock lock(fHelperMutex);
-    fHelperWake.wait(lock, [this] { return fEnded; });
+    if (!fEnding)
+        return false;
+    fEnding = false;
+    {
+        std::unique_lock lock(fHelperMutex);
+        fHelperWake.wait(lock, [this] { return fEnded; });
+    }
+    if (fEndError)
+        Fail(L"cannot be synced", fEndError);
+    return true;
 }
 
 void TJournalFileOps::SetRunText(std::wstring input, std::wstring options)
@@ -534,10 +540,9 @@ void TJournalFileOps::Help(const std::string& headerBytes)
             // First: the run may soon write there.
             fAheadWanted = false;
             const std::uint64_t from = fAheadFrom;
-            const std::uint64_t until = fAheadUntil;
             if (!fEndWanted && !fStopWanted) {
                 lock.unlock();
-                fFile.ReadAhead(from, static_cast<std::size_t>(until - from));
+                fFile.ReadAhead(from, kReadAheadBytes);
                 lock.lock();
             }
         } else if (fCleanWanted && !cleaned) {
@@ -705,13 +710,8 @@ bool TJournalFileOps::GetFileStamp(std::wstring_view path, os::TFileStamp& stamp
 
 bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
-    if (fEnding) {
-        // A move after MovesDone: the journal is the run's again once the helper has synced it.
-        WaitForEnd();
-        fEnding = false;
-        if (fEndError)
-            Fail(L"cannot be synced", fEndError);
-    }
+    // A move after MovesDone: the journal is the run's again once the helper has synced it.
+    (void)TakeBackFromEnd();
     if (!fFailed && (fBegun || !fFile.IsOpen()))
         (void)Open();
     std::size_t recorded = 0; // this move's number in the journal; 0 when it is not in it
@@ -736,15 +736,14 @@ bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std
             std::error_code writeError;
             if (fFile.Append(fLine, writeError)) {
                 recorded = ++fMoves;
-                fUnsynced += fLine.size();
                 fWritten += fLine.size();
                 AskReadAhead();
             } else {
                 Fail(L"cannot be written", writeError);
             }
             fLine.clear();
-            if (fUnsynced >= fSyncEveryBytes && fHelper.joinable()) {
-                fUnsynced = 0;
+            if (fWritten - fSyncAskedAt >= fSyncEveryBytes && fHelper.joinable()) {
+                fSyncAskedAt = fWritten;
                 {
                     const std::lock_guard lock(fHelperMutex);
                     fSyncWanted = true;

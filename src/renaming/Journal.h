@@ -146,8 +146,9 @@ private:
     void WaitForJournal();
     // Asks the helper to read the records' room ahead of them, when they come near the end of what it read.
     void AskReadAhead();
-    // Waits for the sync asked for by MovesDone.
-    void WaitForEnd();
+    // Takes the journal back from the helper after MovesDone, once its sync is done, tracing a failed one;
+    // false when no MovesDone was pending.
+    bool TakeBackFromEnd();
     // Ends the helper; old journals asked to be removed are removed first.
     void StopHelper();
     void Fail(std::wstring_view what, const std::error_code& ec);
@@ -173,10 +174,10 @@ private:
     // The outcome of the last move, written with the next record (or at the end): one write per move. The
     // record is built after it in the same buffer, kept from move to move.
     std::string fLine;
-    std::size_t fUnsynced = 0;  // bytes written since the helper was last asked to sync
-    std::uint64_t fWritten = 0; // bytes of records written
-    std::uint64_t fAheadTo = 0; // where the records' room was asked to be read ahead to
-    bool fEnding = false;       // MovesDone handed the journal to the helper, which may still be syncing it
+    std::uint64_t fWritten = 0;     // bytes of records written
+    std::uint64_t fSyncAskedAt = 0; // fWritten when the helper was last asked to sync
+    std::uint64_t fAheadTo = 0;     // where the records' room was asked to be read ahead to
+    bool fEnding = false;           // MovesDone handed the journal to the helper, which may still be syncing it
     // The current folder, asked at the first relative path: a run's relative paths all hang from it.
     std::wstring fCurrentFolder;
 
@@ -188,9 +189,8 @@ private:
     TOpenResult fOpened;
     bool fCleanWanted = false; // a move was made: old journals go
     bool fSyncWanted = false;
-    bool fAheadWanted = false; // the room from fAheadFrom to fAheadUntil
+    bool fAheadWanted = false; // the room from fAheadFrom on, kReadAheadBytes of it
     std::uint64_t fAheadFrom = 0;
-    std::uint64_t fAheadUntil = 0;
     bool fEndWanted = false; // the moves are done: cut and sync
     bool fEnded = false;     // and that was done, with fEndError
     std::error_code fEndError;
