@@ -35,6 +35,8 @@ TFindFile::~TFindFile() = default;
 
 void TFindFile::SplitMask()
 {
+    fErrorFolder.clear();
+    fError.clear();
     fPath = FolderPart(fPathFileMask);
     // A bare drive "C:" becomes the drive's root "C:\".
     if (os::DirExists(fPath))
@@ -96,6 +98,10 @@ void TFindFile::SearchInFolder(const std::wstring& dir)
         CheckTimeLimit(start, carryOn);
         if (!carryOn)
             break;
+    }
+    if (find.Error() && !fError) {
+        fErrorFolder = dir;
+        fError = find.Error();
     }
 
     if (!fSubFolder || !carryOn)

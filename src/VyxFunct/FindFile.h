@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     // Seconds each folder visit may last; 0 or negative means no limit.
     std::int64_t MaxSecondsExecutionTime() const { return fMaxSecondsExecutionTime; }
     void SetMaxSecondsExecutionTime(std::int64_t value) { fMaxSecondsExecutionTime = value; }
+    // The first folder of the last search that could not be listed, or only in part, and why; empty when none.
+    const std::wstring& ErrorFolder() const { return fErrorFolder; }
+    const std::error_code& Error() const { return fError; }
     // The result of the last search; valid until the next search or the finder's end.
     const std::vector<std::wstring>& FileList() const { return s; }
 
@@ -74,6 +78,8 @@ private:
 
     TClock fClock;
     bool fKeepTimes = false;
+    std::wstring fErrorFolder;
+    std::error_code fError;
     // Real folders (volume, node) visited by the running search, so links never loop.
     std::set<os::TFolderId> fVisited;
 };

@@ -50,12 +50,14 @@ TCliArguments ParseCliArguments(const std::vector<std::wstring>& arguments, bool
             parsed.Verbose = true;
         } else if (arg == L"--undo") {
             undo = true;
+        } else if (arg == L"--no-undo") {
+            parsed.NoUndo = true;
         } else {
             return BadUsage(L"opzione sconosciuta " + arg);
         }
     }
     if (undo) {
-        if (parsed.DryRun || parsed.Customer || parsed.SubFolders)
+        if (parsed.DryRun || parsed.Customer || parsed.SubFolders || parsed.NoUndo)
             return BadUsage(L"--undo non si combina con altre opzioni");
         if (inputs.size() > 1)
             return BadUsage(L"--undo prende al pi\u00F9 un REGISTRO");
@@ -78,7 +80,7 @@ std::wstring CliUsage(bool windowsSyntax)
     const std::wstring journals =
         windowsSyntax ? L"%LOCALAPPDATA%\\Rivanome" : L"$XDG_STATE_HOME/rivanome (~/.local/state/rivanome)";
     const std::wstring help = windowsSyntax ? L"-h, --help, /? " : L"-h, --help     ";
-    return L"Uso: rivanome-cli [--customer] [--subfolders] [--dry-run] [--verbose] INPUT\n"
+    return L"Uso: rivanome-cli [--customer] [--subfolders] [--dry-run] [--no-undo] [--verbose] INPUT\n"
            L"     rivanome-cli --undo [REGISTRO]\n"
            L"\n"
            L"Rinomina le fatture elettroniche (XML e p7m) secondo il loro contenuto:\n"
@@ -96,7 +98,11 @@ std::wstring CliUsage(bool windowsSyntax)
            L"--undo         riporta ai nomi originali i file dell'ultima esecuzione non ancora annullata\n"
            L"               (o quelli del REGISTRO indicato); ogni esecuzione che rinomina dei file ne lascia\n"
            L"               il registro in " +
-           journals + L"\n" + help +
+           journals +
+           L"\n"
+           L"--no-undo      rinomina anche se il registro per annullare non si pu\u00F2 salvare (senza,\n"
+           L"               l'esecuzione si ferma prima del primo file)\n" +
+           help +
            L"mostra questo aiuto\n"
            L"--version      mostra la versione\n"
            L"\n"

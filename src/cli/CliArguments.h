@@ -25,6 +25,7 @@ struct TCliArguments
     bool SubFolders = false;
     bool DryRun = false;
     bool Verbose = false; // trace lines on the error text too
+    bool NoUndo = false;  // rename even where no journal for undo can be kept
     std::wstring Error;
 };
 

@@ -53,8 +53,9 @@ private:
 class TConsoleEvents final : public TRunEvents
 {
 public:
-    TConsoleEvents(TOutput& output, std::wstring input, bool subFolders, bool supplier)
-        : fOutput(output), fInput(std::move(input)), fSubFolders(subFolders), fSupplier(supplier)
+    TConsoleEvents(TOutput& output, TConsole& console, const TCliArguments& arguments)
+        : fOutput(output), fConsole(console), fInput(arguments.Input), fSubFolders(arguments.SubFolders),
+          fSupplier(!arguments.Customer), fNoUndo(arguments.NoUndo)
     {
     }
 
@@ -69,12 +70,22 @@ public:
     void FileDone(int, std::wstring_view, TRenameOutcome) override {}
     void Yield() override {}
     void RunFinished(const TRunSummary&) override {}
+    bool RunWithoutUndo(std::wstring_view reason) override
+    {
+        if (!fNoUndo)
+            fConsole.WriteErrorText(L"rivanome-cli: non \u00E8 possibile salvare il registro per annullare: " +
+                                    vyx::WithFullStop(reason) +
+                                    L" Nessun file rinominato; con --no-undo si rinomina senza poter annullare.\n");
+        return fNoUndo;
+    }
 
 private:
     TOutput& fOutput;
+    TConsole& fConsole;
     std::wstring fInput;
     bool fSubFolders;
     bool fSupplier;
+    bool fNoUndo;
 };
 
 // Trace lines belong on the console's error text on every platform (Windows would send them to the
@@ -122,7 +133,7 @@ public:
     bool StopRequested() override { return fOutput.StopRequested(); }
     void Log(std::wstring_view line) override { fOutput.Line(line); }
     void Yield() override {}
-    void JournalTaken(const TJournal& journal) override
+    bool Confirm(const TJournal& journal) override
     {
         const std::wstring text = DescribeJournal(journal);
         for (std::size_t start = 0; start <= text.size();) {
@@ -132,6 +143,7 @@ public:
             fOutput.Line(std::wstring_view(text).substr(start, end - start));
             start = end + 1;
         }
+        return true;
     }
 
 private:
@@ -142,16 +154,19 @@ int UndoExitStatus(const TUndoSummary& summary)
 {
     if (summary.Stopped)
         return kExitStopped;
-    if (summary.NoJournal || summary.AlreadyUndone || summary.Running || summary.NotUndone != 0)
+    if (summary.NoJournal || summary.AlreadyUndone || summary.Running || summary.Busy || summary.Refused ||
+        summary.NotUndone != 0)
         return kExitNotAllRenamed;
     return kExitOk;
 }
 
 int ExitStatus(const TRunSummary& summary)
 {
+    if (summary.JournalError)
+        return kExitError;
     if (summary.Stopped)
         return kExitStopped;
-    if (summary.InputError || summary.Failed != 0)
+    if (summary.InputError || summary.ListingError || summary.Failed != 0)
         return kExitNotAllRenamed;
     return kExitOk;
 }
@@ -178,7 +193,8 @@ bool TSystemConsole::StopRequested()
     return os::StopSignalReceived();
 }
 
-int RunCli(const std::vector<std::wstring>& arguments, TConsole& console, const TJournalPlace& journal)
+int RunCli(const std::vector<std::wstring>& arguments, TConsole& console, const TJournalPlace& journal,
+           std::size_t readAhead)
 {
     // On Windows the help shows Windows paths and "/?", a Windows user's first try, asks for it.
     const bool windows = os::PathDelimiter() == L'\\';
@@ -209,9 +225,11 @@ int RunCli(const std::vector<std::wstring>& arguments, TConsole& console, const 
     const TTraceToConsole trace(console, parsed.Verbose);
     console.WatchStopRequests();
     TOutput output(console);
-    TConsoleEvents events(output, parsed.Input, parsed.SubFolders, !parsed.Customer);
+    TConsoleEvents events(output, console, parsed);
+    const TRunOptions options{readAhead};
     try {
-        return output.Status(ExitStatus(parsed.DryRun ? PreviewRun(events) : RenameRun(events, journal)));
+        return output.Status(
+            ExitStatus(parsed.DryRun ? PreviewRun(events, options) : RenameRun(events, journal, options)));
     } catch (const std::exception& error) {
         console.WriteErrorText(L"rivanome-cli: " + vyx::WithFullStop(os::Utf8ToWide(error.what())) + L"\n");
         return kExitError;

@@ -3,6 +3,7 @@
 
 #include "renaming/JournalPlace.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -49,8 +50,9 @@ public:
 // With --verbose (-v) the trace lines of the run go to the console's error text while it runs; else nowhere.
 // Runs and undo keep their journals in the place given (by default the user's state folder and the system
 // clock). An output that stops taking lines ends a run or an undo between two files, with one line on the
-// error text and kExitError.
-int RunCli(const std::vector<std::wstring>& arguments, TConsole& console, const TJournalPlace& journal = {});
+// error text and kExitError. readAhead is how many files a run reads ahead (0 for benchmarks: one at a time).
+int RunCli(const std::vector<std::wstring>& arguments, TConsole& console, const TJournalPlace& journal = {},
+           std::size_t readAhead = 32);
 
 } // namespace rivanome::cli
 

@@ -1,7 +1,11 @@
 // rivanome-cli: the window's rename run from the command line.
 #include "cli/RunCli.h"
 #include "os/Console.h"
+#include "os/System.h"
 #include "os/Text.h"
+#include "renaming/RenameRun.h"
+
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -9,5 +13,9 @@ int main(int argc, char** argv)
     rivanome::os::OpenStandardStreams();
     rivanome::os::InitLocale();
     rivanome::cli::TSystemConsole console;
-    return rivanome::cli::RunCli(rivanome::os::CommandLineArgs(argc, argv), console);
+    // A switch for benchmarks only: RIVANOME_READ_AHEAD=0 runs one file at a time.
+    std::wstring readAhead;
+    const bool sequential = rivanome::os::FindEnvVar(L"RIVANOME_READ_AHEAD", readAhead) && readAhead == L"0";
+    return rivanome::cli::RunCli(rivanome::os::CommandLineArgs(argc, argv), console, {},
+                                 sequential ? 0 : rivanome::kReadAheadFiles);
 }

@@ -197,6 +197,16 @@ public:
     }
     // Counted only: the bar follows at the next repaint, so a file costs no call into the toolkit.
     void FileDone(int n, std::wstring_view, TRenameOutcome) override { fForm.fProgressDone = n; }
+    // Asked, No the default: a run without its journal cannot be taken back.
+    bool RunWithoutUndo(std::wstring_view reason) override
+    {
+        if (fForm.fView.ConfirmBox(kApplicationTitle, L"Non \u00E8 possibile salvare il registro per annullare: " +
+                                                          vyx::WithFullStop(reason) +
+                                                          L" Rinominare senza poter annullare?"))
+            return true;
+        Log(L"Nessun file rinominato.");
+        return false;
+    }
     void Yield() override { fForm.Yield(); }
     void RunFinished(const TRunSummary&) override
     {
@@ -220,6 +230,15 @@ public:
     bool StopRequested() override { return fForm.fStopRequested; }
     void Log(std::wstring_view line) override { fForm.fPendingLog.emplace_back(line); }
     void Yield() override { fForm.Yield(); }
+    bool Confirm(const TJournal& journal) override
+    {
+        fForm.FlushLog();
+        if (!fForm.fView.ConfirmBox(kApplicationTitle,
+                                    L"Annullare l'ultima esecuzione?\n\n" + DescribeJournal(journal)))
+            return false;
+        fForm.RepaintNow();
+        return true;
+    }
 
 private:
     TFormPresenter& fForm;
@@ -429,23 +448,11 @@ void TFormPresenter::actAnnullaExecute()
 
 void TFormPresenter::Undo()
 {
-    TJournal journal;
-    const TLastJournal last = FindLastJournal(JournalFolderOf(fJournalPlace), journal);
-    if (last != TLastJournal::Found) {
-        fView.ClearLog();
-        fView.AppendLog({last == TLastJournal::Running ? std::wstring(kRunInProgress)
-                                                       : std::wstring(L"Nessuna esecuzione da annullare.")});
-        return;
-    }
-    if (!fView.ConfirmBox(kApplicationTitle, L"Annullare l'ultima esecuzione?\n\n" + DescribeJournal(journal)))
-        return;
     fPendingLog.clear();
     fView.ClearLog();
     SetCloseEnabled(false);
-    RepaintNow();
     TUndoEventsGlue events(*this);
-    (void)UndoJournal(journal.Path, events);
-    FlushLog();
+    (void)UndoRun(L"", events, fJournalPlace);
 }
 
 void TFormPresenter::Execute(const TRunFunction& run)

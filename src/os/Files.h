@@ -136,14 +136,29 @@ struct TFileHandleTraits
 #endif
 using TFileHandle = TUniqueHandle<TFileHandleTraits>;
 
-// Which file an entry is: POSIX device and inode; Windows volume serial and file id. All zero where unknown.
+// Which file an entry is: POSIX device, inode and birth time (statx, where the file system keeps one);
+// Windows volume serial, file id and creation time. All zero where unknown. A birth time known on both sides
+// must match: it tells a new file apart from an old one whose inode number it reuses.
 struct TFileIdentity
 {
     std::uint64_t Volume = 0;
     std::uint64_t FileId = 0;
+    std::int64_t Birth = 0;
     bool Known() const { return Volume != 0 || FileId != 0; }
-    bool operator==(const TFileIdentity&) const = default;
+    bool operator==(const TFileIdentity& other) const
+    {
+        return Volume == other.Volume && FileId == other.FileId &&
+               (Birth == 0 || other.Birth == 0 || Birth == other.Birth);
+    }
 };
+
+// The time now in the units of TFileStamp::ModTime (POSIX nanoseconds since 1970; Windows FILETIME units).
+std::int64_t FileTimeNow();
+#if defined(_WIN32)
+inline constexpr std::int64_t kFileTimeUnitsPerSecond = 10000000;
+#else
+inline constexpr std::int64_t kFileTimeUnitsPerSecond = 1000000000;
+#endif
 
 // What tells a file changed: its size and last-write time (POSIX nanoseconds since 1970; Windows FILETIME
 // units). A move keeps both, and the identity. Equality compares size and time only: the identity is compared
@@ -171,8 +186,9 @@ public:
     // with no sharing and, where the file can be read as well, keeps that handle open for reading (readable
     // true; no other program can change the file until Close; Windows shares it for deletion only, which the
     // move by name needs). When the file is writable but not readable the probe passes and the stream stays
-    // closed. False, closed, whenever CanOpenForWrite would be false. Kind, size, time and identity are those
-    // of the file opened, not of whatever the name held a moment before.
+    // closed. False, closed, whenever CanOpenForWrite would be false, and for a link (never followed). Kind,
+    // size, time and identity (birth time included) are those of the file opened, not of whatever the name held
+    // a moment before.
     [[nodiscard]] bool OpenExclusive(std::wstring_view path, bool& readable);
     // Reads up to size bytes from offset, as many as the file holds: returns the count read (0 at the end), or
     // -1 with ec set. The end is the file's size when it was opened.
@@ -191,6 +207,10 @@ public:
     // and ec is FileSwappedError(). The stream stays open (and an exclusive one locked) until Close, so keep
     // it open from the read to the move: no other run of the program can then move the file in between.
     // Windows: moves through the handle where the file system allows it. Taken target: std::errc::file_exists.
+    // The move is judged by the names afterwards: one that answered an error but left the source gone and
+    // this file at the target succeeded (a share's lost reply); one that put another file at the target (it
+    // replaced ours under the name after the check) is moved back, never over anything, and fails with
+    // FileSwappedError().
     [[nodiscard]] bool MoveNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec);
     // The check of MoveNoReplace alone: true when from still names this very file; else false with ec set
     // (FileSwappedError() when another entry is there).
@@ -220,17 +240,14 @@ private:
 // Removes a file (never a folder).
 [[nodiscard]] bool RemoveFile(std::wstring_view path, std::error_code& ec);
 
-// The stamp of the regular file the path names, its identity included. False when the path names no
-// regular file that can be examined.
+// The stamp of the regular file the path names (a link is not followed), its identity with the birth time
+// included. False when the path names no regular file that can be examined.
 [[nodiscard]] bool GetFileStamp(std::wstring_view path, TFileStamp& stamp);
 
-// A journal file: written only at its end, one whole record per Append, and held by its writer while it is
-// open (POSIX: an exclusive flock; Windows: no sharing but reading), so that two writers never meet and a
-// reader can tell a file still being written. Each record is in the file (seen by readers, kept when the
-// process dies) when Append returns; Sync makes the records durable. On POSIX a file made by Create takes its
-// records through a shared mapping of the file (a copy to memory instead of a system call per record), so
-// while it is written, and after its writer is killed, NUL bytes may follow its last record; Sync and Close
-// cut them off.
+// A journal file: written only at its end and held by its writer while it is open (POSIX: an exclusive
+// flock; Windows: no sharing but reading), so that two writers never meet and a reader can tell a file still
+// being written. Plain writes: each record is in the file (kept when the process dies) when Append returns;
+// Sync makes the records durable. A full disk or a file-size limit fails Append, never the process.
 class TAppendFile
 {
 public:
@@ -238,41 +255,19 @@ public:
     ~TAppendFile() { Close(); }
     TAppendFile(const TAppendFile&) = delete;
     TAppendFile& operator=(const TAppendFile&) = delete;
-    // Creates a new file that appears under its name already holding firstRecord, durably, and held: nobody
-    // ever sees it empty. Fails with std::errc::file_exists when the name is taken; nothing is left behind.
+    // Creates a new file that appears under its name already holding firstRecord, durably (file and folder),
+    // and held: nobody ever sees it empty. Fails with std::errc::file_exists when the name is taken.
     [[nodiscard]] bool Create(std::wstring_view path, std::string_view firstRecord, std::error_code& ec);
-    // Opens an existing file to read it and add to its end, and holds it. A file another writer holds fails
-    // with std::errc::device_or_resource_busy, at once.
-    [[nodiscard]] bool OpenHeld(std::wstring_view path, std::error_code& ec);
-    // The whole file as it is now; fails with file_too_large above maxBytes.
-    [[nodiscard]] bool ReadAll(std::size_t maxBytes, std::string& bytes, std::error_code& ec);
+    // Opens a file to add to its end, and holds it; with create a missing file is made (empty). A file
+    // another writer holds fails with std::errc::device_or_resource_busy, at once.
+    [[nodiscard]] bool OpenHeld(std::wstring_view path, std::error_code& ec, bool create = false);
     [[nodiscard]] bool Append(std::string_view bytes, std::error_code& ec);
-    // Makes what was appended durable.
     [[nodiscard]] bool Sync(std::error_code& ec);
-    // Makes the records appended so far durable, leaving the file as it is for more; may run on another thread
-    // beside Append (not beside Sync or Close), so that the sync at the end has little left to write.
-    [[nodiscard]] bool SyncRecords(std::error_code& ec) const;
-    // Brings the part of the file where records will go into memory ahead of the writer, so that its writes
-    // find it there; may run on another thread beside Append, like SyncRecords. A hint: nothing where the
-    // system has no use for it.
-    void ReadAhead(std::uint64_t offset, std::size_t size) const;
-    void Close();
+    void Close() { fFile.Reset(); }
     bool IsOpen() const { return fFile.IsValid(); }
 
 private:
-    // POSIX: maps the part of the file from the page holding the end on, with room for need bytes.
-    bool MapWindow(std::size_t need, std::error_code& ec);
-    // POSIX: ends the mapping and cuts the file to its records.
-    bool Unmap(std::error_code& ec);
-
     TFileHandle fFile;
-    char* fWindow = nullptr; // the mapped part of the file, from fWindowStart
-    std::size_t fWindowSize = 0;
-    std::uint64_t fWindowStart = 0;
-    std::uint64_t fEnd = 0; // where the next record goes, while records go through the mapping
-    bool fMapped = false;   // records go through the mapping
-    // Where the file ends while it goes on past its records (the mapping's room, to be cut); 0 when it does not.
-    std::uint64_t fRoomEnd = 0;
 };
 
 // The line break of text files this program creates ("\n" on POSIX, "\r\n" on Windows).

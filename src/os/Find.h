@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 // Directory enumeration with the file times the file finder needs. Implemented in FindHandle.cpp (ordering,
 // every platform) and Os_posix_find.cpp / Os_win32_find.cpp.
@@ -72,10 +73,14 @@ public:
     [[nodiscard]] bool Next(TFindEntry& entry);
     // Releases the enumeration; the destructor calls it too.
     void Close();
+    // Why the last First could not list its folder, or listed it only in part; clear otherwise (a missing
+    // folder or no match is no error).
+    const std::error_code& Error() const { return fError; }
 
 private:
     struct TState;
     std::unique_ptr<TState> fState;
+    std::error_code fError;
 };
 
 } // namespace rivanome::os

@@ -31,13 +31,14 @@ void TFindHandle::Close()
 bool TFindHandle::First(std::wstring_view pathPattern, int attrMask, TFindEntry& entry, int options)
 {
     Close();
+    fError.clear();
     const std::size_t cut = pathPattern.find_last_of(PathDelimiters());
     const std::wstring_view folder =
         cut == std::wstring_view::npos ? std::wstring_view() : pathPattern.substr(0, cut + 1);
     const std::wstring_view pattern = cut == std::wstring_view::npos ? pathPattern : pathPattern.substr(cut + 1);
     if (pattern.empty())
         return false;
-    std::vector<detail::TFoundEntry> found = detail::ScanFolder(pathPattern, folder, pattern, attrMask, options);
+    std::vector<detail::TFoundEntry> found = detail::ScanFolder(pathPattern, folder, pattern, attrMask, options, fError);
     if (found.empty())
         return false;
     // Ascending ignoring case, as NTFS lists a folder, and names equal but for case in a fixed order too: every

@@ -12,6 +12,8 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <ctime>
 #include <unistd.h>
 #include <utility>
 
@@ -50,6 +52,26 @@ bool SameFile(const struct stat& a, const struct stat& b)
 TFileIdentity IdentityOf(const struct stat& st)
 {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::int64_t Nanoseconds(const struct statx_timestamp& t)
+{
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The stamp of what path names relative to dirfd (statx flags: AT_EMPTY_PATH for dirfd itself), with the
+// birth time where the file system keeps one; mode receives the entry's kind and bits.
+bool StampAt(int dirfd, const char* path, int flags, TFileStamp& stamp, unsigned& mode)
+{
+    struct statx sx = {};
+    if (::statx(dirfd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return false;
+    stamp.Size = sx.stx_size;
+    stamp.ModTime = Nanoseconds(sx.stx_mtime);
+    stamp.Identity = {static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)), sx.stx_ino,
+                      (sx.stx_mask & STATX_BTIME) != 0 ? Nanoseconds(sx.stx_btime) : 0};
+    mode = sx.stx_mode;
+    return true;
 }
 
 // The exclusive create is atomic on every file system, NFS included: once it succeeds the name is ours. The
@@ -232,6 +254,20 @@ std::size_t MaxNameBytes(std::wstring_view folder)
     return limit > 0 ? static_cast<std::size_t>(limit) : kUsualNameMax;
 }
 
+bool GetFileStamp(std::wstring_view path, TFileStamp& stamp)
+{
+    unsigned mode = 0;
+    return !path.empty() && StampAt(AT_FDCWD, NativePath(path).c_str(), AT_SYMLINK_NOFOLLOW, stamp, mode) &&
+           S_ISREG(mode);
+}
+
+std::int64_t FileTimeNow()
+{
+    struct timespec now = {};
+    (void)::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 bool TFileHandleTraits::Close(TValue fd)
 {
     return ::close(fd) == 0;
@@ -259,11 +295,12 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
         return false;
     const std::string native = NativePath(path);
     // Looks before opening: a FIFO or device is never opened, as opening one wakes whoever is at its other end.
-    // The read-only attribute is checked here too (root would open such a file anyway), and again below.
+    // A link is not followed: what the name holds is what would move. The read-only attribute is checked here
+    // too (root would open such a file anyway), and again below.
     struct stat st = {};
-    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
+    if (::lstat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
         return false;
-    constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
     TFileHandle fd(RetryOnEintr([&] { return ::open(native.c_str(), O_RDWR | kFlags); }));
     if (!fd.IsValid() && errno == EACCES) {
         // Writable but not readable: the probe passes on its own handle, and the caller's read says why it fails.
@@ -273,12 +310,12 @@ bool TReadStream::OpenExclusive(std::wstring_view path, bool& readable)
     if (!fd.IsValid() || RetryOnEintr([&] { return ::flock(fd.Get(), LOCK_EX | LOCK_NB); }) != 0)
         return false;
     // What is kept comes from the file opened: the name may have been given to another entry since the look.
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
+    unsigned mode = 0;
+    if (!StampAt(fd.Get(), "", AT_EMPTY_PATH, fStamp, mode) || !S_ISREG(mode) || (mode & S_IWUSR) == 0)
         return false;
     fHandle = std::move(fd);
-    fSize = static_cast<std::uint64_t>(st.st_size);
-    fIdentity = IdentityOf(st);
-    fStamp = {fSize, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, fIdentity};
+    fSize = fStamp.Size;
+    fIdentity = fStamp.Identity;
     fHaveStamp = true;
     readable = true;
     return true;
@@ -317,7 +354,26 @@ bool TReadStream::MoveCheckedNoReplace(std::wstring_view from, std::wstring_view
         ec = std::make_error_code(std::errc::bad_file_descriptor);
         return false;
     }
-    return MoveNames(NativePath(from), NativePath(to), ec);
+    const std::string src = NativePath(from);
+    const std::string dst = NativePath(to);
+    struct stat st = {};
+    const auto holdsFile = [&](const std::string& name) {
+        return ::lstat(name.c_str(), &st) == 0 && IdentityOf(st) == fIdentity;
+    };
+    if (!MoveNames(src, dst, ec)) {
+        // A reply lost on the way (a share retrying a rename that was done): the names say it moved.
+        if (ec == FileSwappedError() || ::lstat(src.c_str(), &st) == 0 || errno != ENOENT || !holdsFile(dst))
+            return false;
+        ec.clear();
+        return true;
+    }
+    // The rename went by name: another program may have put its own file there since the check.
+    if (holdsFile(dst))
+        return true;
+    std::error_code back;
+    (void)MoveNames(dst, src, back);
+    ec = FileSwappedError();
+    return false;
 }
 
 std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::error_code& ec)

@@ -153,16 +153,22 @@ bool GetFolderId(std::wstring_view folder, TFolderId& id)
 }
 
 std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view /*pathPattern*/, std::wstring_view folder,
-                                                    std::wstring_view pattern, int attrMask, int options)
+                                                    std::wstring_view pattern, int attrMask, int options,
+                                                    std::error_code& error)
 {
     const std::string native = folder.empty() ? std::string(".") : posix::NativePath(folder);
     TFileHandle fd(OpenFolder(native));
-    if (!fd.IsValid())
+    if (!fd.IsValid()) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            error = posix::LastError();
         return {};
+    }
     // The directory stream owns the descriptor once it is made.
     TScopedDir dir(::fdopendir(fd.Get()));
-    if (!dir.IsValid())
+    if (!dir.IsValid()) {
+        error = posix::LastError();
         return {};
+    }
     (void)fd.Release();
 
     const bool matchAll = pattern == L"*.*" || pattern == L"*";
@@ -172,7 +178,9 @@ std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view /*pathPatt
     const bool dirsOnly = (options & kFindDirectoriesOnly) != 0;
     std::vector<detail::TFoundEntry> found;
 
-    for (const struct dirent* item = ::readdir(dir.Get()); item != nullptr; item = ::readdir(dir.Get())) {
+    // readdir tells its end from a failure only by errno.
+    errno = 0;
+    for (const struct dirent* item = ::readdir(dir.Get()); item != nullptr; errno = 0, item = ::readdir(dir.Get())) {
         const char* name = item->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
@@ -209,7 +217,8 @@ std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view /*pathPatt
         candidate.Entry.Attr = attr;
         found.push_back(std::move(candidate));
     }
-
+    if (errno != 0)
+        error = posix::LastError();
     return found;
 }
 

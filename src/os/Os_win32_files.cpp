@@ -48,7 +48,9 @@ bool ProbeOpen(std::wstring_view path, DWORD access, DWORD share)
 
 TFileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info)
 {
-    return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+            static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
+                                      info.ftCreationTime.dwLowDateTime)};
 }
 
 // Which file the name holds now, without following a link and without taking any sharing from its holders.
@@ -272,14 +274,32 @@ bool TReadStream::MoveCheckedNoReplace(std::wstring_view from, std::wstring_view
     DWORD error = 0;
     if (MoveByHandle(fHandle.Get(), to, error))
         return true;
+    const auto holdsFile = [this](std::wstring_view name) {
+        TFileIdentity named;
+        std::error_code ignored;
+        return IdentityAt(name, named, ignored) && named == fIdentity;
+    };
     // File systems that cannot rename an open file by its handle answer so; then the move by name, which our
     // own handle allows, as it shares deletion.
     if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION &&
         error != ERROR_CALL_NOT_IMPLEMENTED) {
         ec = MoveError(error);
+    } else if (MoveFileNoReplace(from, to, ec)) {
+        // By name: another program may have put its own file there since the check.
+        if (holdsFile(to))
+            return true;
+        std::error_code back;
+        (void)MoveFileNoReplace(to, from, back);
+        ec = FileSwappedError();
         return false;
     }
-    return MoveFileNoReplace(from, to, ec);
+    // A reply lost on the way (a share retrying a rename that was done): the names say it moved.
+    const DWORD fromAttributes = ::GetFileAttributesW(std::wstring(from).c_str());
+    if (ec == FileSwappedError() || fromAttributes != INVALID_FILE_ATTRIBUTES ||
+        ::GetLastError() != ERROR_FILE_NOT_FOUND || !holdsFile(to))
+        return false;
+    ec.clear();
+    return true;
 }
 
 std::ptrdiff_t TReadStream::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::error_code& ec)

@@ -113,14 +113,20 @@ bool GetFolderId(std::wstring_view folder, TFolderId& id)
 }
 
 std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view pathPattern, std::wstring_view /*folder*/,
-                                                    std::wstring_view /*pattern*/, int attrMask, int options)
+                                                    std::wstring_view /*pattern*/, int attrMask, int options,
+                                                    std::error_code& error)
 {
     // The platform matches the pattern, with its own rules (short names included).
     const std::wstring native(pathPattern);
     WIN32_FIND_DATAW data{};
     TScopedFind find(::FindFirstFileW(native.c_str(), &data));
-    if (!find.IsValid())
+    if (!find.IsValid()) {
+        const DWORD code = ::GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_NO_MORE_FILES &&
+            code != ERROR_DIRECTORY && code != ERROR_INVALID_NAME)
+            error = std::error_code(static_cast<int>(code), std::system_category());
         return {};
+    }
 
     const int excluded = (kAttrHidden | kAttrSystem | kAttrDirectory) & ~attrMask;
     const bool details = (options & kFindWithTimes) != 0;
@@ -141,7 +147,8 @@ std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view pathPatter
         candidate.Key = UpperCase(candidate.Entry.Name);
         found.push_back(std::move(candidate));
     } while (::FindNextFileW(find.Get(), &data) != 0);
-
+    if (::GetLastError() != ERROR_NO_MORE_FILES)
+        error = std::error_code(static_cast<int>(::GetLastError()), std::system_category());
     return found;
 }
 

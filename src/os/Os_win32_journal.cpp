@@ -80,23 +80,34 @@ bool RemoveFile(std::wstring_view path, std::error_code& ec)
     return true;
 }
 
+std::int64_t FileTimeNow()
+{
+    FILETIME now{};
+    ::GetSystemTimePreciseAsFileTime(&now);
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+}
+
 bool GetFileStamp(std::wstring_view path, TFileStamp& stamp)
 {
     if (path.empty())
         return false;
-    // Attributes only: such a handle opens even while another program holds the file without sharing.
+    // Attributes only: such a handle opens even while another program holds the file without sharing. A link
+    // is not followed.
     const TFileHandle handle(::CreateFileW(std::wstring(path).c_str(), FILE_READ_ATTRIBUTES,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                           nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!handle.IsValid() || ::GetFileInformationByHandle(handle.Get(), &info) == 0 ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         return false;
     stamp.Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     stamp.ModTime = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                                               info.ftLastWriteTime.dwLowDateTime);
     stamp.Identity = {info.dwVolumeSerialNumber,
-                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                      static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
+                                                info.ftCreationTime.dwLowDateTime)};
     return true;
 }
 
@@ -141,41 +152,12 @@ bool TAppendFile::Create(std::wstring_view path, std::string_view firstRecord, s
     return true;
 }
 
-bool TAppendFile::OpenHeld(std::wstring_view path, std::error_code& ec)
+bool TAppendFile::OpenHeld(std::wstring_view path, std::error_code& ec, bool create)
 {
     Close();
     ec.clear();
-    fFile = OpenJournal(path, OPEN_EXISTING, ec);
+    fFile = OpenJournal(path, create ? OPEN_ALWAYS : OPEN_EXISTING, ec);
     return fFile.IsValid();
-}
-
-bool TAppendFile::ReadAll(std::size_t maxBytes, std::string& bytes, std::error_code& ec)
-{
-    ec.clear();
-    bytes.clear();
-    char chunk[65536];
-    for (std::uint64_t offset = 0;;) {
-        OVERLAPPED position{};
-        position.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
-        position.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        DWORD count = 0;
-        if (::ReadFile(fFile.Get(), chunk, sizeof chunk, &count, &position) == 0) {
-            if (::GetLastError() == ERROR_HANDLE_EOF)
-                return true;
-            ec = LastError();
-            bytes.clear();
-            return false;
-        }
-        if (count == 0)
-            return true;
-        if (bytes.size() + count > maxBytes) {
-            ec = std::make_error_code(std::errc::file_too_large);
-            bytes.clear();
-            return false;
-        }
-        bytes.append(chunk, count);
-        offset += count;
-    }
 }
 
 bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
@@ -198,17 +180,7 @@ bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
     return true;
 }
 
-void TAppendFile::Close()
-{
-    fFile.Reset();
-}
-
 bool TAppendFile::Sync(std::error_code& ec)
-{
-    return SyncRecords(ec);
-}
-
-bool TAppendFile::SyncRecords(std::error_code& ec) const
 {
     ec.clear();
     if (!fFile.IsValid() || ::FlushFileBuffers(fFile.Get()) == 0) {
@@ -216,11 +188,6 @@ bool TAppendFile::SyncRecords(std::error_code& ec) const
         return false;
     }
     return true;
-}
-
-void TAppendFile::ReadAhead(std::uint64_t /*offset*/, std::size_t /*size*/) const
-{
-    // Plain appends here: nothing of the file is read back into memory before it is written.
 }
 
 } // namespace rivanome::os

@@ -143,6 +143,8 @@ TPreparedFile TReadAhead::TakeHere(bool useSupplier)
     TPreparedFile prepared = PrepareFile(static_cast<int>(index + 1), fFiles[index], useSupplier, fFileOps);
     fWaitingOpens = prepared.Opening >= kWaitingOpen ? fWaitingOpens + 1 : 0;
     const std::lock_guard lock(fMutex);
+    // The threads, once started, read for the option the run has now.
+    fUseSupplier = useSupplier;
     ++fTaken;
     fClaimed = fTaken;
     if (!fSlots.empty() && fWaitingOpens >= kWaitingOpensToStart) {

@@ -29,13 +29,6 @@ constexpr int kRunFileAttr = os::kAttrNormal | os::kAttrArchive;
 // keep ahead of the run's own two.
 constexpr std::size_t kReadAheadThreads = 8;
 
-// The files read ahead as users get it; RIVANOME_READ_AHEAD=0 (for benchmarks) runs one file at a time.
-std::size_t ReadAheadFromEnvironment()
-{
-    std::wstring value;
-    return os::FindEnvVar(L"RIVANOME_READ_AHEAD", value) && value == L"0" ? 0 : kReadAheadFiles;
-}
-
 // The text without one pair of double quotes around it, as Explorer's "Copia come percorso" gives a path.
 std::wstring WithoutQuotes(std::wstring text)
 {
@@ -71,7 +64,7 @@ private:
 // The files the input names, in the order they are handled; empty after an input error, which it logs.
 // An existing file or folder is taken by its exact name, even with "?" or "*" in it (POSIX names may hold
 // them): only a name that names nothing is a mask.
-std::vector<std::wstring> ListInputFiles(TRunEvents& events, std::wstring path, bool& subFolders)
+std::vector<std::wstring> ListInputFiles(TRunEvents& events, std::wstring path, TRunSummary& summary)
 {
     if (os::DirExists(path)) {
         path = vyx::IncludeTrailingDelimiter(path) + L"*.*";
@@ -82,14 +75,19 @@ std::vector<std::wstring> ListInputFiles(TRunEvents& events, std::wstring path, 
         return {};
     }
     vyx::TFindFile finder;
-    subFolders = events.SubFolders();
-    finder.SetInSubFolders(subFolders);
+    finder.SetInSubFolders(events.SubFolders());
     finder.SetPathFileMask(path);
     finder.SetFileAttr(kRunFileAttr);
     (void)finder.SearchForFiles();
     std::vector<std::wstring> files = finder.TakeFileList();
-    if (files.empty())
+    if (finder.Error()) {
+        // Said, never taken for an empty folder: the files it could not list are not renamed.
+        summary.ListingError = true;
+        events.Log(L"La cartella \"" + vyx::ShownName(finder.ErrorFolder()) + L"\" non si pu\u00F2 leggere: " +
+                   vyx::WithFullStop(os::ErrorText(finder.Error())));
+    } else if (files.empty()) {
         events.Log(L"Nessun file trovato con \"" + vyx::ShownName(path) + L"\"");
+    }
     return files;
 }
 
@@ -178,22 +176,31 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     const TRunFinishedGuard finished(events, summary);
 
     const std::wstring input = events.InputText();
-    const std::wstring path = vyx::ExpandPathMacros(WithoutQuotes(vyx::Trim(input)));
+    // A name that exists as written is taken as it is, "%" and all; only others have their macros expanded.
+    std::wstring path = WithoutQuotes(vyx::Trim(input));
+    if (!os::EntryExists(path))
+        path = vyx::ExpandPathMacros(path);
     if (vyx::Trim(path).empty()) {
         summary.InputError = true;
         events.Log(L"Indicare un nome file o un gruppo di files o una cartella.");
         events.InputRejected();
         return summary;
     }
-    // The journal is begun now, so that its syncs wait beside the listing; its options are those the
-    // first move has (a journal begun with others is made again then).
-    if (journal != nullptr)
-        journal->Begin(input, JournalOptions(events.Supplier(), events.SubFolders()));
-    bool subFolders = false;
-    const std::vector<std::wstring> files = ListInputFiles(events, path, subFolders);
+    // Made before the listing: an undo started from now on finds this run going, never an older one to take.
+    std::error_code journalError;
+    const bool journalled =
+        journal != nullptr && journal->Open(input, JournalOptions(events.Supplier(), events.SubFolders()), journalError);
+    const std::vector<std::wstring> files = ListInputFiles(events, path, summary);
     if (files.empty()) {
         summary.InputError = true;
         return summary;
+    }
+    if (journal != nullptr && !journalled) {
+        if (!events.RunWithoutUndo(os::ErrorText(journalError))) {
+            summary.JournalError = true;
+            return summary;
+        }
+        journal->Disable();
     }
     events.FilesListed(static_cast<int>(files.size()));
 
@@ -215,17 +222,17 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
         }
         ++n;
         const bool supplier = events.Supplier();
-        if (journal != nullptr && summary.Renamed == 0)
-            journal->SetRunText(input, JournalOptions(supplier, subFolders));
         TPreparedFile prepared = ahead.Take(supplier);
         const TRenameOutcome outcome = FinishFile(prepared, log, yield, fileOps);
         ahead.Release(std::move(prepared.File));
         Count(summary, outcome);
         events.FileDone(n, file, outcome);
     }
-    // The journal's cut and sync go on beside the rest: the summary, and the read-ahead let go.
-    if (journal != nullptr)
-        journal->MovesDone();
+    std::error_code closeError;
+    if (journal != nullptr && !journal->Close(closeError)) {
+        summary.JournalError = true;
+        events.Log(L"Il registro per annullare non si pu\u00F2 salvare: " + vyx::WithFullStop(os::ErrorText(closeError)));
+    }
     if (summary.Renamed != 0) {
         const std::wstring count = std::to_wstring(summary.Renamed);
         events.Log(kind == TRunKind::Preview ? L"Anteprima: " + count + L" files da rinominare."
@@ -236,12 +243,12 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
 
 } // namespace
 
-TRunSummary RenameRun(TRunEvents& events, const TJournalPlace& place)
+TRunSummary RenameRun(TRunEvents& events, const TJournalPlace& place, const TRunOptions& options)
 {
     TOsFileOps fileOps;
     TKnownNamesFileOps known(fileOps);
     TJournalFileOps journal(known, place);
-    return RunFiles(events, journal, TRunKind::Real, &journal, ReadAheadFromEnvironment());
+    return RunFiles(events, journal, TRunKind::Real, &journal, options.ReadAhead);
 }
 
 TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps, std::size_t readAhead, TReadAheadStart start)
@@ -249,18 +256,18 @@ TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps, std::size_t readAhe
     return RunFiles(events, fileOps, TRunKind::Real, nullptr, readAhead, start);
 }
 
-TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps, const TJournalPlace& place)
+TRunSummary RenameRun(TRunEvents& events, TFileOps& fileOps, const TJournalPlace& place, const TRunOptions& options)
 {
     TJournalFileOps journal(fileOps, place);
-    return RunFiles(events, journal, TRunKind::Real, &journal, ReadAheadFromEnvironment());
+    return RunFiles(events, journal, TRunKind::Real, &journal, options.ReadAhead);
 }
 
-TRunSummary PreviewRun(TRunEvents& events)
+TRunSummary PreviewRun(TRunEvents& events, const TRunOptions& options)
 {
     TOsFileOps fileOps;
     TKnownNamesFileOps known(fileOps);
     TPreviewFileOps preview(known);
-    return RunFiles(events, preview, TRunKind::Preview, nullptr, ReadAheadFromEnvironment());
+    return RunFiles(events, preview, TRunKind::Preview, nullptr, options.ReadAhead);
 }
 
 } // namespace rivanome

@@ -5,213 +5,381 @@
 #include "os/Text.h"
 #include "renaming/FileOps.h"
 
+#include <algorithm>
+#include <list>
 #include <memory>
 #include <string>
-#include <system_error>
+#include <tuple>
+#include <vector>
 
 namespace rivanome
 {
 namespace
 {
 
-constexpr std::size_t kMaxJournalBytes = std::size_t{64} << 20;
+// A run being taken back: its journal, held so that no run writes it and no other undo works on it.
+struct TTaken
+{
+    TJournal Journal;
+    os::TAppendFile File;
+    bool TriedBefore = false;
+};
 
-// Appends undo's records to the journal it holds; a journal that cannot be written is traced once, and undo
-// goes on (a second undo then finds the files already back, and moves nothing).
-class TUndoRecorder
+// One file to take back, and what stops it for now.
+struct TPending
+{
+    TTaken* Run;
+    std::size_t K; // 1-based, as the journal numbers its moves
+    std::wstring Why;
+    bool ForGood = false; // the file can never come back: recorded as left
+};
+
+bool SameName(std::wstring_view a, std::wstring_view b)
+{
+    return os::FileNamesIgnoreCase() ? os::UpperCase(a) == os::UpperCase(b) : os::SameStoredName(a, b);
+}
+
+// Old and new names in one folder, absolute and without "..": a journal line that says otherwise was not
+// written by a run, and undo moves nothing for it.
+bool PlainMove(const TJournalEntry& entry)
+{
+    const auto plain = [](std::wstring_view path) {
+        if (path.size() < 2 || vyx::NamePart(path).empty())
+            return false;
+        const std::wstring delimiters(os::PathDelimiters());
+        for (std::size_t start = 0; start <= path.size();) {
+            const std::size_t end = std::min(path.find_first_of(delimiters, start), path.size());
+            if (path.substr(start, end - start) == L"..")
+                return false;
+            start = end + 1;
+        }
+        return os::PathDelimiters().find(path.front()) != std::wstring_view::npos || path[1] == L':';
+    };
+    return plain(entry.OldPath) && plain(entry.NewPath) && entry.Stamp.Identity.Known() &&
+           SameName(vyx::FolderPart(entry.OldPath), vyx::FolderPart(entry.NewPath));
+}
+
+bool IsOpen(const TJournalEntry& entry)
+{
+    return (entry.Undo == TUndoMark::Open || entry.Undo == TUndoMark::Undoing) && entry.Move != TMoveState::Failed;
+}
+
+class TUndo
 {
 public:
-    TUndoRecorder(os::TAppendFile& file, const std::wstring& path) : fFile(file), fPath(path) {}
-    ~TUndoRecorder()
+    TUndo(TUndoEvents& events, TFileOps& fileOps, std::wstring folder)
+        : fEvents(events), fFileOps(fileOps), fFolder(std::move(folder))
     {
-        std::error_code ec;
-        if (fFile.IsOpen() && !fFile.Sync(ec))
-            Fail(ec);
     }
-    TUndoRecorder(const TUndoRecorder&) = delete;
-    TUndoRecorder& operator=(const TUndoRecorder&) = delete;
 
-    void Record(std::wstring_view tag, std::size_t k = 0)
+    // Holds and reads the journal; false with the reason logged when it cannot be taken.
+    bool Take(std::wstring_view path, TUndoSummary& summary)
     {
-        std::wstring line = L"\t" + std::wstring(tag);
-        if (k != 0)
-            line += L"\t" + std::to_wstring(k);
+        TTaken& taken = fRuns.emplace_back();
         std::error_code ec;
-        if (fFile.IsOpen() && !fFile.Append(os::WideToUtf8(line + L"\n"), ec))
-            Fail(ec);
+        if (taken.File.OpenHeld(path, ec) && ReadJournal(path, taken.Journal, ec)) {
+            for (const TJournalEntry& entry : taken.Journal.Entries)
+                taken.TriedBefore = taken.TriedBefore || entry.Undo != TUndoMark::Open;
+            return true;
+        }
+        fRuns.pop_back();
+        if (ec == std::errc::device_or_resource_busy) {
+            summary.Running = true;
+            fEvents.Log(kRunInProgress);
+        } else {
+            summary.Refused = true;
+            Unusable(path, ec);
+        }
+        return false;
     }
+    void Unusable(std::wstring_view path, const std::error_code& ec)
+    {
+        fEvents.Log(L"Il registro \"" + vyx::ShownName(vyx::NamePart(path)) + L"\" non si pu\u00F2 usare: " +
+                    (ec == std::errc::invalid_argument ? L"non \u00E8 un registro di Rivanome."
+                                                       : vyx::WithFullStop(os::ErrorText(ec))));
+    }
+    TTaken& Last() { return fRuns.back(); }
+    void Release() { fRuns.pop_back(); }
+
+    bool Holds(std::wstring_view path) const
+    {
+        return std::any_of(fRuns.begin(), fRuns.end(), [path](const TTaken& run) { return run.Journal.Path == path; });
+    }
+
+    // Takes the last run taken back, the runs its files are entangled with included.
+    void Run(TUndoSummary& summary)
+    {
+        std::vector<TPending> pending;
+        AddPending(fRuns.back(), pending);
+        do {
+            Settle(pending, summary);
+        } while (!summary.Stopped && !pending.empty() && TakeEntangled(pending));
+        // After a stop the files not yet back wait for the next undo, unsaid.
+        for (TPending& p : summary.Stopped ? std::vector<TPending>() : pending) {
+            // A file that may yet come back with a run still going is not given up.
+            if (p.ForGood && !fWaitsForRunning)
+                Record(p, TUndoMark::Left, L"left");
+            Report(p.Run->Journal.Entries[p.K - 1], p.Why, summary);
+        }
+        for (TTaken& run : fRuns) {
+            const bool done = std::none_of(run.Journal.Entries.begin(), run.Journal.Entries.end(), IsOpen);
+            std::error_code ec;
+            if ((done && !summary.Stopped && !run.Journal.Complete && !Append(run, "\tcomplete\n", ec)) ||
+                !run.File.Sync(ec))
+                vyx::DebugTrace(L"journal " + run.Journal.Path + L" cannot be written: " + os::ErrorText(ec));
+            run.Journal.Complete = run.Journal.Complete || done;
+        }
+    }
+
+    bool Moved() const { return fMoved; }
 
 private:
-    void Fail(const std::error_code& ec)
+    static void AddPending(TTaken& run, std::vector<TPending>& pending)
     {
-        fFile.Close();
-        vyx::DebugTrace(L"journal " + fPath + L" cannot be written: " + os::ErrorText(ec));
+        for (std::size_t k = 1; k <= run.Journal.Entries.size(); ++k) {
+            if (IsOpen(run.Journal.Entries[k - 1]))
+                pending.push_back({&run, k, {}});
+        }
     }
 
-    os::TAppendFile& fFile;
-    const std::wstring& fPath;
+    // Tries every pending file, newest move first, again and again while any of them moves: one may free
+    // another's name. What is left pending keeps its last reason.
+    void Settle(std::vector<TPending>& pending, TUndoSummary& summary)
+    {
+        const auto key = [](const TPending& p) {
+            return std::make_tuple(p.Run->Journal.Entries[p.K - 1].Time, p.Run->Journal.Header.Order, p.K);
+        };
+        std::sort(pending.begin(), pending.end(), [&key](const TPending& a, const TPending& b) { return key(a) > key(b); });
+        for (bool progress = true; progress && !pending.empty();) {
+            progress = false;
+            for (auto it = pending.begin(); it != pending.end();) {
+                if (fEvents.StopRequested()) {
+                    summary.Stopped = true;
+                    return;
+                }
+                if (!Try(*it, summary)) {
+                    ++it;
+                    continue;
+                }
+                it = pending.erase(it);
+                progress = true;
+                fEvents.Yield();
+            }
+        }
+    }
+
+    // One try at one file: true once it is decided (back, or back already); else the reason stays in p.
+    bool Try(TPending& p, TUndoSummary& summary)
+    {
+        TJournalEntry& entry = p.Run->Journal.Entries[p.K - 1];
+        p.ForGood = true;
+        if (!PlainMove(entry)) {
+            p.Why = L"Non annullato: la riga del registro non \u00E8 valida.";
+            return false;
+        }
+        os::TFileStamp found;
+        const bool there = fFileOps.GetFileStamp(entry.NewPath, found);
+        if (!there || !(found.Identity == entry.Stamp.Identity)) {
+            os::TFileStamp atOld;
+            if (fFileOps.GetFileStamp(entry.OldPath, atOld) && atOld.Identity == entry.Stamp.Identity) {
+                // Never moved (its run was killed before the move), or back already; a killed move may have left
+                // its reservation under the new name.
+                if (entry.Move == TMoveState::Unconfirmed)
+                    RemoveReservation(entry.NewPath, entry.Time);
+                Record(p, TUndoMark::Undone, L"undone");
+                return true;
+            }
+            p.Why = there ? L"Non annullato: il file \u00E8 stato sostituito." : L"Non annullato: file non trovato.";
+            return false;
+        }
+        if (!(found == entry.Stamp)) {
+            p.Why = L"Non annullato: il file \u00E8 stato modificato.";
+            return false;
+        }
+        p.ForGood = false;
+        // A killed undo's reservation of the old name.
+        if (entry.Undo == TUndoMark::Undoing)
+            RemoveReservation(entry.OldPath, entry.Time);
+        // Held as a run holds the file it renames, so no run moves it meanwhile.
+        std::unique_ptr<TOpenFile> moving;
+        if (!fFileOps.ProbeForWrite(entry.NewPath, moving) || !moving) {
+            p.Why = L"Non annullato: il file \u00E8 in uso.";
+            return false;
+        }
+        if (entry.Undo != TUndoMark::Undoing)
+            Record(p, TUndoMark::Undoing, L"undoing");
+        std::error_code ec;
+        if (!fFileOps.MoveNoReplace(*moving, entry.NewPath, entry.OldPath, ec)) {
+            p.Why = ec == std::errc::file_exists ? L"Non annullato: il nome originale \u00E8 occupato."
+                                                 : L"Non annullato: " + vyx::WithFullStop(os::ErrorText(ec));
+            return false;
+        }
+        Record(p, TUndoMark::Undone, L"undone");
+        fMoved = true;
+        Report(entry, {}, summary);
+        return true;
+    }
+
+    // An empty file no program holds, made under the name after the move was recorded: the reservation of a
+    // move killed before its rename.
+    void RemoveReservation(const std::wstring& path, std::int64_t recorded)
+    {
+        os::TFileStamp stamp;
+        std::unique_ptr<TOpenFile> held;
+        std::error_code ec;
+        if (recorded != 0 && fFileOps.GetFileStamp(path, stamp) && stamp.Size == 0 &&
+            stamp.ModTime + os::kFileTimeUnitsPerSecond >= recorded && fFileOps.ProbeForWrite(path, held))
+            (void)os::RemoveFile(path, ec);
+    }
+
+    void Report(const TJournalEntry& entry, const std::wstring& why, TUndoSummary& summary)
+    {
+        const std::wstring prefix = vyx::FileNamePrefix(++fReported, entry.NewPath);
+        if (why.empty()) {
+            fEvents.Log(prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(entry.OldPath)) + L"\"");
+            ++summary.Undone;
+        } else {
+            fEvents.Log(prefix + why);
+            ++summary.NotUndone;
+        }
+    }
+
+    void Record(const TPending& p, TUndoMark mark, std::wstring_view tag)
+    {
+        p.Run->Journal.Entries[p.K - 1].Undo = mark;
+        std::error_code ec;
+        if (!Append(*p.Run, "\t" + os::WideToUtf8(tag) + "\t" + std::to_string(p.K) + "\n", ec))
+            vyx::DebugTrace(L"journal " + p.Run->Journal.Path + L" cannot be written: " + os::ErrorText(ec));
+    }
+
+    static bool Append(TTaken& run, const std::string& line, std::error_code& ec)
+    {
+        // A line cut short (a full disk, a kill) is ended first, so that ours stands on its own.
+        const bool ended = run.Journal.EndsInLine || run.File.Append("\n", ec);
+        run.Journal.EndsInLine = ended;
+        return ended && run.File.Append(line, ec);
+    }
+
+    // The other open runs of the folder whose moves the pending files wait for: one that put a file under a
+    // name a pending file needs, or moved a pending file on. False when there is none.
+    bool TakeEntangled(std::vector<TPending>& pending)
+    {
+        std::size_t took = 0;
+        for (const TJournalListing& listed : ListJournals(fFolder)) {
+            TJournal journal;
+            std::error_code ec;
+            if (Holds(listed.Path) || listed.Error || !ReadJournal(listed.Path, journal, ec) || journal.Complete ||
+                !Entangled(journal, pending))
+                continue;
+            TUndoSummary ignored;
+            if (!Take(listed.Path, ignored)) {
+                fWaitsForRunning = fWaitsForRunning || ignored.Running;
+                continue;
+            }
+            fEvents.Log(L"Si annulla anche l'esecuzione del " + Last().Journal.Header.Started + L" (\"" +
+                        Last().Journal.Header.Input + L"\"): ha spostato files di questa.");
+            ++took;
+        }
+        const bool any = took > 0;
+        for (auto run = fRuns.rbegin(); took > 0; ++run, --took)
+            AddPending(*run, pending);
+        return any;
+    }
+
+    static bool Entangled(const TJournal& journal, const std::vector<TPending>& pending)
+    {
+        for (const TJournalEntry& other : journal.Entries) {
+            if (!IsOpen(other))
+                continue;
+            for (const TPending& p : pending) {
+                const TJournalEntry& entry = p.Run->Journal.Entries[p.K - 1];
+                if (SameName(other.NewPath, entry.OldPath) || SameName(other.OldPath, entry.NewPath))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    TUndoEvents& fEvents;
+    TFileOps& fFileOps;
+    std::wstring fFolder;
+    std::list<TTaken> fRuns; // a list: pending files point into it
+    int fReported = 0;
+    bool fMoved = false;
+    bool fWaitsForRunning = false; // an entangled run is still going
 };
-
-// The file at a name is the journal's: the same identity where both know it, else (journals of older
-// versions) whatever is there.
-bool SameFile(const os::TFileStamp& journal, const os::TFileStamp& found)
-{
-    return !journal.Identity.Known() || !found.Identity.Known() || journal.Identity == found.Identity;
-}
-
-TUndoSummary Refuse(TUndoEvents& events, std::wstring_view journalPath, const std::error_code& ec)
-{
-    if (ec == std::errc::device_or_resource_busy) {
-        events.Log(kRunInProgress);
-        return TUndoSummary{.Running = true};
-    }
-    const std::wstring why = ec == std::errc::invalid_argument ? L"non \u00E8 un registro di Rivanome."
-                                                               : vyx::WithFullStop(os::ErrorText(ec));
-    events.Log(L"Il registro \"" + vyx::ShownName(journalPath) + L"\" non si pu\u00F2 usare: " + why);
-    return TUndoSummary{.NoJournal = true};
-}
-
-// What undo did with one journal line.
-enum class TEntryResult
-{
-    AlreadyBack, // never moved (its run was killed before the move) or back already: nothing to say
-    Back,
-    Left,  // can never come back: gone, replaced, changed
-    Retry, // may come back next time: in use, its old name taken
-};
-
-struct TEntryOutcome
-{
-    TEntryResult Result;
-    std::wstring Why;
-};
-
-TEntryOutcome UndoEntry(const TJournalEntry& entry, TFileOps& fileOps)
-{
-    os::TFileStamp found;
-    const bool there = fileOps.GetFileStamp(entry.NewPath, found);
-    if (!(there && SameFile(entry.Stamp, found)) && entry.Stamp.Identity.Known()) {
-        os::TFileStamp atOld;
-        if (fileOps.GetFileStamp(entry.OldPath, atOld) && atOld.Identity == entry.Stamp.Identity)
-            return {TEntryResult::AlreadyBack, {}};
-    }
-    // Held as a run holds the file it renames, so no run moves it meanwhile, and moved only while the name
-    // still holds that same file.
-    std::unique_ptr<TOpenFile> moving;
-    const bool held = there && fileOps.ProbeForWrite(entry.NewPath, moving) && moving != nullptr;
-    if (held)
-        (void)moving->OpenedStamp(found);
-    if (!there)
-        return {TEntryResult::Left, L"Non annullato: file non trovato."};
-    if (!SameFile(entry.Stamp, found))
-        return {TEntryResult::Left, L"Non annullato: il file \u00E8 stato sostituito."};
-    if (found != entry.Stamp)
-        return {TEntryResult::Left, L"Non annullato: il file \u00E8 stato modificato."};
-    // Open elsewhere, locked by another run: it may be free next time.
-    if (!held)
-        return {TEntryResult::Retry, L"Non annullato: il file \u00E8 in uso."};
-    std::error_code ec;
-    if (!fileOps.MoveNoReplace(*moving, entry.NewPath, entry.OldPath, ec)) {
-        // A taken name, a locked file or a name taken by another file meanwhile may all be different next time.
-        return {TEntryResult::Retry, ec == std::errc::file_exists
-                                         ? L"Non annullato: il nome originale \u00E8 occupato."
-                                         : L"Non annullato: " + vyx::WithFullStop(os::ErrorText(ec))};
-    }
-    return {TEntryResult::Back, {}};
-}
 
 } // namespace
 
 std::wstring DescribeJournal(const TJournal& journal)
 {
-    int left = 0;
-    for (const TJournalEntry& entry : journal.Entries)
-        left += entry.Undo == TUndoMark::Open && entry.Move != TMoveState::Failed ? 1 : 0;
+    const auto left = std::count_if(journal.Entries.begin(), journal.Entries.end(), IsOpen);
     return L"Esecuzione del " + journal.Header.Started + L"\nInput: \"" + journal.Header.Input + L"\"\n" +
            std::to_wstring(left) + L" files da riportare al nome originale.";
 }
 
-TUndoSummary UndoJournal(std::wstring_view journalPath, TUndoEvents& events, TFileOps& fileOps)
-{
-    TUndoSummary summary;
-    // Held from the read to the last record: no run writes it meanwhile, and no other undo works on it.
-    os::TAppendFile file;
-    std::string bytes;
-    std::error_code ec;
-    TJournal journal;
-    journal.Path = journalPath;
-    if (!file.OpenHeld(journalPath, ec) || !file.ReadAll(kMaxJournalBytes, bytes, ec))
-        return Refuse(events, journalPath, ec);
-    if (!ParseJournal(bytes, journal))
-        return Refuse(events, journalPath, std::make_error_code(std::errc::invalid_argument));
-    if (journal.Complete) {
-        summary.AlreadyUndone = true;
-        events.Log(L"Esecuzione gi\u00E0 annullata.");
-        return summary;
-    }
-    events.JournalTaken(journal);
-    TUndoRecorder recorder(file, journal.Path);
-    int n = 0;
-    bool open = false; // a file stays for the next undo
-    for (std::size_t i = journal.Entries.size(); i-- > 0;) {
-        const TJournalEntry& entry = journal.Entries[i];
-        if (entry.Undo != TUndoMark::Open || entry.Move == TMoveState::Failed)
-            continue;
-        if (events.StopRequested()) {
-            summary.Stopped = true;
-            break;
-        }
-        const std::size_t k = i + 1;
-        const TEntryOutcome outcome = UndoEntry(entry, fileOps);
-        if (outcome.Result == TEntryResult::AlreadyBack) {
-            recorder.Record(L"undone", k);
-            continue;
-        }
-        ++n;
-        const std::wstring prefix = vyx::FileNamePrefix(n, entry.NewPath);
-        if (outcome.Result == TEntryResult::Back) {
-            recorder.Record(L"undone", k);
-            events.Log(prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(entry.OldPath)) + L"\"");
-            ++summary.Undone;
-        } else {
-            if (outcome.Result == TEntryResult::Left) {
-                recorder.Record(L"left", k);
-            } else {
-                open = true;
-            }
-            events.Log(prefix + outcome.Why);
-            ++summary.NotUndone;
-        }
-        events.Yield();
-    }
-    if (!summary.Stopped && !open)
-        recorder.Record(L"complete");
-    events.Log(L"Annullati " + std::to_wstring(summary.Undone) + L" files.");
-    return summary;
-}
-
-TUndoSummary UndoJournal(std::wstring_view journalPath, TUndoEvents& events)
-{
-    TOsFileOps fileOps;
-    return UndoJournal(journalPath, events, fileOps);
-}
-
 TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const TJournalPlace& place, TFileOps& fileOps)
 {
-    if (!journalPath.empty())
-        return UndoJournal(journalPath, events, fileOps);
-    TJournal journal;
-    switch (FindLastJournal(JournalFolderOf(place), journal)) {
-    case TLastJournal::None:
+    TUndoSummary summary;
+    const std::wstring folder = journalPath.empty() ? JournalFolderOf(place) : vyx::FolderPart(journalPath);
+    std::vector<TJournalListing> journals;
+    if (!folder.empty() && os::DirExists(folder))
+        journals = ListJournals(folder);
+    // One undo at a time: a second one would meet the first's files half moved.
+    os::TAppendFile undoLock;
+    std::error_code ec;
+    if (!journals.empty() && !undoLock.OpenHeld(vyx::IncludeTrailingDelimiter(folder) + L"undo.lock", ec, true)) {
+        if (ec == std::errc::device_or_resource_busy) {
+            events.Log(kUndoInProgress);
+            return TUndoSummary{.Busy = true};
+        }
+        vyx::DebugTrace(L"undo lock in " + folder + L" cannot be taken: " + os::ErrorText(ec));
+    }
+    TUndo undo(events, fileOps, folder);
+    if (!journalPath.empty()) {
+        if (!undo.Take(journalPath, summary))
+            return summary;
+        if (undo.Last().Journal.Complete) {
+            events.Log(L"Esecuzione gi\u00E0 annullata.");
+            return TUndoSummary{.AlreadyUndone = true};
+        }
+        if (!events.Confirm(undo.Last().Journal))
+            return TUndoSummary{.Refused = true};
+        undo.Run(summary);
+        events.Log(L"Annullati " + std::to_wstring(summary.Undone) + L" files.");
+        return summary;
+    }
+    for (const TJournalListing& listed : journals) {
+        if (listed.Error)
+            undo.Unusable(listed.Path, listed.Error);
+    }
+    bool first = true;
+    for (auto it = journals.rbegin(); it != journals.rend() && !it->Error; ++it) {
+        if (undo.Holds(it->Path))
+            continue;
+        if (!undo.Take(it->Path, summary))
+            return summary;
+        if (undo.Last().Journal.Complete) {
+            undo.Release();
+            continue;
+        }
+        if (first && !events.Confirm(undo.Last().Journal))
+            return TUndoSummary{.Refused = true};
+        if (!first)
+            events.Log(L"Si annulla anche l'esecuzione precedente, del " + undo.Last().Journal.Header.Started +
+                       L" (\"" + undo.Last().Journal.Header.Input + L"\").");
+        first = false;
+        undo.Run(summary);
+        // A run tried before whose files are all stuck again does not hold back the runs before it.
+        if (summary.Stopped || !undo.Last().TriedBefore || undo.Moved() || summary.NotUndone == 0)
+            break;
+    }
+    if (first) {
         events.Log(L"Nessuna esecuzione da annullare.");
         return TUndoSummary{.NoJournal = true};
-    case TLastJournal::Running:
-        events.Log(kRunInProgress);
-        return TUndoSummary{.Running = true};
-    case TLastJournal::Found:
-        break;
     }
-    return UndoJournal(journal.Path, events, fileOps);
+    events.Log(L"Annullati " + std::to_wstring(summary.Undone) + L" files.");
+    return summary;
 }
 
 TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const TJournalPlace& place)

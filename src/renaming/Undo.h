@@ -21,15 +21,18 @@ public:
     virtual void Log(std::wstring_view line) = 0;
     // A point between files where the front end may repaint and take input.
     virtual void Yield() = 0;
-    // The run about to be taken back, read while undo holds its journal and before any file moves.
-    virtual void JournalTaken(const TJournal& /*journal*/) {}
+    // A run about to be taken back, read while undo holds its journal and before any file moves; false
+    // leaves it untouched (asked of the last run only: the runs its files are entangled with follow it).
+    virtual bool Confirm(const TJournal& /*journal*/) { return true; }
 };
 
 struct TUndoSummary
 {
-    bool NoJournal = false;     // nothing to undo, or the journal could not be read
-    bool AlreadyUndone = false; // the journal was undone before: nothing was touched
-    bool Running = false;       // the journal's run is still going: nothing was touched
+    bool NoJournal = false;     // nothing to undo
+    bool AlreadyUndone = false; // the journal named was undone before: nothing was touched
+    bool Running = false;       // the run to take back is still going: nothing was touched
+    bool Busy = false;          // another undo is going: nothing was touched
+    bool Refused = false;       // not confirmed, or the journal named cannot be read
     bool Stopped = false;       // a stop ended it between files; the rest stays for the next undo
     int Undone = 0;
     int NotUndone = 0;
@@ -38,20 +41,20 @@ struct TUndoSummary
 // The confirmation text that names a run: its time, input and number of files still to take back.
 std::wstring DescribeJournal(const TJournal& journal);
 
-// Takes back the moves of the journal at the path, newest first, holding the journal meanwhile: each file
-// goes back to its old name with a move that never replaces, only while the same file (its identity) with the
-// journal's size and modification time is there; otherwise a line says why and the file stays. Each file
-// back, and each that can never come back (gone, changed, replaced), is recorded in the journal; the journal
-// is complete once no file is left to try, so files left for another reason (a taken name, a locked file) and
-// the files after a stop are tried again by the next undo. A journal held by its run is not touched.
-TUndoSummary UndoJournal(std::wstring_view journalPath, TUndoEvents& events, TFileOps& fileOps);
-TUndoSummary UndoJournal(std::wstring_view journalPath, TUndoEvents& events);
-// Undoes the journal at the path; an empty path means the newest journal of the place not yet undone.
+// Takes back a run: the journal at the path, or with an empty path the last run of the place's folder not yet
+// undone. Journals of the folder that cannot be read are named first, with the reason. Each file goes back to
+// its old name, newest move first, with a move that never replaces, only while the same file (its whole
+// identity, size and time) is at its new name and only within the folder it was renamed in; otherwise a line
+// says why. A file that cannot go back yet because a file of another run of the folder holds its old name, or
+// that another run moved on, takes that run back with it (said in a line), so that repeated undos bring every
+// file back after overlapping runs. A run whose remaining files are stuck for other reasons does not hold back
+// the runs before it: an undo that can move none of them goes on to the run before. Files that can never come
+// back are recorded as such; the rest are tried again by the next undo. One undo at a time per folder.
 TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const TJournalPlace& place = {});
 TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const TJournalPlace& place, TFileOps& fileOps);
 
-// The line that refuses to undo a run still going.
 inline constexpr std::wstring_view kRunInProgress = L"Un'esecuzione \u00E8 in corso; riprovare al termine.";
+inline constexpr std::wstring_view kUndoInProgress = L"Un annullamento \u00E8 in corso; riprovare al termine.";
 
 } // namespace rivanome
 

@@ -156,8 +156,7 @@ TEST_F(OsFiles, AppendFileAppearsWithItsFirstRecordIsHeldWhileOpenAndKeepsEveryR
     EXPECT_EQ(ec, std::errc::file_exists);
     EXPECT_EQ(ListNames(L""), L"journal.txt");
 
-    // Small records (a few hundred kilobytes of them), one larger than a megabyte, and small ones again: the
-    // records go on across whatever room the writer takes ahead, and however it maps it.
+    // Small records, one larger than a megabyte, and small ones again.
     std::string expected = "head\n";
     for (int i = 0; i < 600; ++i) {
         const std::string record =
@@ -166,10 +165,10 @@ TEST_F(OsFiles, AppendFileAppearsWithItsFirstRecordIsHeldWhileOpenAndKeepsEveryR
         ASSERT_TRUE(file.Append(record, ec)) << ec.message();
         expected += record;
     }
-    std::string read;
-    ASSERT_TRUE(file.ReadAll(4 << 20, read, ec)) << ec.message();
-    EXPECT_EQ(read, expected);
+    // Each record is in the file as soon as it is appended.
+    EXPECT_EQ(ReadBytes(path), expected);
     // Held: a second writer and a plain reader are refused at once, not kept waiting.
+    std::string read;
     EXPECT_FALSE(other.OpenHeld(path, ec));
     EXPECT_EQ(ec, std::errc::device_or_resource_busy);
     EXPECT_FALSE(ReadWholeFile(path, 4 << 20, read, ec));
@@ -179,12 +178,14 @@ TEST_F(OsFiles, AppendFileAppearsWithItsFirstRecordIsHeldWhileOpenAndKeepsEveryR
 
     ASSERT_TRUE(other.OpenHeld(path, ec)) << ec.message();
     ASSERT_TRUE(other.Append("end\n", ec)) << ec.message();
-    EXPECT_FALSE(other.ReadAll(expected.size(), read, ec));
-    EXPECT_EQ(ec, std::errc::file_too_large);
     other.Close();
     EXPECT_EQ(ReadBytes(path), expected + "end\n");
     EXPECT_FALSE(other.OpenHeld(PathOf(L"missing.txt"), ec));
     EXPECT_FALSE(other.Append("x", ec));
+    // A lock file: made when missing, and held by one holder at a time.
+    ASSERT_TRUE(other.OpenHeld(PathOf(L"lock"), ec, true)) << ec.message();
+    EXPECT_FALSE(file.OpenHeld(PathOf(L"lock"), ec, true));
+    EXPECT_EQ(ec, std::errc::device_or_resource_busy);
 }
 
 // Handles are small numbers; each close is recorded, so a double close or a leak shows.

@@ -45,17 +45,29 @@ public:
     void RunStarted() override {}
     void Log(std::wstring_view line) override { Lines.emplace_back(line); }
     void InputRejected() override {}
+    void FilesListed(int) override
+    {
+        if (OnListed)
+            OnListed();
+    }
     void FileDone(int, std::wstring_view, TRenameOutcome) override {}
-    void Yield() override {}
+    void Yield() override
+    {
+        if (OnYield)
+            OnYield(++fYields);
+    }
     void RunFinished(const TRunSummary&) override {}
 
     std::wstring Input;
     bool Sub = false;
     int CustomerFrom = 1 << 30;
     std::vector<std::wstring> Lines;
+    std::function<void()> OnListed;
+    std::function<void(int n)> OnYield; // before the n-th file read is renamed
 
 private:
     int fSupplierAsked = 0;
+    int fYields = 0;
 };
 
 class TUndoLog final : public TUndoEvents
@@ -68,6 +80,14 @@ public:
     int StopAfter = -1;
     std::vector<std::wstring> Lines;
 };
+
+std::vector<std::wstring> JournalPaths(const std::wstring& folder)
+{
+    std::vector<std::wstring> paths;
+    for (const TJournalListing& journal : ListJournals(folder))
+        paths.push_back(journal.Path);
+    return paths;
+}
 
 // Every file under the folder with its bytes, by path relative to it.
 std::map<std::wstring, std::string> Snapshot(const std::wstring& dir)
@@ -219,11 +239,11 @@ TEST_F(JournalTest, RunJournalsEveryRenameWithItsStamp)
     Put(L"c.xml", Xml("2"));
     (void)Run(false, Files(L"*.*"));
 
-    const std::vector<std::wstring> journals = ListJournals(JournalFolder());
+    const std::vector<std::wstring> journals = JournalPaths(JournalFolder());
     ASSERT_EQ(journals.size(), 1u);
     const std::string text = test::ReadBytes(journals[0]);
     EXPECT_TRUE(text.starts_with("Rivanome\t")) << text;
-    EXPECT_NE(text.find("\t" + test::Utf8(Files(L"*.*")) + "\t\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t" + test::Utf8(Files(L"*.*")) + "\t\t1\n"), std::string::npos) << text;
 
     TJournal journal;
     std::error_code ec;
@@ -238,97 +258,23 @@ TEST_F(JournalTest, RunJournalsEveryRenameWithItsStamp)
     ASSERT_TRUE(os::GetFileStamp(Files(Renamed(L"2")), stamp));
     EXPECT_EQ(journal.Entries[1].Stamp, stamp);
     EXPECT_EQ(journal.Entries[1].Stamp.Identity, stamp.Identity);
+    EXPECT_EQ(journal.Entries[1].Stamp.Identity.Birth, stamp.Identity.Birth);
     EXPECT_TRUE(stamp.Identity.Known());
+    EXPECT_GT(journal.Entries[1].Time, journal.Entries[0].Time);
     EXPECT_EQ(journal.Entries[1].Stamp.Size, Xml("2").size());
     EXPECT_EQ(journal.Entries[0].Move, TMoveState::Moved);
     EXPECT_EQ(journal.Entries[1].Move, TMoveState::Moved);
     EXPECT_FALSE(journal.Complete);
 
-    // A run that renames nothing leaves no journal.
+    // A run that renames nothing leaves no journal; the next that does comes after this one.
     (void)Run(false, Files(L"*.*"));
     EXPECT_EQ(ListJournals(JournalFolder()).size(), 1u);
-}
-
-TEST_F(JournalTest, HeaderHasTheOptionsOfTheFirstMove)
-{
-    Put(L"a.txt", "nessuna fattura");
-    Put(L"b.xml", Xml("1"));
-    Put(L"c.xml", Xml("2"));
-    TLogEvents events;
-    events.Input = Files();
-    events.CustomerFrom = 2; // the journal was begun for the supplier's names
-    EXPECT_EQ(RenameRun(events, fPlace).Renamed, 2);
-    const std::vector<std::wstring> journals = ListJournals(JournalFolder());
-    ASSERT_EQ(journals.size(), 1u);
-    TJournal journal;
-    std::error_code ec;
-    ASSERT_TRUE(ReadJournal(journals[0], journal, ec)) << ec.message();
-    EXPECT_EQ(journal.Header.Options, L"--customer");
-    EXPECT_EQ(journal.Entries.size(), 2u);
-}
-
-TEST_F(JournalTest, RecordsSyncedBesideTheRunAreTakenBackWhole)
-{
-    fPlace.SyncEveryBytes = 1; // a sync on the journal's thread after every record, beside the next
-    MakeCollisionFolder();
-    Put(L"d.xml", Xml("12"));
-    const auto before = Snapshot(Files());
-    (void)Run(false, Files());
-    TUndoLog undo;
-    const TUndoSummary summary = Undo(undo);
-    EXPECT_EQ(summary.Undone, 4);
-    EXPECT_EQ(summary.NotUndone, 0);
-    EXPECT_EQ(Snapshot(Files()), before);
-}
-
-TEST_F(JournalTest, MoveAfterTheEndIsJournalledAndTheJournalIsCutToItsRecords)
-{
-    Put(L"a.xml", Xml("1"));
-    Put(L"b.xml", Xml("2"));
-    const auto before = Snapshot(Files());
-    {
-        TOsFileOps os;
-        TJournalFileOps journal(os, fPlace);
-        journal.Begin(Files(), L"");
-        const auto move = [&](std::wstring_view from, std::wstring_view to) {
-            std::unique_ptr<TOpenFile> file;
-            ASSERT_TRUE(journal.ProbeForWrite(Files(from), file));
-            std::error_code ec;
-            if (!file)
-                file = journal.OpenForRead(Files(from), ec);
-            ASSERT_TRUE(file) << ec.message();
-            EXPECT_TRUE(journal.MoveNoReplace(*file, Files(from), Files(to), ec)) << ec.message();
-        };
-        move(L"a.xml", L"x.xml");
-        journal.MovesDone(); // its sync beside, then one more move: the journal is the run's again
-        move(L"b.xml", L"y.xml");
-        journal.MovesDone();
-    }
-    const std::vector<std::wstring> journals = ListJournals(JournalFolder());
-    ASSERT_EQ(journals.size(), 1u);
-    EXPECT_EQ(test::ReadBytes(journals[0]).find('\0'), std::string::npos);
-    TJournal journal;
-    std::error_code ec;
-    ASSERT_TRUE(ReadJournal(journals[0], journal, ec)) << ec.message();
-    ASSERT_EQ(journal.Entries.size(), 2u);
-    EXPECT_EQ(journal.Entries[0].Move, TMoveState::Moved);
-    EXPECT_EQ(journal.Entries[1].Move, TMoveState::Moved);
-    TUndoLog undo;
-    EXPECT_EQ(Undo(undo).Undone, 2);
-    EXPECT_EQ(Snapshot(Files()), before);
-}
-
-TEST_F(JournalTest, JournalThatCannotBeWrittenIsTracedOnceAndTheRunGoesOn)
-{
-    WriteFile(L"state/rivanome", "a file where the folder should be");
-    Put(L"a.xml", Xml("1"));
-    Put(L"b.xml", Xml("2"));
-    fTrace.Lines.clear();
-    EXPECT_EQ(Run(false, Files()).back(), L"Modificati 2 files.");
-    int journalTraces = 0;
-    for (const auto& line : fTrace.Lines)
-        journalTraces += line.starts_with(L"journal ") ? 1 : 0;
-    EXPECT_EQ(journalTraces, 1);
+    Put(L"d.xml", Xml("3"));
+    (void)Run(false, Files(L"*.*"));
+    const std::vector<TJournalListing> listed = ListJournals(JournalFolder());
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].Header.Order, 1u);
+    EXPECT_EQ(listed[1].Header.Order, 2u);
 }
 
 TEST_F(JournalTest, FolderKeepsTheLastJournals)
@@ -342,10 +288,10 @@ TEST_F(JournalTest, FolderKeepsTheLastJournals)
     }
     Put(L"a.xml", Xml("1"));
     (void)Run(false, Files());
-    const std::vector<std::wstring> journals = ListJournals(JournalFolder());
+    const std::vector<std::wstring> journals = JournalPaths(JournalFolder());
     ASSERT_EQ(journals.size(), kJournalsKept);
     EXPECT_EQ(vyx::NamePart(journals.front()), L"20000100-000001-000.txt");
-    EXPECT_TRUE(journals.back() > journals[journals.size() - 2]);
+    EXPECT_TRUE(vyx::NamePart(journals.back()).starts_with(L"2026")) << "the run's own, the newest";
     EXPECT_TRUE(std::filesystem::exists(test::FsPath(JournalFolder() + L"/appunti.txt")));
 }
 
@@ -398,7 +344,7 @@ TEST_F(JournalTest, UndoRestoresNamesAndContentsAndIsNotRepeated)
     EXPECT_TRUE(Undo(again).NoJournal);
     EXPECT_EQ(again.Lines, std::vector<std::wstring>{L"Nessuna esecuzione da annullare."});
     TUndoLog named;
-    EXPECT_TRUE(Undo(named, ListJournals(JournalFolder()).front()).AlreadyUndone);
+    EXPECT_TRUE(Undo(named, JournalPaths(JournalFolder()).front()).AlreadyUndone);
     EXPECT_EQ(Snapshot(Files()), before);
 }
 
@@ -422,9 +368,10 @@ TEST_F(JournalTest, UndoLeavesFilesItCannotVouchForAndRetriesThoseThatMayComeBac
 
     TUndoLog undo;
     const TUndoSummary summary = Undo(undo);
+    // The files back first, then those that are not, newest first.
     EXPECT_EQ(undo.Lines, (std::vector<std::wstring>{
-                              L"1) \"" + Renamed(L"5") + L"\" Non annullato: il file \u00E8 stato sostituito.",
-                              L"2) \"" + Renamed(L"4") + L"\"  ->  \"d.xml\"",
+                              L"1) \"" + Renamed(L"4") + L"\"  ->  \"d.xml\"",
+                              L"2) \"" + Renamed(L"5") + L"\" Non annullato: il file \u00E8 stato sostituito.",
                               L"3) \"" + Renamed(L"3") + L"\" Non annullato: file non trovato.",
                               L"4) \"" + Renamed(L"2") + L"\" Non annullato: il nome originale \u00E8 occupato.",
                               L"5) \"" + Renamed(L"1") + L"\" Non annullato: il file \u00E8 stato modificato.",
@@ -468,20 +415,21 @@ TEST_F(JournalTest, StoppedUndoResumesWithTheRest)
     EXPECT_EQ(Snapshot(Files()), before);
 }
 
-TEST_F(JournalTest, LinesCutByAKilledWriterAreLeftOut)
+TEST_F(JournalTest, OnlyWholeLinesCount)
 {
-    // A writer killed while it stored a line leaves that line without its end, then the NULs of space it had
-    // reserved; undo's marks may follow.
-    const std::string text = std::string("Rivanome\t2026-12-17 08:00:00\tin\t\n/a\t/b\t5\t7\n/c\t/d\t5\t1") +
-                             std::string(300, '\0') + "\tundone\t1\n";
-    const std::wstring path = WriteFile(L"j.txt", text);
+    // A line cut short (a full disk, a kill) says nothing, wherever it stands; undo's marks may follow it.
+    const std::string text = std::string("Rivanome\t2026-12-17 08:00:00\tin\t\t3\n/a\t/b\t5\t7\t1\t2\t3\t4\n/c\t/d\t5\t1") +
+                             "\n\tundone\t1\n/e\t/f\t5\t7\t1\t2\t3\t4";
     TJournal journal;
-    std::error_code ec;
-    ASSERT_TRUE(ReadJournal(path, journal, ec)) << ec.message();
+    ASSERT_TRUE(ParseJournal(text, journal));
+    EXPECT_EQ(journal.Header.Order, 3u);
     ASSERT_EQ(journal.Entries.size(), 1u);
     EXPECT_EQ(journal.Entries[0].NewPath, L"/b");
     EXPECT_EQ(journal.Entries[0].Stamp, (os::TFileStamp{5, 7, {}}));
+    EXPECT_EQ(journal.Entries[0].Stamp.Identity, (os::TFileIdentity{1, 2, 3}));
+    EXPECT_EQ(journal.Entries[0].Time, 4);
     EXPECT_EQ(journal.Entries[0].Undo, TUndoMark::Undone);
+    EXPECT_FALSE(journal.EndsInLine);
 }
 
 // The OS operations with a hook around each move: the k-th move (1-based), its names, and whether it is done.
@@ -588,13 +536,8 @@ TEST_F(JournalTest, RunKilledAtAnyPointIsTakenBackWholeAndBeforeAnyOlderRun)
         TUndoLog undo;
         const TUndoSummary summary = Undo(undo);
         EXPECT_EQ(summary.NotUndone, 0) << os::WideToUtf8(undo.Lines.front());
-        auto after = Snapshot(Files());
-        // A reservation is an empty file no program of ours vouches for: it stays, and nothing else does.
-        if (c.kill == TKill::AfterReserving) {
-            for (auto it = after.begin(); it != after.end();)
-                it = it->second.empty() && !before.contains(it->first) ? after.erase(it) : std::next(it);
-        }
-        EXPECT_EQ(after, before);
+        // The killed move's reservation, an empty file made after its record, goes too.
+        EXPECT_EQ(Snapshot(Files()), before);
         EXPECT_EQ(ListNames(L"older"), olderNames) << "the older run is not taken back in its place";
         TUndoLog older;
         EXPECT_EQ(Undo(older).Undone, 1);
@@ -604,36 +547,60 @@ TEST_F(JournalTest, RunKilledAtAnyPointIsTakenBackWholeAndBeforeAnyOlderRun)
 }
 #endif
 
-TEST_F(JournalTest, UndoDuringARunIsRefusedAndTakesNothingElse)
+TEST_F(JournalTest, UndoDuringARunOrAnotherUndoIsRefusedAndTakesNothingElse)
 {
-    WriteFile(L"older/x.xml", Xml("9"));
-    (void)Run(false, PathOf(L"older"));
-    const std::wstring olderNames = ListNames(L"older");
-    Put(L"a.xml", Xml("1"));
-    Put(L"b.xml", Xml("2"));
-    Put(L"c.xml", Xml("3"));
-    const auto before = Snapshot(Files());
-
-    THookedFileOps ops;
-    std::vector<std::wstring> during;
-    TUndoSummary refused;
-    ops.BeforeMove = [&](int k, std::wstring_view, std::wstring_view) {
-        if (k != 2)
-            return;
-        TUndoLog undo;
-        refused = Undo(undo);
-        during = undo.Lines;
+    enum class TWhen
+    {
+        AfterListing, // the run has made its journal and moved nothing yet
+        BeforeSecondMove,
+        DuringAnotherUndo,
     };
-    TLogEvents events;
-    events.Input = Files();
-    EXPECT_EQ(RenameRun(events, ops, fPlace).Renamed, 3);
-    EXPECT_TRUE(refused.Running);
-    EXPECT_EQ(during, std::vector<std::wstring>{std::wstring(kRunInProgress)});
-    EXPECT_EQ(ListNames(L"older"), olderNames);
+    for (const TWhen when : {TWhen::AfterListing, TWhen::BeforeSecondMove, TWhen::DuringAnotherUndo}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        WriteFile(L"older/x.xml", Xml("9"));
+        (void)Run(false, PathOf(L"older"));
+        const std::wstring olderNames = ListNames(L"older");
+        Put(L"a.xml", Xml("1"));
+        Put(L"b.xml", Xml("2"));
+        Put(L"c.xml", Xml("3"));
+        const auto before = Snapshot(Files());
 
-    TUndoLog undo;
-    EXPECT_EQ(Undo(undo).Undone, 3);
-    EXPECT_EQ(Snapshot(Files()), before);
+        std::vector<std::wstring> during;
+        TUndoSummary refused;
+        const auto undoNow = [&] {
+            TUndoLog undo;
+            refused = Undo(undo);
+            during = undo.Lines;
+        };
+        THookedFileOps ops;
+        TLogEvents events;
+        events.Input = Files();
+        if (when == TWhen::AfterListing)
+            events.OnListed = undoNow;
+        ops.BeforeMove = [&](int k, std::wstring_view, std::wstring_view) {
+            if (k == 2 && when == TWhen::BeforeSecondMove)
+                undoNow();
+        };
+        EXPECT_EQ(RenameRun(events, ops, fPlace).Renamed, 3);
+        if (when == TWhen::DuringAnotherUndo) {
+            os::TAppendFile otherUndo;
+            std::error_code ec;
+            ASSERT_TRUE(otherUndo.OpenHeld(JournalFolder() + L"/undo.lock", ec, true)) << ec.message();
+            undoNow();
+            EXPECT_TRUE(refused.Busy);
+            EXPECT_EQ(during, std::vector<std::wstring>{std::wstring(kUndoInProgress)});
+        } else {
+            EXPECT_TRUE(refused.Running);
+            EXPECT_EQ(during, std::vector<std::wstring>{std::wstring(kRunInProgress)});
+        }
+        EXPECT_EQ(ListNames(L"older"), olderNames);
+
+        TUndoLog undo;
+        EXPECT_EQ(Undo(undo).Undone, 3);
+        EXPECT_EQ(Snapshot(Files()), before);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(JournalTest, UndoTakesTheLatestRunFirstWhateverTheClockSays)
@@ -650,7 +617,7 @@ TEST_F(JournalTest, UndoTakesTheLatestRunFirstWhateverTheClockSays)
         {"same millisecond", {kNoon, 60}, {kNoon, 60}, false},
         {"second run in a zone whose local time is earlier", {kNoon, 60}, {kNoon + 600000, -300}, false},
         {"clock set back between the runs", {kNoon, 0}, {kNoon - 3600000, 0}, false},
-        {"older version's journal, its local time later", {kNoon, 0}, {kNoon, 0}, true},
+        {"journal of the version before, named past every other", {kNoon, 0}, {kNoon, 0}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -664,12 +631,14 @@ TEST_F(JournalTest, UndoTakesTheLatestRunFirstWhateverTheClockSays)
             (void)RenameRun(events, {PathOf(L"scratch"), [&c] { return c.first; }});
             os::TFileStamp stamp;
             ASSERT_TRUE(os::GetFileStamp(PathOf(L"one/" + Renamed(L"1")), stamp));
-            // Older versions: a local-time name, four fields written after the move.
+            // The version before: a name far past the others, no run number, six fields of a move.
             MakeDir(L"state/rivanome");
-            WriteFile(L"state/rivanome/20991231-235959-999.txt",
+            WriteFile(L"state/rivanome/99991231T235959999Z-0.txt",
                       "Rivanome\t2099-12-31 23:59:59\t" + test::Utf8(PathOf(L"one")) + "\t\n" +
                           test::Utf8(PathOf(L"one/a.xml")) + "\t" + test::Utf8(PathOf(L"one/" + Renamed(L"1"))) + "\t" +
-                          std::to_string(stamp.Size) + "\t" + std::to_string(stamp.ModTime) + "\n");
+                          std::to_string(stamp.Size) + "\t" + std::to_string(stamp.ModTime) + "\t" +
+                          std::to_string(stamp.Identity.Volume) + "\t" + std::to_string(stamp.Identity.FileId) +
+                          "\n\tmoved\t1\n");
         } else {
             (void)RenameRun(events, {JournalFolder(), [&c] { return c.first; }});
         }
@@ -732,6 +701,161 @@ TEST_F(JournalTest, FileLeftBecauseItWasLockedIsTakenBackByTheNextUndo)
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(JournalTest, OverlappingRunsThatMovedEachOthersFilesAreAllTakenBack)
+{
+    // Run A (the supplier's names) renames a.xml to T; run B (the customer's) renames T on to C while A goes on;
+    // A then renames b.xml, an invoice with the same values, to the name T that B freed.
+    Put(L"a.xml", Xml("1"));
+    Put(L"b.xml", Xml("1"));
+    const auto before = Snapshot(Files());
+    TLogEvents a;
+    a.Input = Files();
+    a.OnYield = [this](int n) {
+        if (n != 2)
+            return;
+        TLogEvents b;
+        b.Input = Files(Renamed(L"1"));
+        b.CustomerFrom = 0;
+        EXPECT_EQ(RenameRun(b, fPlace).Renamed, 1);
+    };
+    THookedFileOps ops;
+    EXPECT_EQ(RenameRun(a, ops, fPlace).Renamed, 2);
+    ASSERT_EQ(ListNames(L"files"), Renamed(L"1") + L"|" + test::NumberedInvoiceName(L"1", L"09876543210 BETA"));
+
+    // The last run, B, cannot put its file back while A's holds the name: A is taken back with it.
+    TUndoLog undo;
+    const TUndoSummary summary = Undo(undo);
+    EXPECT_EQ(summary.Undone, 3) << os::WideToUtf8(undo.Lines.front());
+    EXPECT_EQ(summary.NotUndone, 0);
+    EXPECT_EQ(Snapshot(Files()), before);
+    TUndoLog done;
+    EXPECT_TRUE(Undo(done).NoJournal);
+}
+
+TEST_F(JournalTest, RunWhoseFilesAreStuckDoesNotHoldBackTheRunBefore)
+{
+    WriteFile(L"older/x.xml", Xml("9"));
+    const auto beforeOlder = Snapshot(PathOf(L"older/"));
+    (void)Run(false, PathOf(L"older"));
+    Put(L"a.xml", Xml("1"));
+    (void)Run(false, Files());
+    Put(L"a.xml", "another file took the old name");
+
+    TUndoLog first; // tries the last run, which cannot move
+    EXPECT_EQ(Undo(first).NotUndone, 1);
+    EXPECT_NE(Snapshot(PathOf(L"older/")), beforeOlder);
+    TUndoLog second; // tries it again, and then goes on to the run before
+    const TUndoSummary summary = Undo(second);
+    EXPECT_EQ(summary.Undone, 1);
+    EXPECT_EQ(Snapshot(PathOf(L"older/")), beforeOlder);
+    EXPECT_TRUE(std::any_of(second.Lines.begin(), second.Lines.end(), [](const std::wstring& line) {
+        return line.starts_with(L"Si annulla anche l'esecuzione precedente");
+    }));
+}
+
+TEST_F(JournalTest, KilledUndosReservationOfTheOldNameIsRemovedAndTheFileComesBack)
+{
+    Put(L"a.xml", Xml("1"));
+    const auto before = Snapshot(Files());
+    (void)Run(false, Files());
+    // Killed between reserving the old name (an empty file, by the fallback move) and renaming over it.
+    const std::wstring journal = JournalPaths(JournalFolder()).back();
+    std::ofstream(test::FsPath(journal), std::ios::app) << "\tundoing\t1\n";
+    Put(L"a.xml", "");
+
+    TUndoLog undo;
+    EXPECT_EQ(Undo(undo).Undone, 1) << os::WideToUtf8(undo.Lines.front());
+    EXPECT_EQ(Snapshot(Files()), before);
+}
+
+TEST_F(JournalTest, UndoMovesOnlyTheFileOfTheRecordAndOnlyWithinItsFolder)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<std::string(std::string line)> edit; // of the move's line, without its line break
+        std::wstring why;
+    };
+    const auto field = [](const std::string& line, std::size_t index, const std::string& value) {
+        std::vector<std::string> fields;
+        for (std::size_t start = 0;;) {
+            const std::size_t tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+            if (tab == std::string::npos)
+                break;
+            start = tab + 1;
+        }
+        fields[index] = value;
+        std::string joined = fields[0];
+        for (std::size_t i = 1; i < fields.size(); ++i)
+            joined += "\t" + fields[i];
+        return joined;
+    };
+    const std::wstring invalid = L"Non annullato: la riga del registro non \u00E8 valida.";
+    const std::vector<Case> cases = {
+        // A new file that took the inode number of the renamed one, with its size and time: its birth differs.
+        {"another file's birth", [&](const std::string& l) { return field(l, 6, "12345"); },
+         L"Non annullato: il file \u00E8 stato sostituito."},
+        {"no identity", [&](const std::string& l) { return field(field(l, 4, "0"), 5, "0"); }, invalid},
+        {"old name through ..",
+         [&](const std::string& l) { return field(l, 0, test::Utf8(Files(L"../elsewhere.xml"))); }, invalid},
+        {"old name in another folder",
+         [&](const std::string& l) { return field(l, 0, test::Utf8(PathOf(L"other/a.xml"))); }, invalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(L"a.xml", Xml("1"));
+        MakeDir(L"other");
+        (void)Run(false, Files());
+        const std::wstring journal = JournalPaths(JournalFolder()).back();
+        std::string text = test::ReadBytes(journal);
+        const std::size_t start = text.find('\n') + 1;
+        const std::size_t end = text.find('\n', start);
+        text = text.substr(0, start) + c.edit(text.substr(start, end - start)) + text.substr(end);
+        std::ofstream(test::FsPath(journal), std::ios::binary | std::ios::trunc) << text;
+        const std::wstring after = ListNames(L"files") + L"/" + ListNames(L"other") + L"/" + ListNames();
+
+        TUndoLog undo;
+        EXPECT_EQ(Undo(undo).NotUndone, 1);
+        EXPECT_EQ(undo.Lines.front(), L"1) \"" + Renamed(L"1") + L"\" " + c.why);
+        EXPECT_EQ(ListNames(L"files") + L"/" + ListNames(L"other") + L"/" + ListNames(), after) << "nothing moved";
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(JournalTest, EveryJournalIsTakenOrNamedWhateverItsSizeOrName)
+{
+    // An older run, then a journal of the last run made larger than any limit by lines undo skips.
+    WriteFile(L"older/x.xml", Xml("9"));
+    const auto beforeOlder = Snapshot(PathOf(L"older/"));
+    (void)Run(false, PathOf(L"older"));
+    Put(L"a.xml", Xml("1"));
+    const auto before = Snapshot(Files());
+    (void)Run(false, Files());
+    const std::wstring journal = JournalPaths(JournalFolder()).back();
+    {
+        std::ofstream out(test::FsPath(journal), std::ios::binary | std::ios::app);
+        const std::string damage = "\tnota\t" + std::string(60000, 'x') + "\n";
+        for (int i = 0; i < 1200; ++i)
+            out << damage;
+    }
+    ASSERT_GT(std::filesystem::file_size(test::FsPath(journal)), std::uintmax_t{64} << 20);
+    // A journal that cannot be read, and a hand-made one named past every other: named, never taken.
+    WriteFile(L"state/rivanome/20261231T000000000Z-0.txt", "non un registro");
+    WriteFile(L"state/rivanome/99999999T999999999Z-9.txt", "Rivanome\t\t\t\n");
+
+    TUndoLog undo;
+    EXPECT_EQ(Undo(undo).Undone, 1);
+    EXPECT_EQ(undo.Lines.front(),
+              L"Il registro \"20261231T000000000Z-0.txt\" non si pu\u00F2 usare: non \u00E8 un registro di Rivanome.");
+    EXPECT_EQ(Snapshot(Files()), before);
+    EXPECT_NE(Snapshot(PathOf(L"older/")), beforeOlder) << "the last run first, the older one after";
+    TUndoLog next;
+    EXPECT_EQ(Undo(next).Undone, 1);
+    EXPECT_EQ(Snapshot(PathOf(L"older/")), beforeOlder);
 }
 
 } // namespace
