@@ -111,8 +111,7 @@ bool TAppendFile::Create(std::wstring_view path, std::string_view firstRecord, s
     Close();
     ec.clear();
     // A file-size limit then fails the write with EFBIG, as a full disk does, instead of killing the process.
-    static const bool kIgnoringFileSizeSignal = ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
-    (void)kIgnoringFileSizeSignal;
+    (void)::signal(SIGXFSZ, SIG_IGN);
     const std::string target = posix::NativePath(path);
     const std::size_t slash = target.rfind('/');
     // Written and held under a hidden name first, then linked under its own: a reader that finds the name

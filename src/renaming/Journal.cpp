@@ -98,8 +98,7 @@ private:
     bool Header(const std::string_view* fields, std::size_t count)
     {
         TJournalHeader& header = fJournal.Header;
-        if ((count != 4 && count != 5) || fields[0] != kMagic ||
-            (count == 5 && !ParseNumber(fields[4], header.Order)))
+        if ((count != 4 && count != 5) || fields[0] != kMagic || (count == 5 && !ParseNumber(fields[4], header.Order)))
             return false;
         header.Started = Field(fields[1]);
         header.Input = Field(fields[2]);
@@ -391,8 +390,9 @@ std::vector<TJournalListing> ListJournals(std::wstring_view folder)
     }
     std::sort(journals.begin(), journals.end(), [](const TJournalListing& a, const TJournalListing& b) {
         const auto key = [](const TJournalListing& j) { return std::make_tuple(!j.Error, j.Header.Order); };
-        return key(a) != key(b) ? key(a) < key(b) : a.Path.size() != b.Path.size() ? a.Path.size() < b.Path.size()
-                                                                                   : a.Path < b.Path;
+        return key(a) != key(b)                 ? key(a) < key(b)
+               : a.Path.size() != b.Path.size() ? a.Path.size() < b.Path.size()
+                                                : a.Path < b.Path;
     });
     return journals;
 }
@@ -424,10 +424,9 @@ bool TJournalFileOps::Open(const std::wstring& input, const std::wstring& option
     std::uint64_t order = 0;
     for (const TJournalListing& journal : ListJournals(folder))
         order = std::max(order, journal.Header.Order);
-    const std::string header =
-        os::WideToUtf8(std::wstring(L"Rivanome\t") + EscapeJournalField(LocalStartText(start)) + L"\t" +
-                       EscapeJournalField(input) + L"\t" + EscapeJournalField(options) + L"\t" +
-                       std::to_wstring(order + 1) + L"\n");
+    const std::string header = os::WideToUtf8(std::wstring(L"Rivanome\t") + EscapeJournalField(LocalStartText(start)) +
+                                              L"\t" + EscapeJournalField(input) + L"\t" + EscapeJournalField(options) +
+                                              L"\t" + std::to_wstring(order + 1) + L"\n");
     const std::wstring base = vyx::IncludeTrailingDelimiter(folder);
     for (std::uint64_t sequence = 0; sequence < 1000; ++sequence) {
         const std::wstring path = base + JournalFileName(start.UtcMilliseconds, sequence);
@@ -493,8 +492,7 @@ std::size_t TJournalFileOps::MaxNameBytes(std::wstring_view folder)
     return fInner.MaxNameBytes(folder);
 }
 
-bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to,
-                                    std::error_code& ec)
+bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
     if (fDisabled)
         return fInner.MoveNoReplace(file, from, to, ec);
@@ -529,14 +527,16 @@ bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std
             fLine += '\n';
             return moved;
         }
-        fFile.Close();
+        // What it holds stays for undo (a journal of no move goes); the last outcome is lost with the record.
+        fLine.clear();
+        std::error_code ignored;
+        (void)Close(ignored);
     } else {
         writeError = std::make_error_code(std::errc::bad_file_descriptor);
     }
     // No move without its record: the run stops here, and what it moved so far can be undone.
-    throw TJournalError(os::WideToUtf8(L"Il registro per annullare non si pu\u00F2 scrivere (" +
-                                       ReasonOf(writeError) + L"): esecuzione interrotta prima di \"" +
-                                       vyx::ShownName(vyx::NamePart(from)) +
+    throw TJournalError(os::WideToUtf8(L"Il registro per annullare non si pu\u00F2 scrivere (" + ReasonOf(writeError) +
+                                       L"): esecuzione interrotta prima di \"" + vyx::ShownName(vyx::NamePart(from)) +
                                        L"\"; i files rinominati finora si possono annullare."));
 }
 

@@ -49,7 +49,7 @@ struct TJournalEntry
 {
     std::wstring OldPath;
     std::wstring NewPath;
-    os::TFileStamp Stamp; // with the file's identity
+    os::TFileStamp Stamp;  // with the file's identity
     std::int64_t Time = 0; // just before the move, in file-time units (os::FileTimeNow); 0 in older journals
     TMoveState Move = TMoveState::Unconfirmed;
     TUndoMark Undo = TUndoMark::Open;
@@ -59,7 +59,7 @@ struct TJournalHeader
 {
     std::wstring Started; // local time, "2026-12-17 06:30:12"
     std::wstring Input;
-    std::wstring Options; // "--customer --subfolders", empty for the defaults
+    std::wstring Options;    // "--customer --subfolders", empty for the defaults
     std::uint64_t Order = 0; // the run's number; 0 in older journals, which come before every numbered one
 };
 
@@ -68,8 +68,8 @@ struct TJournal
     std::wstring Path;
     TJournalHeader Header;
     std::vector<TJournalEntry> Entries;
-    bool Complete = false;   // undo has nothing left to try
-    bool EndsInLine = true;  // the last byte ends a line (an undo appending starts a new one otherwise)
+    bool Complete = false;  // undo has nothing left to try
+    bool EndsInLine = true; // the last byte ends a line (an undo appending starts a new one otherwise)
 };
 
 // The folder the place names: its own, else the user's state folder.
@@ -81,8 +81,7 @@ std::wstring JournalOptions(bool supplier, bool subFolders);
 [[nodiscard]] bool ParseJournal(std::string_view bytes, TJournal& journal);
 // Reads a journal a block at a time; only its header with headerOnly. False with ec set when it cannot be
 // read: invalid_argument when it is no journal.
-[[nodiscard]] bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec,
-                               bool headerOnly = false);
+[[nodiscard]] bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec, bool headerOnly = false);
 
 // A journal of the folder by its header, or why it cannot be read.
 struct TJournalListing

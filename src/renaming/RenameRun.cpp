@@ -188,8 +188,8 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     }
     // Made before the listing: an undo started from now on finds this run going, never an older one to take.
     std::error_code journalError;
-    const bool journalled =
-        journal != nullptr && journal->Open(input, JournalOptions(events.Supplier(), events.SubFolders()), journalError);
+    const bool journalled = journal != nullptr &&
+                            journal->Open(input, JournalOptions(events.Supplier(), events.SubFolders()), journalError);
     const std::vector<std::wstring> files = ListInputFiles(events, path, summary);
     if (files.empty()) {
         summary.InputError = true;
@@ -231,7 +231,8 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     std::error_code closeError;
     if (journal != nullptr && !journal->Close(closeError)) {
         summary.JournalError = true;
-        events.Log(L"Il registro per annullare non si pu\u00F2 salvare: " + vyx::WithFullStop(os::ErrorText(closeError)));
+        events.Log(L"Il registro per annullare non si pu\u00F2 salvare: " +
+                   vyx::WithFullStop(os::ErrorText(closeError)));
     }
     if (summary.Renamed != 0) {
         const std::wstring count = std::to_wstring(summary.Renamed);

@@ -17,9 +17,9 @@ class TFileOps;
 // What a run did, for front ends that report a status (the CLI's exit code).
 struct TRunSummary
 {
-    bool InputError = false; // the input named no file; no file was touched
-    bool Stopped = false;    // StopRequested ended the run before its last file
-    bool Aborted = false;    // an error escaped (a read error of an invoice) and ended the run at once
+    bool InputError = false;   // the input named no file; no file was touched
+    bool Stopped = false;      // StopRequested ended the run before its last file
+    bool Aborted = false;      // an error escaped (a read error of an invoice) and ended the run at once
     bool JournalError = false; // the journal for undo could not be kept: no file moved, or not all could be undone
     bool ListingError = false; // a folder could not be listed, or only in part
     int Renamed = 0;

@@ -149,7 +149,8 @@ private:
         const auto key = [](const TPending& p) {
             return std::make_tuple(p.Run->Journal.Entries[p.K - 1].Time, p.Run->Journal.Header.Order, p.K);
         };
-        std::sort(pending.begin(), pending.end(), [&key](const TPending& a, const TPending& b) { return key(a) > key(b); });
+        std::sort(pending.begin(), pending.end(),
+                  [&key](const TPending& a, const TPending& b) { return key(a) > key(b); });
         for (bool progress = true; progress && !pending.empty();) {
             progress = false;
             for (auto it = pending.begin(); it != pending.end();) {

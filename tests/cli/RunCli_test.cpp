@@ -4,9 +4,12 @@
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "cli/CapturingConsole.h"
 #include "cli/RunCli.h"
+#include "os/Files.h"
 #include "os/Text.h"
 #include "support/Invoices.h"
 
+#include <algorithm>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -133,6 +136,143 @@ TEST_F(RunCliTest, BadUsageExplainsAndShowsTheHelp)
         EXPECT_TRUE(Out().empty());
         EXPECT_TRUE(Err().starts_with(c.message + L"Uso: rivanome-cli")) << os::WideToUtf8(Err());
         EXPECT_FALSE(fConsole.Watching) << "no run, no stop handler";
+    }
+}
+
+// The journal's own file calls, failing as a full disk, a read-only mount or a broken device would.
+class TFaultyJournalFiles final : public TJournalFiles
+{
+public:
+    std::error_code FolderError;
+    std::error_code CreateError;
+    std::error_code AppendError;
+    int AppendErrorAt = 0; // the record it fails, the header not counted
+    std::error_code SyncError;
+
+    bool CreateFolder(std::wstring_view folder, std::error_code& ec) override
+    {
+        ec = FolderError;
+        return !ec && TJournalFiles::CreateFolder(folder, ec);
+    }
+    bool Create(os::TAppendFile& file, std::wstring_view path, std::string_view first, std::error_code& ec) override
+    {
+        ec = CreateError;
+        return !ec && TJournalFiles::Create(file, path, first, ec);
+    }
+    bool Append(os::TAppendFile& file, std::string_view bytes, std::error_code& ec) override
+    {
+        ec = ++fAppends == AppendErrorAt ? AppendError : std::error_code();
+        return !ec && TJournalFiles::Append(file, bytes, ec);
+    }
+    bool Sync(os::TAppendFile& file, std::error_code& ec) override
+    {
+        ec = SyncError;
+        return !ec && TJournalFiles::Sync(file, ec);
+    }
+
+private:
+    int fAppends = 0;
+};
+
+TEST_F(RunCliTest, NoFileMovesWithoutItsRecordAndAJournalThatFailsIsSaid)
+{
+    const auto error = [](std::errc e) { return std::make_error_code(e); };
+    struct Case
+    {
+        const char* what;
+        std::function<void(TFaultyJournalFiles&)> fault;
+        std::vector<std::wstring> options;
+        int status;
+        int renamed;      // of three invoices
+        std::wstring err; // how standard error starts
+    };
+    const std::wstring noJournal = L"rivanome-cli: non \u00E8 possibile salvare il registro per annullare: ";
+    const std::wstring stopped = L"rivanome-cli: Il registro per annullare non si pu\u00F2 scrivere (";
+    const std::vector<Case> cases = {
+        {"folder cannot be made",
+         [&](auto& f) { f.FolderError = error(std::errc::not_a_directory); },
+         {},
+         kExitError,
+         0,
+         noJournal},
+        {"read-only file system",
+         [&](auto& f) { f.CreateError = error(std::errc::read_only_file_system); },
+         {},
+         kExitError,
+         0,
+         noJournal},
+        {"no rights, renamed all the same when asked",
+         [&](auto& f) { f.CreateError = error(std::errc::permission_denied); },
+         {L"--no-undo"},
+         kExitOk,
+         3,
+         L""},
+        {"disk full at the third record",
+         [&](auto& f) {
+             f.AppendError = error(std::errc::no_space_on_device);
+             f.AppendErrorAt = 3;
+         },
+         {},
+         kExitError,
+         2,
+         stopped},
+        {"I/O error at the second record",
+         [&](auto& f) {
+             f.AppendError = error(std::errc::io_error);
+             f.AppendErrorAt = 2;
+         },
+         {},
+         kExitError,
+         1,
+         stopped},
+        {"file too large at the first record",
+         [&](auto& f) {
+             f.AppendError = error(std::errc::file_too_large);
+             f.AppendErrorAt = 1;
+         },
+         {},
+         kExitError,
+         0,
+         stopped},
+        {"records cannot be made durable",
+         [&](auto& f) { f.SyncError = error(std::errc::io_error); },
+         {},
+         kExitError,
+         3,
+         L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFaultyJournalFiles files;
+        c.fault(files);
+        fJournal = {PathOf(L"state"), {}, &files};
+        for (const char* name : {"a.xml", "b.xml", "c.xml"}) {
+            test::TInvoice invoice;
+            invoice.Numero = name;
+            WriteFile(L"in/" + os::Utf8ToWide(name), test::InvoiceXml(invoice));
+        }
+        const std::wstring before = ListNames(L"in");
+        std::vector<std::wstring> arguments = c.options;
+        arguments.push_back(PathOf(L"in"));
+        EXPECT_EQ(Run(arguments), c.status);
+        EXPECT_TRUE(Err().starts_with(c.err)) << os::WideToUtf8(Err());
+        int renamed = 0;
+        for (const std::wstring& line : Out())
+            renamed += line.find(L"  ->  ") != std::wstring::npos ? 1 : 0;
+        EXPECT_EQ(renamed, c.renamed);
+        if (c.what == std::string("records cannot be made durable")) {
+            EXPECT_TRUE(std::any_of(Out().begin(), Out().end(), [](const std::wstring& line) {
+                return line.starts_with(L"Il registro per annullare non si pu\u00F2 salvare: ");
+            }));
+        }
+
+        // Whatever moved with its record is taken back.
+        fJournal.Files = nullptr;
+        EXPECT_EQ(Run({L"--undo"}), c.renamed != 0 && c.options.empty() ? kExitOk : kExitNotAllRenamed)
+            << os::WideToUtf8(Out().front());
+        EXPECT_EQ(ListNames(L"in"), c.options.empty() ? before : ListNames(L"in"));
+        TearDown();
+        SetUp();
     }
 }
 

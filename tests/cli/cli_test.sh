@@ -53,4 +53,43 @@ if [[ -w /dev/full ]]; then
     check "full stdout names back" $'1.xml\n2.xml\n3.xml' "$(ls "$work/full")"
 fi
 
+# No move without its record. A journal folder that cannot be made (a file in its place): nothing is renamed,
+# one line says why, status 3; with --no-undo the run goes on without undo.
+mkdir -p "$work/nojournal" "$work/blocked"
+echo "non una cartella" >"$work/blocked/rivanome"
+invoice "$work/nojournal/a.xml" TD01 2019-08-22 1 01234567890 ACME 09876543210 BETA
+XDG_STATE_HOME=$work/blocked "$cli" "$work/nojournal" >/dev/null 2>"$work/err"; status=$?
+check "no journal status" 3 "$status"
+check "no journal one line" 1 "$(grep -c 'registro per annullare' "$work/err")"
+check "no journal nothing renamed" "a.xml" "$(ls "$work/nojournal")"
+XDG_STATE_HOME=$work/blocked "$cli" --no-undo "$work/nojournal" >/dev/null 2>&1; status=$?
+check "--no-undo status" 0 "$status"
+check "--no-undo renamed" 0 "$(ls "$work/nojournal" | grep -c '^a\.xml$')"
+
+# A journal that reaches the file-size limit: the run stops before the move it could not record, with its
+# line and status 3, never a signal; undo takes back every file it recorded.
+mkdir -p "$work/limit"
+for n in $(seq 1 20); do invoice "$work/limit/$n.xml" TD01 2019-08-22 $n 01234567890 ACME 09876543210 BETA; done
+before=$(ls "$work/limit")
+(ulimit -f 2; "$cli" "$work/limit" >/dev/null 2>"$work/err"); status=$?
+check "file-size limit status" 3 "$status"
+check "file-size limit line" 1 "$(grep -c 'esecuzione interrotta prima di' "$work/err")"
+"$cli" --undo >/dev/null 2>&1
+check "file-size limit undone" "$before" "$(ls "$work/limit")"
+
+# A folder that cannot be listed is said, with the system's reason, and is no success.
+if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
+    shared=$(mktemp -d /tmp/rivanome-cli-XXXXXX)
+    chmod 755 "$shared"
+    mkdir -m 000 "$shared/locked"
+    mkdir -m 777 "$shared/state"
+    out=$(XDG_STATE_HOME=$shared/state setpriv --reuid=65534 --regid=65534 --clear-groups "$cli" "$shared/locked" 2>&1)
+    status=$?
+    check "unlistable folder status" 1 "$status"
+    check "unlistable folder line" 1 "$(grep -c '^La cartella ".*locked/" non si può leggere: ' <<<"$out")"
+    rm -rf "$shared"
+else
+    echo "SKIP unlistable folder: needs root and setpriv to run as another user"
+fi
+
 exit $((failures != 0))

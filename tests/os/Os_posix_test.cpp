@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace rivanome::os
 {
@@ -157,6 +159,62 @@ TEST_F(OsPosix, MovesNeverTakeAnotherFileNorReplaceWhatTookAReservationsPlace)
     EXPECT_EQ(test::ReadBytes(PathOf(L"U.xml")), "Y");
 }
 
+// A move by name is judged by what the names hold afterwards: a share's lost reply is a move done, and a file
+// another program put under the name between the check and the move goes back where it was.
+TEST_F(OsPosix, MoveIsJudgedByTheNamesAfterwards)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const std::string& from, const std::string& to)> meanwhile;
+        bool moved;
+        std::string atFrom; // what the source name holds afterwards ("" for nothing)
+    };
+    const std::vector<Case> cases = {
+        {"the rename done, its reply lost",
+         [](const std::string& from, const std::string& to) { ASSERT_EQ(::rename(from.c_str(), to.c_str()), 0); }, true,
+         ""},
+        {"another file put in its place",
+         [this](const std::string& from, const std::string&) {
+             ASSERT_EQ(::rename(WideToUtf8(WriteFile(L"other.xml", "O")).c_str(), from.c_str()), 0);
+         },
+         false, "O"},
+        {"a link put in its place",
+         [](const std::string& from, const std::string&) {
+             ASSERT_EQ(::unlink(from.c_str()), 0);
+             ASSERT_EQ(::symlink("/etc/hostname", from.c_str()), 0);
+         },
+         false, "link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring from = WriteFile(L"a.xml", "X");
+        const std::wstring to = PathOf(L"T.xml");
+        TReadStream stream;
+        bool readable = false;
+        ASSERT_TRUE(stream.OpenExclusive(from, readable));
+        std::error_code ec;
+        ASSERT_TRUE(stream.NameHoldsFile(from, ec));
+        c.meanwhile(WideToUtf8(from), WideToUtf8(to));
+        EXPECT_EQ(stream.MoveCheckedNoReplace(from, to, ec), c.moved) << ec.message();
+        EXPECT_EQ(ec, c.moved ? std::error_code() : FileSwappedError());
+        struct stat st = {};
+        if (c.atFrom == "link")
+            EXPECT_TRUE(::lstat(WideToUtf8(from).c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+        else
+            EXPECT_EQ(test::ReadBytes(from), c.atFrom);
+        EXPECT_EQ(::lstat(WideToUtf8(to).c_str(), &st) == 0, c.moved) << "nothing else is left under the new name";
+        stream.Close();
+        TearDown();
+        SetUp();
+    }
+    // A link is never taken for the file it points to.
+    ASSERT_EQ(::symlink(WideToUtf8(WriteFile(L"target.xml", "X")).c_str(), WideToUtf8(PathOf(L"link.xml")).c_str()), 0);
+    TReadStream stream;
+    bool readable = false;
+    EXPECT_FALSE(stream.OpenExclusive(PathOf(L"link.xml"), readable));
+}
+
 TEST_F(OsPosix, FailedMoveOverTheReservationRemovesOnlyTheReservation)
 {
     // A move to another file system fails after the target name was reserved.
@@ -188,7 +246,7 @@ TEST_F(OsPosix, AppendFileThatCannotGrowFailsWithAnErrorNotASignal)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
+        ::signal(SIGXFSZ, SIG_DFL); // the writer itself must keep the signal from ending the process
         const struct rlimit limit = {kLimit, kLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         TAppendFile file;

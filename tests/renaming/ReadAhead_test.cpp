@@ -49,6 +49,7 @@ public:
     std::wstring FailReadOf; // a name whose reads fail
     std::function<void(std::wstring_view path)> AfterProbe;
     std::atomic<int> MaxOpen{0};
+    std::atomic<int> HeadReads{0}; // reads from a file's start: one per read of its values
 
     bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override
     {
@@ -95,6 +96,8 @@ private:
                 ec = std::make_error_code(std::errc::io_error);
                 return -1;
             }
+            if (offset == 0)
+                ++fOps.HeadReads;
             return fInner->ReadAt(offset, buffer, size, ec);
         }
         bool OpenedStamp(os::TFileStamp& stamp) const override { return fInner->OpenedStamp(stamp); }
@@ -372,25 +375,30 @@ TEST_F(ReadAheadTest, FileChangedAfterItsReadIsNotMoved)
     }
 }
 
-// Threads read ahead only once the opens are seen to wait: from the third such open in a row.
+// Threads read ahead only once the opens are seen to wait: from the third such open in a row, and for the
+// party the run names after, each file read once.
 TEST_F(ReadAheadTest, ThreadsStartOnceOpensWait)
 {
     std::vector<std::wstring> files;
     for (int i = 1; i <= 12; ++i)
         files.push_back(WriteFile(Numbered(L"w", i), test::NumberedInvoiceXml(std::to_string(i))));
-    TWatchedFileOps ops;
-    ops.AfterProbe = [](std::wstring_view) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
-    TReadAhead ahead(files, ops, 4, 2, TReadAheadStart::WhenOpensWait);
-    std::vector<bool> reading;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        TPreparedFile prepared = ahead.Take(true);
-        EXPECT_EQ(prepared.SourcePath, files[i]);
-        reading.push_back(ahead.ReadingAhead());
-        ahead.Release(std::move(prepared.File));
+    for (const bool supplier : {true, false}) {
+        SCOPED_TRACE(supplier);
+        TWatchedFileOps ops;
+        ops.AfterProbe = [](std::wstring_view) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+        TReadAhead ahead(files, ops, 4, 2, TReadAheadStart::WhenOpensWait);
+        std::vector<bool> reading;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            TPreparedFile prepared = ahead.Take(supplier);
+            EXPECT_EQ(prepared.SourcePath, files[i]);
+            reading.push_back(ahead.ReadingAhead());
+            ahead.Release(std::move(prepared.File));
+        }
+        EXPECT_EQ(std::count(reading.begin(), reading.end(), false), 2);
+        EXPECT_TRUE(reading[2]);
+        EXPECT_GT(ops.MaxOpen.load(), 1);
+        EXPECT_EQ(ops.HeadReads.load(), static_cast<int>(files.size()));
     }
-    EXPECT_EQ(std::count(reading.begin(), reading.end(), false), 2);
-    EXPECT_TRUE(reading[2]);
-    EXPECT_GT(ops.MaxOpen.load(), 1);
 }
 
 // A check made ahead serves one move of the file from that name; a failed one is made again at the move.

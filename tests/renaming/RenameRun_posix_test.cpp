@@ -163,5 +163,19 @@ TEST_F(RenameRunPosixTest, AFileDeeperThanPathMaxIsListedReportedAndCounted)
     EXPECT_EQ(summary.Failed, 1);
 }
 
+TEST_F(RenameRunPosixTest, PreviewAndRunSeeALinkAlikeAndNeverFollowIt)
+{
+    WriteFile(L"in/a.xml", test::NumberedInvoiceXml("1"));
+    ASSERT_EQ(::symlink("a.xml", os::WideToUtf8(PathOf(L"in/b.xml")).c_str()), 0);
+    TLogEvents preview(PathOf(L"in"));
+    (void)PreviewRun(preview);
+    TLogEvents run(PathOf(L"in"));
+    (void)RenameRun(run, {test::ScratchJournalFolder(), {}});
+    ASSERT_EQ(run.Lines.size(), 3u);
+    EXPECT_EQ(run.Lines[1], L"2) \"b.xml\" Non modificabile.");
+    preview.Lines.back() = run.Lines.back() = L"";
+    EXPECT_EQ(preview.Lines, run.Lines);
+}
+
 } // namespace
 } // namespace rivanome

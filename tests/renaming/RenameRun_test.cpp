@@ -241,14 +241,24 @@ TEST_F(RenameRunTest, NoSummaryWhenNothingWasRenamed)
     EXPECT_EQ(summary.Failed, 0);
 }
 
-TEST_F(RenameRunTest, MacrosAreExpandedBeforeUse)
+TEST_F(RenameRunTest, MacrosAreExpandedBeforeUseUnlessTheNameExistsAsWritten)
 {
     TFakeEvents ui;
     ui.Input = L"%RIVANOME_TEST_DIR%a.xml";
     test::SetEnvVar(L"RIVANOME_TEST_DIR", Dir());
     (void)RenameRun(ui, {test::ScratchJournalFolder(), {}});
-    test::UnsetEnvVar(L"RIVANOME_TEST_DIR");
     EXPECT_EQ(ui.Lines.back(), L"Modificati 1 files.");
+
+    // A folder whose name reads as a macro is that folder, not the one the macro names.
+    WriteFile(L"%RIVANOME_TEST_DIR%/x.xml", Invoice("9"));
+    const std::wstring before = ListNames();
+    TFakeEvents literal;
+    literal.Input = PathOf(L"%RIVANOME_TEST_DIR%");
+    (void)RenameRun(literal, {test::ScratchJournalFolder(), {}});
+    test::UnsetEnvVar(L"RIVANOME_TEST_DIR");
+    EXPECT_EQ(literal.Lines,
+              (std::vector<std::wstring>{L"1) \"x.xml\"  ->  \"" + Renamed(L"9") + L"\"", L"Modificati 1 files."}));
+    EXPECT_EQ(ListNames(), before);
 }
 
 } // namespace
