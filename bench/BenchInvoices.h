@@ -136,9 +136,10 @@ inline double CpuSeconds(const struct rusage& usage)
 using TEnvironment = std::vector<std::pair<std::string, std::string>>;
 
 // Runs the CLI on the folder, output discarded; returns seconds and the child's peak memory in KiB
-// (and, when asked, its processor time). environment is set in the child alone.
+// (and, when asked, its processor time). environment is set in the child alone; option, when given, goes
+// before the folder.
 inline double CliRun(const std::string& cli, const fs::path& folder, long& maxRssKiB, double* cpuSeconds = nullptr,
-                     const TEnvironment& environment = {})
+                     const TEnvironment& environment = {}, const char* option = nullptr)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
@@ -148,7 +149,10 @@ inline double CliRun(const std::string& cli, const fs::path& folder, long& maxRs
         const int devNull = ::open("/dev/null", O_WRONLY);
         ::dup2(devNull, 1);
         ::dup2(devNull, 2);
-        ::execl(cli.c_str(), cli.c_str(), folder.c_str(), static_cast<char*>(nullptr));
+        if (option != nullptr)
+            ::execl(cli.c_str(), cli.c_str(), option, folder.c_str(), static_cast<char*>(nullptr));
+        else
+            ::execl(cli.c_str(), cli.c_str(), folder.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;

@@ -12,7 +12,7 @@
 // of the two. Then one folder per kind of file (plain XML, binary .p7m, base64 .p7m; 28 KB invoices, so the
 // head is a part of each) gives the processor time per file and, against plain XML, the cost of opening one envelope.
 // Last, for each size, the CLI with its journal against the CLI with the journal turned off (a state folder
-// that cannot be made: the journal is traced once and skipped), in pairs whose order alternates; a shared
+// that cannot be made, and --no-undo), in pairs whose order alternates; a shared
 // machine disturbs single runs by more than the journal costs, so the pairs are many and the table gives
 // the ratio of the medians, of the fastest runs, and the median of the pairs' ratios. Build with the
 // release preset.
@@ -168,7 +168,7 @@ void RunKinds(const std::string& cli, const std::string& baseline, const fs::pat
     }
 }
 
-// Where the CLI's journal goes when it is not measured: nowhere (and never among the user's own journals).
+// Where the CLI's journal goes when it is turned off (with --no-undo): nowhere.
 constexpr const char* kStateOff = "/dev/null/no-journal";
 
 // The journal's cost: pairs of runs of the same folder with the journal off and on, the order alternating
@@ -192,13 +192,13 @@ void RunJournal(const std::string& cli, const fs::path& root, const fs::path& da
                 const bool journal = (side == 0) == (r % 2 == 1);
                 ::setenv("XDG_STATE_HOME", journal ? stateOn.c_str() : kStateOff, 1);
                 BuildFolder(root / "cli", size, data);
-                (journal ? onSeconds : offSeconds) = CliRun(cli, root / "cli", rss);
+                (journal ? onSeconds : offSeconds) = CliRun(cli, root / "cli", rss, nullptr, {}, "--no-undo");
             }
             off.push_back(offSeconds);
             on.push_back(onSeconds);
             pairs.push_back(onSeconds / offSeconds);
         }
-        ::setenv("XDG_STATE_HOME", kStateOff, 1);
+        ::setenv("XDG_STATE_HOME", stateOn.c_str(), 1);
         const double offMin = *std::min_element(off.begin(), off.end());
         const double onMin = *std::min_element(on.begin(), on.end());
         std::printf("%8d %10.4f %10.4f %10.4f %10.4f %12.3f %12.3f %12.3f\n", size, Median(off), Median(on), offMin,
@@ -500,8 +500,9 @@ int main(int argc, char** argv)
     if (RunChild(argc, argv))
         return 0;
     BenchOptions options = ParseOptions(argc, argv);
-    ::setenv("XDG_STATE_HOME", kStateOff, 1);
     const fs::path root = fs::temp_directory_path() / ("rivanome_bench_run_" + std::to_string(::getpid()));
+    // Runs keep their journals as users get them, in the benchmark's own folder.
+    ::setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
     if (!options.Latencies.empty()) {
         if (options.Sizes.empty())
             options.Sizes = {2000};

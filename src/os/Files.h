@@ -9,9 +9,9 @@
 #include <system_error>
 #include <utility>
 
-// File services: path delimiters, existence and access probes, moves that never replace, reading streams
-// and whole-file reads and writes, implemented in Os_posix_files.cpp / Os_win32_files.cpp; the run journal's
-// folders, file stamps and append-only files, in Os_posix_journal.cpp / Os_win32_journal.cpp.
+// File services: path delimiters, existence and access probes, moves that never replace, reading streams,
+// whole-file reads and writes, folders and file stamps, implemented in Os_posix_files.cpp / Os_win32_files.cpp;
+// the journal's held append-only files, in Os_posix_journal.cpp / Os_win32_journal.cpp.
 namespace rivanome::os
 {
 

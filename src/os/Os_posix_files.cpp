@@ -161,6 +161,12 @@ bool WriteAll(int fd, std::string_view bytes, std::error_code& ec)
     return true;
 }
 
+bool IsFolder(const std::string& path)
+{
+    struct stat st = {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace
 
 std::wstring_view PathDelimiters()
@@ -529,6 +535,39 @@ bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_c
 std::wstring_view NativeLineBreak()
 {
     return L"\n";
+}
+
+bool CreateFolders(std::wstring_view folder, std::error_code& ec)
+{
+    ec.clear();
+    std::string path = posix::NativePath(folder);
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (path.empty()) {
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
+    if (IsFolder(path))
+        return true;
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !CreateFolders(Utf8ToWide(path.substr(0, slash)), ec))
+        return false;
+    // The journal may hold the names of the user's files: private to the user.
+    if (::mkdir(path.c_str(), 0700) != 0 && !(errno == EEXIST && IsFolder(path))) {
+        ec = LastError();
+        return false;
+    }
+    return true;
+}
+
+bool RemoveFile(std::wstring_view path, std::error_code& ec)
+{
+    ec.clear();
+    if (::unlink(posix::NativePath(path).c_str()) != 0) {
+        ec = LastError();
+        return false;
+    }
+    return true;
 }
 
 } // namespace rivanome::os

@@ -1,4 +1,4 @@
-// POSIX implementation of the journal services of Files.h: folders and held append-only files.
+// POSIX implementation of the held append-only files of Files.h.
 #include "os/Files.h"
 #include "os/Text.h"
 #include "os/internal/PosixFd.h"
@@ -19,12 +19,6 @@ namespace
 
 using posix::LastError;
 using posix::RetryOnEintr;
-
-bool IsFolder(const std::string& path)
-{
-    struct stat st = {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // A writer's hold: a lock that ends with the process, so a killed run never leaves its journal held.
 bool Hold(int fd, std::error_code& ec)
@@ -72,39 +66,6 @@ bool SyncFolderOf(const std::string& path, std::error_code& ec)
 }
 
 } // namespace
-
-bool CreateFolders(std::wstring_view folder, std::error_code& ec)
-{
-    ec.clear();
-    std::string path = posix::NativePath(folder);
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    if (path.empty()) {
-        ec = std::make_error_code(std::errc::no_such_file_or_directory);
-        return false;
-    }
-    if (IsFolder(path))
-        return true;
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !CreateFolders(Utf8ToWide(path.substr(0, slash)), ec))
-        return false;
-    // The journal may hold the names of the user's files: private to the user.
-    if (::mkdir(path.c_str(), 0700) != 0 && !(errno == EEXIST && IsFolder(path))) {
-        ec = LastError();
-        return false;
-    }
-    return true;
-}
-
-bool RemoveFile(std::wstring_view path, std::error_code& ec)
-{
-    ec.clear();
-    if (::unlink(posix::NativePath(path).c_str()) != 0) {
-        ec = LastError();
-        return false;
-    }
-    return true;
-}
 
 bool TAppendFile::Create(std::wstring_view path, std::string_view firstRecord, std::error_code& ec)
 {

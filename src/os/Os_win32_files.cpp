@@ -107,6 +107,17 @@ bool WriteAll(HANDLE handle, std::string_view bytes, std::error_code& ec)
     return true;
 }
 
+bool IsFolder(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsDelimiter(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
 } // namespace
 
 std::wstring_view PathDelimiters()
@@ -443,6 +454,69 @@ bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_c
 std::wstring_view NativeLineBreak()
 {
     return L"\r\n";
+}
+
+bool CreateFolders(std::wstring_view folder, std::error_code& ec)
+{
+    ec.clear();
+    std::wstring path(folder);
+    while (path.size() > 3 && IsDelimiter(path.back()))
+        path.pop_back();
+    if (path.empty()) {
+        ec = SystemError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    if (IsFolder(path))
+        return true;
+    const std::size_t slash = path.find_last_of(L"\\/");
+    if (slash != std::wstring::npos && slash > 0 && !CreateFolders(path.substr(0, slash), ec))
+        return false;
+    if (::CreateDirectoryW(path.c_str(), nullptr) == 0 && !IsFolder(path)) {
+        ec = LastError();
+        return false;
+    }
+    return true;
+}
+
+bool RemoveFile(std::wstring_view path, std::error_code& ec)
+{
+    ec.clear();
+    if (::DeleteFileW(std::wstring(path).c_str()) == 0) {
+        ec = LastError();
+        return false;
+    }
+    return true;
+}
+
+std::int64_t FileTimeNow()
+{
+    FILETIME now{};
+    ::GetSystemTimePreciseAsFileTime(&now);
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+}
+
+bool GetFileStamp(std::wstring_view path, TFileStamp& stamp)
+{
+    if (path.empty())
+        return false;
+    // Attributes only: such a handle opens even while another program holds the file without sharing. A link
+    // is not followed.
+    const TFileHandle handle(::CreateFileW(std::wstring(path).c_str(), FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                           nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!handle.IsValid() || ::GetFileInformationByHandle(handle.Get(), &info) == 0 ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return false;
+    stamp.Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    stamp.ModTime = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                              info.ftLastWriteTime.dwLowDateTime);
+    stamp.Identity = {info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                      static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
+                                                info.ftCreationTime.dwLowDateTime)};
+    return true;
 }
 
 } // namespace rivanome::os

@@ -244,4 +244,21 @@ void WriteDebugLine(std::wstring_view line)
     ::OutputDebugStringW(text.c_str());
 }
 
+std::wstring JournalFolder()
+{
+    // %LOCALAPPDATA% as the variable says (what users and tests can point elsewhere), else the shell's folder.
+    std::wstring local;
+    if (!FindEnvVar(L"LOCALAPPDATA", local) || local.empty())
+        local = GetSpecialFolderPath(CSIDL_LOCAL_APPDATA);
+    return local.empty() ? std::wstring() : local + L"\\Rivanome";
+}
+
+std::wstring SettingsFolder()
+{
+    std::wstring roaming;
+    if (!FindEnvVar(L"APPDATA", roaming) || roaming.empty())
+        roaming = GetSpecialFolderPath(CSIDL_APPDATA);
+    return roaming.empty() ? std::wstring() : roaming + L"\\Rivanome";
+}
+
 } // namespace rivanome::os

@@ -9,7 +9,7 @@
 
 // System services: the process (executable, current folder, debug channel), environment, special folders,
 // host address, volumes and the INI profile functions. Implemented in Os_posix_sys.cpp / Os_win32_sys.cpp
-// (JournalFolder and SettingsFolder on Windows in Os_win32_journal.cpp).
+// (JournalFolder and SettingsFolder on Windows in Os_win32_sys.cpp).
 namespace rivanome::os
 {
 
