@@ -46,7 +46,7 @@ bool PlainMove(const TJournalEntry& entry)
     const auto plain = [](std::wstring_view path) {
         if (path.size() < 2 || vyx::NamePart(path).empty())
             return false;
-        const std::wstring delimiters(os::PathDelimiters());
+        const std::wstring delimiters = std::wstring(os::PathDelimiters()) + L"/"; // Windows takes "/" as well
         for (std::size_t start = 0; start <= path.size();) {
             const std::size_t end = std::min(path.find_first_of(delimiters, start), path.size());
             if (path.substr(start, end - start) == L"..")
@@ -180,7 +180,9 @@ private:
         }
         os::TFileStamp found;
         const bool there = fFileOps.GetFileStamp(entry.NewPath, found);
-        if (!there || !(found.Identity == entry.Stamp.Identity)) {
+        os::TFileIdentity named = found.Identity;
+        named.Birth = 0; // compared last: a file changed in place is "modified" wherever its system keeps the birth
+        if (!there || !(named == entry.Stamp.Identity)) {
             os::TFileStamp atOld;
             if (fFileOps.GetFileStamp(entry.OldPath, atOld) && atOld.Identity == entry.Stamp.Identity) {
                 // Never moved (its run was killed before the move), or back already; a killed move may have left
@@ -193,8 +195,9 @@ private:
             p.Why = there ? L"Non annullato: il file \u00E8 stato sostituito." : L"Non annullato: file non trovato.";
             return false;
         }
-        if (!(found == entry.Stamp)) {
-            p.Why = L"Non annullato: il file \u00E8 stato modificato.";
+        if (!(found == entry.Stamp) || !(found.Identity == entry.Stamp.Identity)) {
+            p.Why = found == entry.Stamp ? L"Non annullato: il file \u00E8 stato sostituito."
+                                         : L"Non annullato: il file \u00E8 stato modificato.";
             return false;
         }
         p.ForGood = false;

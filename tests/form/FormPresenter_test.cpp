@@ -347,6 +347,28 @@ TEST_F(FormPresenterTest, AnteprimaThenAnnulla_PreviewTouchesNothingUndoAsksFirs
     EXPECT_TRUE(fView.closeEnabled);
 }
 
+TEST_F(FormPresenterTest, Esegui_WithoutAJournalAsksFirstNoTheDefault)
+{
+    WriteFile(L"in/a.xml", Invoice("1"));
+    WriteFile(L"blocked", "a file where the journal's folder should be");
+    TFormPresenter& form = Start();
+    form.SetJournalPlace({PathOf(L"blocked/rivanome"), {}});
+    Type(PathOf(L"in"));
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        fView.questions.clear();
+        fView.answerYes = yes;
+        form.actEseguiExecute();
+        ASSERT_EQ(fView.questions.size(), 1u);
+        EXPECT_TRUE(fView.questions[0].find(L"|Non \u00E8 possibile salvare il registro per annullare: ") !=
+                    std::wstring::npos)
+            << os::WideToUtf8(fView.questions[0]);
+        EXPECT_TRUE(fView.questions[0].ends_with(L". Rinominare senza poter annullare?"));
+        EXPECT_EQ(fView.log.back(), yes ? L"Modificati 1 files." : L"Nessun file rinominato.");
+        EXPECT_EQ(ListNames(L"in"), yes ? L"TD01 2019-08-22  1  01234567890 ACME.xml" : L"a.xml");
+    }
+}
+
 TEST_F(FormPresenterTest, ErrorEscapingARun_ShowsTheErrorBoxAndTheWindowGoesOn)
 {
     struct Case
