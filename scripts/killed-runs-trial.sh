@@ -68,15 +68,15 @@ for ((r = 1; r <= runs; r++)); do
     out=$("$cli" --undo 2>/dev/null)
     grep -q 'Non annullato' <<<"$out" && undo_refusals=$((undo_refusals + 1))
     # Every invoice back under its first name with its whole content: one lost, overwritten, cut short or
-    # left under another name shows as a line of one list that the other lacks. Empty files are the
-    # reservations a killed run left; an invoice emptied is missing from the second list.
+    # left under another name shows as a line of one list that the other lacks. Empty files under other
+    # names are the reservations a killed run left; an invoice emptied is missing from the second list.
     after=$(checksums "$folder")
     if [[ $after != "$before" ]]; then
         not_back=$((not_back + $(comm -23 <(echo "$before") <(echo "$after") | wc -l)))
         foreign=$((foreign + $(comm -13 <(echo "$before") <(echo "$after") | wc -l)))
         comm -3 <(echo "$before") <(echo "$after") | sed "s/^\t/    now:    /; s/^[^ ]/    before: &/; s/^/run $r: /" >&2
     fi
-    left_empty=$((left_empty + $(find "$folder" -maxdepth 1 -type f -empty | wc -l)))
+    left_empty=$((left_empty + $(find "$folder" -maxdepth 1 -type f -empty ! -name 'in*.xml' | wc -l)))
     rm -rf "$folder"
 done
 echo "runs $runs (killed $killed, finished before the kill $finished) of $files files, one run ~${span_us} us:" \

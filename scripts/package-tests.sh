@@ -159,7 +159,8 @@ if xsession_start "$work"; then
     fi
     [[ -e /usr/bin/Rivanome.ini ]] && fail "settings written to /usr/bin/Rivanome.ini"
     left=$(cd "$work/fatture" && ls)
-    [[ $left == "$(printf '%s\n' "${renamed[@]}")" ]] || fail "after the window's run the folder holds: $left"
+    [[ $left == "$(printf '%s\n' "${renamed[@]}")" ]] ||
+        fail "after the window's run the folder holds: ${left//$'\n'/ | }"
     xsession_stop
 else
     fail "no X display for the installed window"
