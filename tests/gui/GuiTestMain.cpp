@@ -20,10 +20,12 @@ namespace
 // a temporary set of their own rather than the user's. Returns the folder that holds them all.
 std::filesystem::path UseTemporaryHome()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rivanome-gui-home.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    std::string pattern = (temp / "rivanome-gui-home.XXXXXX").string();
+    if (ec || ::mkdtemp(pattern.data()) == nullptr)
         return {};
-    const std::filesystem::path home = pattern;
+    std::filesystem::path home = pattern;
     ::setenv("HOME", home.c_str(), 1);
     // Where the XDG defaults put them under that home, whatever the user's own variables say.
     const std::pair<const char*, const char*> folders[] = {
@@ -34,7 +36,6 @@ std::filesystem::path UseTemporaryHome()
     };
     for (const auto& [name, relative] : folders) {
         const std::filesystem::path folder = home / relative;
-        std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         ::setenv(name, folder.c_str(), 1);
     }
