@@ -74,7 +74,8 @@ for ((r = 1; r <= runs; r++)); do
     if [[ $after != "$before" ]]; then
         not_back=$((not_back + $(comm -23 <(echo "$before") <(echo "$after") | wc -l)))
         foreign=$((foreign + $(comm -13 <(echo "$before") <(echo "$after") | wc -l)))
-        comm -3 <(echo "$before") <(echo "$after") | sed "s/^\t/    now:    /; s/^[^ ]/    before: &/; s/^/run $r: /" >&2
+        comm -3 <(echo "$before") <(echo "$after") |
+            sed "s/^\t/    now:    /; s/^[^ ]/    before: &/; s/^/run $r: /" >&2
     fi
     left_empty=$((left_empty + $(find "$folder" -maxdepth 1 -type f -empty ! -name 'in*.xml' | wc -l)))
     rm -rf "$folder"

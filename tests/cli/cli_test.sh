@@ -30,8 +30,8 @@ invoice "$work/in è/b.xml" TD01 2019-08-22 13 01234567890 ACME 09876543210 BETA
 "$cli" "$work/in è/b.xml" >/dev/null 2>"$work/err"; status=$?
 check "no trace without --verbose" "" "$(cat "$work/err")"
 check "status without --verbose" 0 "$status"
-check "renamed without --verbose" $'TD01 2019-08-22  12  01234567890 ACME.xml\nTD01 2019-08-22  13  01234567890 ACME.xml' \
-    "$(ls "$work/in è")"
+check "renamed without --verbose" \
+    $'TD01 2019-08-22  12  01234567890 ACME.xml\nTD01 2019-08-22  13  01234567890 ACME.xml' "$(ls "$work/in è")"
 
 "$cli" >/dev/null 2>&1; check "bad usage status" 2 "$?"
 
