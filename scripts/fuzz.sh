@@ -20,10 +20,13 @@ fuzz_one() {
     local seeds=("fuzz/corpus/$target")
     # The real invoices of the tests are seeds too (read only: new inputs go to the work folder).
     [[ $target == FuzzInvoiceHead ]] && seeds+=(tests/data)
+    # The target reads no more than 120 bytes: longer inputs would be runs spent on nothing.
+    local options=()
+    [[ $target == FuzzWildMatch ]] && options+=(-max_len=120)
     mkdir -p "$work/$target"
     local log=$work/$target.log
     if "build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$artifacts/$target-" "$work/$target" "${seeds[@]}" >"$log" 2>&1; then
+        "${options[@]}" -artifact_prefix="$artifacts/$target-" "$work/$target" "${seeds[@]}" >"$log" 2>&1; then
         local runs
         runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
         echo "$target: $runs executions in ${seconds} s, no crash" >"$work/$target.result"

@@ -119,14 +119,23 @@ HOME=$work/home QT_QPA_PLATFORM=offscreen timeout 5 /usr/bin/rivanome >"$work/of
 echo "== installed window under openbox: settings in ~/.config"
 # shellcheck source=../tests/gui/xsession.sh
 source "$root/tests/gui/xsession.sh"
+# shellcheck source=../tests/support/invoice.sh
+source "$root/tests/support/invoice.sh"
+renamed=("TD01 2014-12-18  123  01234567890 SOCIETA' ALPHA SRL.xml"
+    "TD01 2018-06-08  2  02182030391 Azienda di esempio.p7m" "TD01 2024-05-02  99  01234567890 ACME SRL.xml")
 if xsession_start "$work"; then
     rm -f /usr/bin/Rivanome.ini
+    # One invoice the CLI has not renamed, for the window's run.
+    invoice "$work/fatture/nuova.xml" TD01 2024-05-02 99 01234567890 "ACME S.R.L." 09876543210 "Cliente"
     HOME=$work/home /usr/bin/rivanome "$work/fatture" >"$work/window.txt" 2>&1 &
     app=$!
     if wid=$(xsession_wait_window "Rivanome by Lumetra" "$app"); then
-        # F7 runs on the folder the argument put in the input; its invoices are renamed already.
+        # F7 runs on the folder the argument put in the input.
         xdotool windowactivate --sync "$wid" key F7
-        sleep 1
+        for ((i = 0; i < 100; i++)); do
+            [[ -f "$work/fatture/${renamed[2]}" ]] && break
+            sleep 0.1
+        done
         if [[ -n "${RIVANOME_SCREENSHOT:-}" ]]; then
             IFS=, read -r left top right bottom < <(xsession_frame "$wid")
             import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$RIVANOME_SCREENSHOT"
@@ -149,8 +158,9 @@ if xsession_start "$work"; then
         fail "no settings in ~/.config/Rivanome.ini"
     fi
     [[ -e /usr/bin/Rivanome.ini ]] && fail "settings written to /usr/bin/Rivanome.ini"
-    left=("$work/fatture"/*)
-    [[ ${#left[@]} == 2 ]] || fail "the window's run changed the folder: ${left[*]}"
+    left=$(cd "$work/fatture" && ls)
+    [[ $left == "$(printf '%s\n' "${renamed[@]}")" ]] ||
+        fail "after the window's run the folder holds: ${left//$'\n'/ | }"
     xsession_stop
 else
     fail "no X display for the installed window"

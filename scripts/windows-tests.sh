@@ -35,6 +35,9 @@ export XDG_DATA_HOME=$build/xdg/data XDG_CONFIG_HOME=$build/xdg/config
 rm -rf "$build/xdg"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 export LC_ALL=C.UTF-8
+# Wine takes the system's time zone from the host's: the zone the suites' local-time cases expect (the
+# suites' main pins the same one on POSIX), with a summer hour, so a conversion to UTC cannot pass.
+export TZ=CET-1CEST,M3.5.0,M10.5.0/3
 unset DISPLAY WAYLAND_DISPLAY
 
 (cd "$root" && cmake --preset mingw -B "$build" >/dev/null)

@@ -306,13 +306,15 @@ TEST_F(RunCliTest, DryRunThenRunThenUndoInStepsWithTheirStatus)
     fConsole.StopAfterLines = 4;
     EXPECT_EQ(RunCli({L"--undo"}, fConsole, fJournal), kExitStopped);
     ASSERT_EQ(Out().size(), 5u);
-    EXPECT_TRUE(Out()[0].starts_with(L"Esecuzione del ")) << os::WideToUtf8(Out()[0]);
+    const std::wstring header = Out()[0];
+    EXPECT_TRUE(header.starts_with(L"Esecuzione del ")) << os::WideToUtf8(header);
     EXPECT_EQ(Out()[1], L"Input: \"" + in + L"\"");
     EXPECT_EQ(Out()[2], L"2 files da riportare al nome originale.");
+    // The same run again, named as before.
     EXPECT_EQ(Run({L"--undo"}), kExitOk);
-    EXPECT_EQ(Out(), (std::vector<std::wstring>{
-                         Out()[0], L"Input: \"" + in + L"\"", L"1 files da riportare al nome originale.",
-                         L"1) \"" + kSupplierName + L"\"  ->  \"a.xml\"", L"Annullati 1 files."}));
+    EXPECT_EQ(Out(),
+              (std::vector<std::wstring>{header, L"Input: \"" + in + L"\"", L"1 files da riportare al nome originale.",
+                                         L"1) \"" + kSupplierName + L"\"  ->  \"a.xml\"", L"Annullati 1 files."}));
     EXPECT_EQ(ListNames(L"in"), names);
     EXPECT_EQ(Run({L"--undo"}), kExitNotAllRenamed);
     EXPECT_EQ(Out(), std::vector<std::wstring>{L"Nessuna esecuzione da annullare."});
@@ -349,11 +351,21 @@ TEST_F(RunCliTest, HelpAndReadmeNameOnlyMacrosThatExist)
     test::TTraceCapture trace; // the launcher lookup's lines
     const std::string readme = test::ReadBytes(RIVANOME_SOURCE_DIR L"/README.md");
     ASSERT_FALSE(readme.empty());
+    // No environment at all, and nothing read from the machine: a name passes only as a macro of our own, not
+    // because a variable of that name happens to be set here.
+    vyx::TMacroContext context;
+    context.EnvironmentExpansion = vyx::TEnvironmentExpansion::kOwn;
+    context.FindEnvVar = [](std::wstring_view, std::wstring&) { return false; };
+    context.SpecialFolder = [](int) { return std::wstring(L"cartella"); };
+    context.IPAddress = [] { return std::wstring(L"192.0.2.1"); };
+    context.DiskSerialNumber = [] { return std::wstring(L"1A2B-3C4D"); };
+    context.ExePath = [this] { return PathOf(test::NativePath(L"programma/rivanome-cli")); };
+    context.Now = [] { return 45000.5; };
     for (const std::wstring& text : {Out()[0], os::Utf8ToWide(readme)}) {
         const std::vector<std::wstring> names = MacrosNamedIn(text);
         EXPECT_GE(names.size(), 3u);
         for (const std::wstring& name : names)
-            EXPECT_NE(vyx::ExpandPathMacros(name), name) << os::WideToUtf8(name) << " is no macro";
+            EXPECT_NE(vyx::ExpandPathMacros(name, context), name) << os::WideToUtf8(name) << " is no macro";
     }
 }
 

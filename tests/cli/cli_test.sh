@@ -27,8 +27,11 @@ check "status" 0 "$status"
 check "trace on stderr" "1 $work/in è/a.xml   ->   $work/in è/TD01 2019-08-22  12  01234567890 ACME.xml" "$(cat "$work/err")"
 
 invoice "$work/in è/b.xml" TD01 2019-08-22 13 01234567890 ACME 09876543210 BETA
-"$cli" "$work/in è/b.xml" >/dev/null 2>"$work/err"
+"$cli" "$work/in è/b.xml" >/dev/null 2>"$work/err"; status=$?
 check "no trace without --verbose" "" "$(cat "$work/err")"
+check "status without --verbose" 0 "$status"
+check "renamed without --verbose" \
+    $'TD01 2019-08-22  12  01234567890 ACME.xml\nTD01 2019-08-22  13  01234567890 ACME.xml' "$(ls "$work/in è")"
 
 "$cli" >/dev/null 2>&1; check "bad usage status" 2 "$?"
 
@@ -51,6 +54,8 @@ if [[ -w /dev/full ]]; then
     check "full stdout stopped between files" 2 "$(ls "$work/full" | grep -c '^[0-9]\.xml$')"
     out=$("$cli" --undo 2>/dev/null)
     check "full stdout names back" $'1.xml\n2.xml\n3.xml' "$(ls "$work/full")"
+else
+    echo "SKIP full stdout: /dev/full is not writable here"
 fi
 
 # No move without its record. A journal folder that cannot be made (a file in its place): nothing is renamed,

@@ -26,12 +26,22 @@ for mode in flag reservation; do
         folder="$work/$mode$t"
         make_folder "$folder" "$files"
         before=$(contents "$folder")
+        pids=()
         for p in 1 2 3 4; do
             party=()
             ((p % 2 == 0)) && party=(--customer)
             LD_PRELOAD=$preload "$cli" "${party[@]}" "$folder" >"$work/out$p" 2>"$work/err$p" &
+            pids[p]=$!
         done
-        wait
+        # Each run's own status: one that died (a signal, a sanitizer) fails even if the others finished the folder.
+        for p in 1 2 3 4; do
+            wait "${pids[p]}"
+            status=$?
+            if ((status != 0 && status != 1)); then
+                echo "FAIL $mode trial $t: run $p exited $status"
+                failures=$((failures + 1))
+            fi
+        done
         for p in 1 2 3 4; do
             if grep -q -v -e '^[0-9]' "$work/err$p"; then
                 echo "FAIL $mode trial $t: run $p wrote an error"

@@ -270,12 +270,13 @@ window_read_only_folder() {
     rm -rf "$appdata/Rivanome"
     mkdir -p "$readonly"
     cp "$build/src/gui_win32/rivanome.exe" "$readonly/"
-    # The owner-write bit stops a user; root (tests run as root) is stopped only by the immutable flag.
+    # The owner-write bit stops a user; root (tests run as root) is stopped only by the immutable flag. A
+    # folder still writable would let the check pass without trying the fallback: that is a failure.
     chmod a-w "$readonly"
     chattr +i "$readonly" 2>/dev/null || true
     if touch "$readonly/probe" 2>/dev/null; then
         rm -f "$readonly/probe"
-        echo "    skipped: no way to make a folder read-only here"
+        fail "the read-only folder check cannot run: $readonly stays writable (root without chattr +i)"
         return 0
     fi
     start_window "$readonly/rivanome.exe" || return 0

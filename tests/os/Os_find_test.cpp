@@ -3,6 +3,7 @@
 #include "os/Find.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -60,23 +61,39 @@ TEST_F(OsFindTest, Enumeration_PatternMaskAndOrder)
 
 TEST_F(OsFindTest, WithTimes_GivesLocalLastWriteAndReadOnly)
 {
+    // Local times in the zone the test main pins (and the Windows leg gives Wine): one second on each side of
+    // the change to the summer hour, and a new year that has begun only in local time.
+    struct Case
+    {
+        const char* what;
+        std::time_t utc;
+        const char* local;
+    };
+    const Case cases[] = {
+        {"winter hour, its last second", 1711846799, "2024-03-31 01:59:59"},
+        {"summer hour, its first second", 1711846800, "2024-03-31 03:00:00"},
+        {"new year, local only", 1704065400, "2024-01-01 00:30:00"},
+    };
     const std::wstring path = WriteFile(L"old.xml", "x");
-    const std::time_t when = 1700000000;
-    std::filesystem::last_write_time(test::FsPath(path),
-                                     std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(when)));
-    SetReadOnly(path, true);
-    TFindHandle find;
-    TFindEntry entry;
-    ASSERT_TRUE(find.First(Dir() + L"*.xml", 0, entry, kFindWithTimes));
-    const std::tm local = *std::localtime(&when);
-    EXPECT_EQ(entry.LastWrite.Year, local.tm_year + 1900);
-    EXPECT_EQ(entry.LastWrite.Month, local.tm_mon + 1);
-    EXPECT_EQ(entry.LastWrite.Day, local.tm_mday);
-    EXPECT_EQ(entry.LastWrite.Hour, local.tm_hour);
-    EXPECT_EQ(entry.LastWrite.Minute, local.tm_min);
-    EXPECT_EQ(entry.LastWrite.Second, local.tm_sec);
-    EXPECT_NE(entry.Attr & kAttrReadOnly, 0);
-    EXPECT_FALSE(find.Next(entry));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Windows sets no time on a read-only file.
+        SetReadOnly(path, false);
+        std::filesystem::last_write_time(
+            test::FsPath(path), std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(c.utc)));
+        SetReadOnly(path, true);
+        TFindHandle find;
+        TFindEntry entry;
+        ASSERT_TRUE(find.First(Dir() + L"*.xml", 0, entry, kFindWithTimes));
+        const TLocalTime& t = entry.LastWrite;
+        char text[32] = {};
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute,
+                      t.Second);
+        EXPECT_STREQ(text, c.local);
+        EXPECT_NE(entry.Attr & kAttrReadOnly, 0);
+        EXPECT_FALSE(find.Next(entry));
+    }
+    SetReadOnly(path, false);
 }
 
 TEST_F(OsFindTest, FolderId_SameFolderSameIdOtherFolderOther)

@@ -201,8 +201,14 @@ TEST_F(OsWin32, EnumerationFollowsPatternAndAttributeRules)
     AddAttributes(hidden, FILE_ATTRIBUTE_HIDDEN);
     AddAttributes(system, FILE_ATTRIBUTE_SYSTEM);
     AddAttributes(readOnly, FILE_ATTRIBUTE_READONLY);
-    if (!HasAttributes(hidden, FILE_ATTRIBUTE_HIDDEN) || !HasAttributes(system, FILE_ATTRIBUTE_SYSTEM))
-        GTEST_SKIP() << "this file system does not keep the hidden and system attributes";
+    // Where the file system drops them, the two files would be plain ones that every row lists: they go, and
+    // only the rows that ask for hidden or system files are skipped.
+    const bool attributesKept =
+        HasAttributes(hidden, FILE_ATTRIBUTE_HIDDEN) && HasAttributes(system, FILE_ATTRIBUTE_SYSTEM);
+    if (!attributesKept) {
+        ASSERT_NE(::DeleteFileW(hidden.c_str()), 0);
+        ASSERT_NE(::DeleteFileW(system.c_str()), 0);
+    }
 
     struct Case
     {
@@ -222,7 +228,12 @@ TEST_F(OsWin32, EnumerationFollowsPatternAndAttributeRules)
         {L"manca.xml", 0, L""},
         {L"", 0, L""},
     };
+    int skipped = 0;
     for (const Case& c : cases) {
+        if (!attributesKept && (c.mask & (kAttrHidden | kAttrSystem)) != 0) {
+            ++skipped;
+            continue;
+        }
         SCOPED_TRACE(WideToUtf8(c.pattern) + " mask " + std::to_string(c.mask));
         EXPECT_EQ(Find(Dir() + c.pattern, c.mask), c.names);
     }
@@ -235,6 +246,8 @@ TEST_F(OsWin32, EnumerationFollowsPatternAndAttributeRules)
     ASSERT_TRUE(find.First(PathOf(L"cartella.xml"), kAttrDirectory, entry, kFindDirectoriesOnly));
     EXPECT_EQ(entry.Attr & kAttrDirectory, kAttrDirectory);
     EXPECT_FALSE(find.First(PathOf(L"b.xml"), kAttrDirectory, entry, kFindDirectoriesOnly));
+    if (skipped != 0)
+        GTEST_SKIP() << skipped << " rows skipped: this file system does not keep the hidden and system attributes";
 }
 
 TEST_F(OsWin32, LastWriteTimeIsLocalWallClock)

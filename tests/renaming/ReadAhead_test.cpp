@@ -3,6 +3,7 @@
 #include "TraceCapture.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Files.h"
+#include "os/Text.h"
 #include "renaming/FileOps.h"
 #include "renaming/KnownNames.h"
 #include "renaming/ReadAhead.h"
@@ -180,7 +181,7 @@ protected:
     void ExpectNoneHeld(const std::wstring& folder, const std::vector<std::wstring>& names) const
     {
         for (const std::wstring& name : names) {
-            EXPECT_TRUE(os::CanOpenForWrite(PathOf(folder + L"/" + name))) << "still held: " << name.size();
+            EXPECT_TRUE(os::CanOpenForWrite(PathOf(folder + L"/" + name))) << "still held: " << os::WideToUtf8(name);
         }
     }
 

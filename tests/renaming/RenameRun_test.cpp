@@ -3,6 +3,7 @@
 #include "TraceCapture.h"
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Files.h"
+#include "os/Text.h"
 #include "renaming/FileOps.h"
 #include "renaming/RenameRun.h"
 
@@ -286,7 +287,7 @@ TEST_F(RenameRunTest, AnyEntryOnTheTargetNameIsTakenAlikeByPreviewAndRun)
 #endif
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what.size());
+        SCOPED_TRACE(os::WideToUtf8(c.what));
         const std::wstring folder = MakeDir(c.what);
         const std::wstring a = WriteFile(c.what + std::wstring(1, os::PathDelimiter()) + L"a.xml", Invoice("5"));
         const std::wstring target = vyx::IncludeTrailingDelimiter(folder) + Renamed(L"5");

@@ -19,9 +19,9 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-#else
-#include <cstdlib>
 #endif
+#include <cstdlib>
+#include <ctime>
 
 namespace rivanome::test
 {
@@ -112,6 +112,18 @@ void UnsetEnvVar(std::wstring_view name)
     ::SetEnvironmentVariableW(std::wstring(name).c_str(), nullptr);
 #else
     ::unsetenv(os::WideToUtf8(name).c_str());
+#endif
+}
+
+void PinTimeZone()
+{
+#ifdef _WIN32
+    // The system's zone is Wine's, taken from TZ on the host; the C library would read TZ its own way.
+    ::_putenv("TZ=");
+    ::_tzset();
+#else
+    ::setenv("TZ", kPinnedTimeZone, 1);
+    ::tzset();
 #endif
 }
 

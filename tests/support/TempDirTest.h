@@ -29,6 +29,14 @@ std::wstring ScratchJournalFolder();
 void SetEnvVar(std::wstring_view name, std::wstring_view value);
 void UnsetEnvVar(std::wstring_view name);
 
+// Central European time, in the POSIX form that needs no zone files: a zone with a summer hour, so that a
+// conversion to UTC, or by the rules of another date, gives other local times than the tests expect.
+inline constexpr const char* kPinnedTimeZone = "CET-1CEST,M3.5.0,M10.5.0/3";
+// Makes kPinnedTimeZone the local time of the tests, before any of them runs. POSIX sets TZ; on Windows the
+// zone is the system's (under Wine, the host's TZ, which the Windows leg sets), so this only keeps the C
+// library from reading TZ in a form of its own.
+void PinTimeZone();
+
 // A fresh folder per test under testing::TempDir(), removed afterwards.
 class TempDirTest : public ::testing::Test
 {

@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv)
 {
+    rivanome::test::PinTimeZone();
     rivanome::os::InitLocale();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
