@@ -22,23 +22,24 @@ constexpr std::int64_t kMillisecondsPerDay = 86400000;
 // A longer line is damage (a record's fields, escaped, stay far below it): skipped, never held whole.
 constexpr std::size_t kMaxLineBytes = std::size_t{64} << 10;
 
-std::wstring Digits(std::int64_t value, int width)
-{
-    wchar_t text[24] = {};
-    std::swprintf(text, 24, L"%0*lld", width, static_cast<long long>(value));
-    return text;
-}
-
-// Year, month, day and the millisecond of the day.
-void BreakDown(std::int64_t milliseconds, std::int64_t& year, int& month, int& day, std::int64_t& ofDay)
+// The time (milliseconds since 1970) laid out by format: year, month, day, hours, minutes, seconds, milliseconds.
+std::wstring TimeText(std::int64_t milliseconds, const wchar_t* format)
 {
     std::int64_t days = milliseconds / kMillisecondsPerDay;
-    ofDay = milliseconds % kMillisecondsPerDay;
-    if (ofDay < 0) {
-        ofDay += kMillisecondsPerDay;
+    std::int64_t ms = milliseconds % kMillisecondsPerDay;
+    if (ms < 0) {
+        ms += kMillisecondsPerDay;
         --days;
     }
+    std::int64_t year = 0;
+    int month = 0;
+    int day = 0;
     vyx::CivilFromDays(days, year, month, day);
+    wchar_t text[48] = {};
+    std::swprintf(text, std::size(text), format, static_cast<long long>(year), month, day,
+                  static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60),
+                  static_cast<int>(ms % 1000));
+    return text;
 }
 
 template <typename TNumber>
@@ -292,25 +293,13 @@ std::wstring JournalOptions(bool supplier, bool subFolders)
 
 std::wstring JournalFileName(std::int64_t utcMilliseconds, std::uint64_t sequence)
 {
-    std::int64_t year = 0;
-    int month = 0;
-    int day = 0;
-    std::int64_t ms = 0;
-    BreakDown(utcMilliseconds, year, month, day, ms);
-    return Digits(year, 4) + Digits(month, 2) + Digits(day, 2) + L"T" + Digits(ms / 3600000, 2) +
-           Digits(ms / 60000 % 60, 2) + Digits(ms / 1000 % 60, 2) + Digits(ms % 1000, 3) + L"Z-" +
-           std::to_wstring(sequence) + L".txt";
+    return TimeText(utcMilliseconds, L"%04lld%02d%02dT%02d%02d%02d%03dZ-") + std::to_wstring(sequence) + L".txt";
 }
 
 std::wstring LocalStartText(const TClockReading& reading)
 {
-    std::int64_t year = 0;
-    int month = 0;
-    int day = 0;
-    std::int64_t ms = 0;
-    BreakDown(reading.UtcMilliseconds + std::int64_t{reading.LocalOffsetMinutes} * 60000, year, month, day, ms);
-    return Digits(year, 4) + L"-" + Digits(month, 2) + L"-" + Digits(day, 2) + L" " + Digits(ms / 3600000, 2) + L":" +
-           Digits(ms / 60000 % 60, 2) + L":" + Digits(ms / 1000 % 60, 2);
+    return TimeText(reading.UtcMilliseconds + std::int64_t{reading.LocalOffsetMinutes} * 60000,
+                    L"%04lld-%02d-%02d %02d:%02d:%02d");
 }
 
 TClockReading SystemClockReading()
