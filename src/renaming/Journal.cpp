@@ -66,7 +66,8 @@ std::wstring Field(std::string_view text)
 class TJournalParser
 {
 public:
-    explicit TJournalParser(TJournal& journal) : fJournal(journal) {}
+    // Without a header: lines from the middle of a journal.
+    explicit TJournalParser(TJournal& journal, bool header = true) : fJournal(journal), fHaveHeader(!header) {}
     bool HaveHeader() const { return fHaveHeader; }
     // False once the first line is no header: the rest is not worth reading.
     bool Line(std::string_view line)
@@ -99,7 +100,8 @@ private:
     bool Header(const std::string_view* fields, std::size_t count)
     {
         TJournalHeader& header = fJournal.Header;
-        if ((count != 4 && count != 5) || fields[0] != kMagic || (count == 5 && !ParseNumber(fields[4], header.Order)))
+        if (count < 4 || count > 6 || fields[0] != kMagic || (count > 4 && !ParseNumber(fields[4], header.Order)) ||
+            (count > 5 && !ParseNumber(fields[5], header.Start)))
             return false;
         header.Started = Field(fields[1]);
         header.Input = Field(fields[2]);
@@ -146,7 +148,7 @@ private:
     }
 
     TJournal& fJournal;
-    bool fHaveHeader = false;
+    bool fHaveHeader;
 };
 
 // Feeds the parser whole lines from blocks of bytes; a line longer than the limit is dropped to its end.
@@ -200,6 +202,43 @@ bool IsJournalName(std::wstring_view name)
 {
     return name.size() > 12 && name.substr(0, 8).find_first_not_of(L"0123456789") == std::wstring_view::npos &&
            os::UpperCase(name.substr(name.size() - 4)) == L".TXT";
+}
+
+// A journal's header, the times of its first and last moves and whether undo completed it, from its first and
+// last blocks alone.
+TJournalListing ReadEnds(std::wstring path)
+{
+    TJournalListing listed;
+    listed.Path = std::move(path);
+    os::TReadStream stream;
+    os::TFileStamp stamp;
+    std::string block(4096, '\0');
+    if (!stream.Open(listed.Path, listed.Error) || !os::GetFileStamp(listed.Path, stamp))
+        return listed;
+    for (const bool head : {true, false}) {
+        const std::uint64_t at = head || stamp.Size <= block.size() ? 0 : stamp.Size - block.size();
+        const std::ptrdiff_t n = head || at != 0 ? stream.ReadAt(at, block.data(), block.size(), listed.Error) : 0;
+        std::string_view bytes(block.data(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
+        if (!head) // from the middle of a line
+            bytes.remove_prefix(std::min(bytes.find('\n') + 1, bytes.size()));
+        TJournal part;
+        TJournalParser parser(part, head);
+        TLineSplitter lines(parser);
+        (void)lines.Feed(bytes);
+        if (listed.Error || (head && !parser.HaveHeader())) {
+            listed.Error = listed.Error ? listed.Error : std::make_error_code(std::errc::invalid_argument);
+            return listed;
+        }
+        if (head)
+            listed.Header = std::move(part.Header);
+        listed.First = listed.Header.Start;
+        for (const TJournalEntry& entry : part.Entries) {
+            listed.First = listed.First != 0 ? listed.First : entry.Time;
+            listed.Last = std::max(listed.Last, entry.Time);
+        }
+        listed.Complete = listed.Complete || part.Complete;
+    }
+    return listed;
 }
 
 bool IsAbsolute(std::wstring_view path)
@@ -335,7 +374,7 @@ bool ParseJournal(std::string_view bytes, TJournal& journal)
     return parser.HaveHeader();
 }
 
-bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec, bool headerOnly)
+bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec)
 {
     journal = TJournal{};
     journal.Path = path;
@@ -344,13 +383,12 @@ bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec,
         return false;
     TJournalParser parser(journal);
     TLineSplitter lines(parser);
-    std::string block(headerOnly ? 4096 : 65536, '\0');
+    std::string block(65536, '\0');
     for (std::uint64_t offset = 0;;) {
         const std::ptrdiff_t n = stream.ReadAt(offset, block.data(), block.size(), ec);
         if (n < 0)
             return false;
-        if (n == 0 || !lines.Feed(std::string_view(block.data(), static_cast<std::size_t>(n))) ||
-            (headerOnly && parser.HaveHeader()))
+        if (n == 0 || !lines.Feed(std::string_view(block.data(), static_cast<std::size_t>(n))))
             break;
         offset += static_cast<std::uint64_t>(n);
     }
@@ -371,14 +409,10 @@ std::vector<TJournalListing> ListJournals(std::wstring_view folder)
     for (bool more = find.First(base + L"*.txt", 0, entry, os::kFindAnyOrder); more; more = find.Next(entry)) {
         if (!IsJournalName(entry.Name))
             continue;
-        TJournal journal;
-        TJournalListing listed{base + entry.Name, {}, {}};
-        if (ReadJournal(listed.Path, journal, listed.Error, true))
-            listed.Header = std::move(journal.Header);
-        journals.push_back(std::move(listed));
+        journals.push_back(ReadEnds(base + entry.Name));
     }
     std::sort(journals.begin(), journals.end(), [](const TJournalListing& a, const TJournalListing& b) {
-        const auto key = [](const TJournalListing& j) { return std::make_tuple(!j.Error, j.Header.Order); };
+        const auto key = [](const TJournalListing& j) { return std::make_tuple(!j.Error, j.Header.Order, j.Last); };
         return key(a) != key(b)                 ? key(a) < key(b)
                : a.Path.size() != b.Path.size() ? a.Path.size() < b.Path.size()
                                                 : a.Path < b.Path;
@@ -413,9 +447,10 @@ bool TJournalFileOps::Open(const std::wstring& input, const std::wstring& option
     std::uint64_t order = 0;
     for (const TJournalListing& journal : ListJournals(folder))
         order = std::max(order, journal.Header.Order);
-    const std::string header = os::WideToUtf8(std::wstring(L"Rivanome\t") + EscapeJournalField(LocalStartText(start)) +
-                                              L"\t" + EscapeJournalField(input) + L"\t" + EscapeJournalField(options) +
-                                              L"\t" + std::to_wstring(order + 1) + L"\n");
+    const std::string header =
+        os::WideToUtf8(std::wstring(L"Rivanome\t") + EscapeJournalField(LocalStartText(start)) + L"\t" +
+                       EscapeJournalField(input) + L"\t" + EscapeJournalField(options) + L"\t" +
+                       std::to_wstring(order + 1) + L"\t" + std::to_wstring(os::FileTimeNow()) + L"\n");
     const std::wstring base = vyx::IncludeTrailingDelimiter(folder);
     for (std::uint64_t sequence = 0; sequence < 1000; ++sequence) {
         const std::wstring path = base + JournalFileName(start.UtcMilliseconds, sequence);

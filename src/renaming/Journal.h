@@ -15,8 +15,9 @@
 
 // The journal of a real run: one UTF-8 text file per run, named by the run's UTC start and a sequence number
 // ("20261217T063012345Z-0.txt"), made and held by its run before it lists its files. Its first line is
-// "Rivanome", the local start time, the input as typed, the options and the run's number, one more than any
-// journal of the folder had: runs are ordered by that number, whatever their names or the clock say. Each
+// "Rivanome", the local start time, the input as typed, the options, the run's number, one more than any
+// journal of the folder had (runs are ordered by that number, whatever their names or the clock say), and the
+// time it was made (runs whose times overlap are taken back together, in the order of their moves). Each
 // move is written before it is made: old path, new path, size, modification time, the file's identity
 // (volume, file id, birth time) and the time of the move; a line "\tmoved\tK" or "\tfailed\tK" then says what
 // became of the K-th. Undo appends "\tundoing\tK" before it moves the K-th back, "\tundone\tK" once it is
@@ -61,6 +62,7 @@ struct TJournalHeader
     std::wstring Input;
     std::wstring Options;    // "--customer --subfolders", empty for the defaults
     std::uint64_t Order = 0; // the run's number; 0 in older journals, which come before every numbered one
+    std::int64_t Start = 0;  // when the journal was made, in file-time units; 0 in older journals
 };
 
 struct TJournal
@@ -79,18 +81,23 @@ std::wstring JournalOptions(bool supplier, bool subFolders);
 
 // Reads a journal from its bytes. False when they are no journal.
 [[nodiscard]] bool ParseJournal(std::string_view bytes, TJournal& journal);
-// Reads a journal a block at a time; only its header with headerOnly. False with ec set when it cannot be
-// read: invalid_argument when it is no journal.
-[[nodiscard]] bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec, bool headerOnly = false);
+// Reads a journal a block at a time. False with ec set when it cannot be read: invalid_argument when it is
+// no journal.
+[[nodiscard]] bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec);
 
-// A journal of the folder by its header, or why it cannot be read.
+// A journal of the folder as its first and last blocks tell it, or why it cannot be read.
 struct TJournalListing
 {
     std::wstring Path;
     TJournalHeader Header;
     std::error_code Error;
+    std::int64_t First = 0; // the time the run started (or of its first move), and of its last move; 0: unknown
+    std::int64_t Last = 0;
+    bool Complete = false; // undo has nothing left to try
 };
-// The files of the folder named as journals, oldest first: by run number, then name; unreadable ones first.
+
+// The files of the folder named as journals, oldest first: by run number, then by the time of their last
+// move (runs that started together); unreadable ones first.
 std::vector<TJournalListing> ListJournals(std::wstring_view folder);
 
 // A record that cannot be written: the run stops before the move it was for.

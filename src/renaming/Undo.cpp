@@ -99,25 +99,23 @@ public:
                                                        : vyx::WithFullStop(os::ErrorText(ec))));
     }
     TTaken& Last() { return fRuns.back(); }
-    void Release() { fRuns.pop_back(); }
 
     bool Holds(std::wstring_view path) const
     {
         return std::any_of(fRuns.begin(), fRuns.end(), [path](const TTaken& run) { return run.Journal.Path == path; });
     }
 
-    // Takes the last run taken back, the runs its files are entangled with included.
+    // Takes back the runs taken and not yet tried, all their moves in one order.
     void Run(TUndoSummary& summary)
     {
         std::vector<TPending> pending;
-        AddPending(fRuns.back(), pending);
-        do {
-            Settle(pending, summary);
-        } while (!summary.Stopped && !pending.empty() && TakeEntangled(pending));
+        for (auto run = std::next(fRuns.begin(), static_cast<std::ptrdiff_t>(fTried)); run != fRuns.end(); ++run)
+            AddPending(*run, pending);
+        fTried = fRuns.size();
+        Settle(pending, summary);
         // After a stop the files not yet back wait for the next undo, unsaid.
         for (TPending& p : summary.Stopped ? std::vector<TPending>() : pending) {
-            // A file that may yet come back with a run still going is not given up.
-            if (p.ForGood && !fWaitsForRunning)
+            if (p.ForGood)
                 Record(p, TUndoMark::Left, L"left");
             Report(p.Run->Journal.Entries[p.K - 1], p.Why, summary);
         }
@@ -264,53 +262,13 @@ private:
         return ended && run.File.Append(line, ec);
     }
 
-    // The other open runs of the folder whose moves the pending files wait for: one that put a file under a
-    // name a pending file needs, or moved a pending file on. False when there is none.
-    bool TakeEntangled(std::vector<TPending>& pending)
-    {
-        std::size_t took = 0;
-        for (const TJournalListing& listed : ListJournals(fFolder)) {
-            TJournal journal;
-            std::error_code ec;
-            if (Holds(listed.Path) || listed.Error || !ReadJournal(listed.Path, journal, ec) || journal.Complete ||
-                !Entangled(journal, pending))
-                continue;
-            TUndoSummary ignored;
-            if (!Take(listed.Path, ignored)) {
-                fWaitsForRunning = fWaitsForRunning || ignored.Running;
-                continue;
-            }
-            fEvents.Log(L"Si annulla anche l'esecuzione del " + Last().Journal.Header.Started + L" (\"" +
-                        Last().Journal.Header.Input + L"\"): ha spostato files di questa.");
-            ++took;
-        }
-        const bool any = took > 0;
-        for (auto run = fRuns.rbegin(); took > 0; ++run, --took)
-            AddPending(*run, pending);
-        return any;
-    }
-
-    static bool Entangled(const TJournal& journal, const std::vector<TPending>& pending)
-    {
-        for (const TJournalEntry& other : journal.Entries) {
-            if (!IsOpen(other))
-                continue;
-            for (const TPending& p : pending) {
-                const TJournalEntry& entry = p.Run->Journal.Entries[p.K - 1];
-                if (SameName(other.NewPath, entry.OldPath) || SameName(other.OldPath, entry.NewPath))
-                    return true;
-            }
-        }
-        return false;
-    }
-
     TUndoEvents& fEvents;
     TFileOps& fFileOps;
     std::wstring fFolder;
     std::list<TTaken> fRuns; // a list: pending files point into it
     int fReported = 0;
     bool fMoved = false;
-    bool fWaitsForRunning = false; // an entangled run is still going
+    std::size_t fTried = 0; // runs whose files Run has tried
 };
 
 } // namespace
@@ -359,23 +317,41 @@ TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const T
     }
     bool first = true;
     for (auto it = journals.rbegin(); it != journals.rend() && !it->Error; ++it) {
-        if (undo.Holds(it->Path))
+        if (it->Complete || undo.Holds(it->Path))
             continue;
         if (!undo.Take(it->Path, summary))
             return summary;
-        if (undo.Last().Journal.Complete) {
-            undo.Release();
-            continue;
-        }
-        if (first && !events.Confirm(undo.Last().Journal))
-            return TUndoSummary{.Refused = true};
+        const TJournal& last = undo.Last().Journal;
         if (!first)
-            events.Log(L"Si annulla anche l'esecuzione precedente, del " + undo.Last().Journal.Header.Started +
-                       L" (\"" + undo.Last().Journal.Header.Input + L"\").");
+            events.Log(L"Si annulla anche l'esecuzione precedente, del " + last.Header.Started + L" (\"" +
+                       last.Header.Input + L"\").");
+        bool tried = undo.Last().TriedBefore;
+        // The runs whose moves fall among this one's are taken with it: all their moves go back in the order
+        // they were made. One still going among them leaves every file as it is.
+        std::int64_t from = it->First;
+        std::int64_t to = it->Last;
+        for (bool grew = from != 0; grew;) {
+            grew = false;
+            for (const TJournalListing& other : journals) {
+                if (other.Error || other.Complete || other.First == 0 || other.Last < from || other.First > to ||
+                    undo.Holds(other.Path))
+                    continue;
+                if (!undo.Take(other.Path, summary))
+                    return summary;
+                events.Log(L"Si annulla insieme l'esecuzione del " + undo.Last().Journal.Header.Started + L" (\"" +
+                           undo.Last().Journal.Header.Input + L"\"), che ha rinominato files nello stesso tempo.");
+                tried = tried || undo.Last().TriedBefore;
+                from = std::min(from, other.First);
+                to = std::max(to, other.Last);
+                grew = true;
+            }
+        }
+        if (first && !events.Confirm(last))
+            return TUndoSummary{.Refused = true};
         first = false;
         undo.Run(summary);
-        // A run tried before whose files are all stuck again does not hold back the runs before it.
-        if (summary.Stopped || !undo.Last().TriedBefore || undo.Moved() || summary.NotUndone == 0)
+        // Runs tried before whose files are all stuck again do not hold back the runs before them.
+        if (summary.Stopped || !tried || undo.Moved() || summary.NotUndone == 0)
             break;
     }
     if (first) {

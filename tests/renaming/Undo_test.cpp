@@ -15,11 +15,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace rivanome
@@ -38,7 +41,12 @@ class TLogEvents final : public TRunEvents
 {
 public:
     std::wstring InputText() override { return Input; }
-    bool SubFolders() override { return Sub; }
+    bool SubFolders() override
+    {
+        if (OnSubFolders)
+            OnSubFolders(++fSubFoldersAsked);
+        return Sub;
+    }
     // The window's option may change while a run lists its files: from the given question on.
     bool Supplier() override { return ++fSupplierAsked < CustomerFrom; }
     bool StopRequested() override { return false; }
@@ -63,11 +71,13 @@ public:
     int CustomerFrom = 1 << 30;
     std::vector<std::wstring> Lines;
     std::function<void()> OnListed;
-    std::function<void(int n)> OnYield; // before the n-th file read is renamed
+    std::function<void(int n)> OnYield;      // before the n-th file read is renamed
+    std::function<void(int n)> OnSubFolders; // the n-th question: the second comes after the journal is made
 
 private:
     int fSupplierAsked = 0;
     int fYields = 0;
+    int fSubFoldersAsked = 0;
 };
 
 class TUndoLog final : public TUndoEvents
@@ -243,7 +253,7 @@ TEST_F(JournalTest, RunJournalsEveryRenameWithItsStamp)
     ASSERT_EQ(journals.size(), 1u);
     const std::string text = test::ReadBytes(journals[0]);
     EXPECT_TRUE(text.starts_with("Rivanome\t")) << text;
-    EXPECT_NE(text.find("\t" + test::Utf8(Files(L"*.*")) + "\t\t1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t" + test::Utf8(Files(L"*.*")) + "\t\t1\t"), std::string::npos) << text;
 
     TJournal journal;
     std::error_code ec;
@@ -418,8 +428,9 @@ TEST_F(JournalTest, StoppedUndoResumesWithTheRest)
 TEST_F(JournalTest, OnlyWholeLinesCount)
 {
     // A line cut short (a full disk, a kill) says nothing, wherever it stands; undo's marks may follow it.
-    const std::string text = std::string("Rivanome\t2026-12-17 08:00:00\tin\t\t3\n/a\t/b\t5\t7\t1\t2\t3\t4\n/c\t/d\t5\t1") +
-                             "\n\tundone\t1\n/e\t/f\t5\t7\t1\t2\t3\t4";
+    const std::string text =
+        std::string("Rivanome\t2026-12-17 08:00:00\tin\t\t3\n/a\t/b\t5\t7\t1\t2\t3\t4\n/c\t/d\t5\t1") +
+        "\n\tundone\t1\n/e\t/f\t5\t7\t1\t2\t3\t4";
     TJournal journal;
     ASSERT_TRUE(ParseJournal(text, journal));
     EXPECT_EQ(journal.Header.Order, 3u);
@@ -732,6 +743,50 @@ TEST_F(JournalTest, OverlappingRunsThatMovedEachOthersFilesAreAllTakenBack)
     EXPECT_EQ(Snapshot(Files()), before);
     TUndoLog done;
     EXPECT_TRUE(Undo(done).NoJournal);
+}
+
+TEST_F(JournalTest, RunStartedFirstAndMovingLastIsTakenBackFirst)
+{
+    // Run B (the customer's names) makes its journal first and lists the folder after run A (the supplier's)
+    // has renamed a.xml: B then renames A's new name on. B's number is the lower, its move the later.
+    Put(L"a.xml", Xml("1"));
+    const auto before = Snapshot(Files());
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool bWaits = false;
+    bool aDone = false;
+    std::thread b([&] {
+        TLogEvents events;
+        events.Input = Files();
+        events.CustomerFrom = 0;
+        events.OnSubFolders = [&](int n) {
+            if (n != 2)
+                return;
+            std::unique_lock lock(mutex);
+            bWaits = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return aDone; });
+        };
+        EXPECT_EQ(RenameRun(events, fPlace).Renamed, 1);
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return bWaits; });
+    }
+    TLogEvents a;
+    a.Input = Files(L"a.xml");
+    EXPECT_EQ(RenameRun(a, fPlace).Renamed, 1);
+    {
+        const std::lock_guard lock(mutex);
+        aDone = true;
+    }
+    changed.notify_all();
+    b.join();
+    ASSERT_EQ(ListNames(L"files"), test::NumberedInvoiceName(L"1", L"09876543210 BETA"));
+
+    TUndoLog undo;
+    EXPECT_EQ(Undo(undo).Undone, 2) << os::WideToUtf8(undo.Lines.back());
+    EXPECT_EQ(Snapshot(Files()), before);
 }
 
 TEST_F(JournalTest, RunWhoseFilesAreStuckDoesNotHoldBackTheRunBefore)
