@@ -42,14 +42,13 @@ struct TUndoSummary
 std::wstring DescribeJournal(const TJournal& journal);
 
 // Takes back a run: the journal at the path, or with an empty path the last run of the place's folder not yet
-// undone. Journals of the folder that cannot be read are named first, with the reason. Each file goes back to
-// its old name, newest move first, with a move that never replaces, only while the same file (its whole
-// identity, size and time) is at its new name and only within the folder it was renamed in; otherwise a line
-// says why. A file that cannot go back yet because a file of another run of the folder holds its old name, or
-// that another run moved on, takes that run back with it (said in a line), so that repeated undos bring every
-// file back after overlapping runs. A run whose remaining files are stuck for other reasons does not hold back
-// the runs before it: an undo that can move none of them goes on to the run before. Files that can never come
-// back are recorded as such; the rest are tried again by the next undo. One undo at a time per folder.
+// undone, with every run of the folder whose time overlaps it (each named in a line): all their moves go back
+// in the reverse of the order they were made, again and again while any moves, so that one freed name lets
+// another file back. Journals of the folder that cannot be read are named first, with the reason. Each file
+// goes back with a move that never replaces, only while the same file (its whole identity, size and time) is
+// at its new name and only within the folder it was renamed in; otherwise a line says why. Files that can
+// never come back are recorded as such; the rest are tried again by the next undo, and a run whose files are
+// all stuck again does not hold back the run before it. One undo at a time per folder.
 TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const TJournalPlace& place = {});
 TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const TJournalPlace& place, TFileOps& fileOps);
 
