@@ -67,10 +67,7 @@ bool IsOpen(const TJournalEntry& entry)
 class TUndo
 {
 public:
-    TUndo(TUndoEvents& events, TFileOps& fileOps, std::wstring folder)
-        : fEvents(events), fFileOps(fileOps), fFolder(std::move(folder))
-    {
-    }
+    TUndo(TUndoEvents& events, TFileOps& fileOps) : fEvents(events), fFileOps(fileOps) {}
 
     // Holds and reads the journal; false with the reason logged when it cannot be taken.
     bool Take(std::wstring_view path, TUndoSummary& summary)
@@ -264,7 +261,6 @@ private:
 
     TUndoEvents& fEvents;
     TFileOps& fFileOps;
-    std::wstring fFolder;
     std::list<TTaken> fRuns; // a list: pending files point into it
     int fReported = 0;
     bool fMoved = false;
@@ -297,7 +293,7 @@ TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const T
         }
         vyx::DebugTrace(L"undo lock in " + folder + L" cannot be taken: " + os::ErrorText(ec));
     }
-    TUndo undo(events, fileOps, folder);
+    TUndo undo(events, fileOps);
     if (!journalPath.empty()) {
         if (!undo.Take(journalPath, summary))
             return summary;
