@@ -124,6 +124,7 @@ public:
     [[nodiscard]] bool Open(const std::wstring& input, const std::wstring& options, std::error_code& ec);
     // The run goes on without a journal: moves are made unrecorded.
     void Disable() { fDisabled = true; }
+    const TJournalPlace& Place() const { return fPlace; }
     // Writes the last outcome, syncs and releases the journal, and removes the oldest beyond those kept;
     // false with the reason when what was written cannot be made durable.
     [[nodiscard]] bool Close(std::error_code& ec);

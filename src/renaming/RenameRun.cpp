@@ -196,7 +196,8 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
         return summary;
     }
     if (journal != nullptr && !journalled) {
-        if (!events.RunWithoutUndo(os::ErrorText(journalError))) {
+        if (!events.RunWithoutUndo(L"\"" + vyx::ShownName(JournalFolderOf(journal->Place())) + L"\": " +
+                                   os::ErrorText(journalError))) {
             summary.JournalError = true;
             return summary;
         }

@@ -51,8 +51,8 @@ public:
     virtual void InputRejected() = 0;
     // The list is built, before its first file: count files will be handled (a stop may end it sooner).
     virtual void FilesListed(int count) { (void)count; }
-    // The journal undo needs cannot be made, for the reason given (the system's words); asked before the first
-    // file, and only when there are files: true renames them all the same, without undo.
+    // The journal undo needs cannot be made, for the reason given (its folder and the system's words); asked before the
+    // first file, and only when there are files: true renames them all the same, without undo.
     virtual bool RunWithoutUndo(std::wstring_view reason)
     {
         (void)reason;
