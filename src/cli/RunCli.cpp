@@ -72,10 +72,11 @@ public:
     void RunFinished(const TRunSummary&) override {}
     bool RunWithoutUndo(std::wstring_view reason) override
     {
-        if (!fNoUndo)
+        if (!fNoUndo) {
             fConsole.WriteErrorText(L"rivanome-cli: non \u00E8 possibile salvare il registro per annullare: " +
                                     vyx::WithFullStop(reason) +
                                     L" Nessun file rinominato; con --no-undo si rinomina senza poter annullare.\n");
+        }
         return fNoUndo;
     }
 

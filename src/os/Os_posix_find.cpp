@@ -152,6 +152,33 @@ bool GetFolderId(std::wstring_view folder, TFolderId& id)
     return true;
 }
 
+namespace
+{
+
+// The entry's hidden, directory and system bits, from its status where details are asked for or its type is
+// not told (which then is filled in).
+int KindOf(DIR* dir, const struct dirent& item, bool details, struct stat& st, bool& haveStat)
+{
+    int attr = item.d_name[0] == '.' ? kAttrHidden : 0;
+    const unsigned char type = item.d_type;
+    if (details || type == DT_LNK || type == DT_UNKNOWN) {
+        // Follows links; a dangling link counts as a system entry.
+        haveStat = ::fstatat(::dirfd(dir), item.d_name, &st, 0) == 0;
+        if (haveStat && S_ISDIR(st.st_mode)) {
+            attr |= kAttrDirectory;
+        } else if (!haveStat || !S_ISREG(st.st_mode)) {
+            attr |= kAttrSystem;
+        }
+    } else if (type == DT_DIR) {
+        attr |= kAttrDirectory;
+    } else if (type != DT_REG) {
+        attr |= kAttrSystem;
+    }
+    return attr;
+}
+
+} // namespace
+
 std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view /*pathPattern*/, std::wstring_view folder,
                                                     std::wstring_view pattern, int attrMask, int options,
                                                     std::error_code& error)
@@ -190,23 +217,9 @@ std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view /*pathPatt
         if (!matchAll && !WildMatch(upperPattern, candidate.Key))
             continue;
 
-        int attr = name[0] == '.' ? kAttrHidden : 0;
         struct stat st = {};
         bool haveStat = false;
-        const unsigned char type = item->d_type;
-        if (details || type == DT_LNK || type == DT_UNKNOWN) {
-            // Follows links; a dangling link counts as a system entry.
-            haveStat = ::fstatat(::dirfd(dir.Get()), name, &st, 0) == 0;
-            if (haveStat && S_ISDIR(st.st_mode)) {
-                attr |= kAttrDirectory;
-            } else if (!haveStat || !S_ISREG(st.st_mode)) {
-                attr |= kAttrSystem;
-            }
-        } else if (type == DT_DIR) {
-            attr |= kAttrDirectory;
-        } else if (type != DT_REG) {
-            attr |= kAttrSystem;
-        }
+        int attr = KindOf(dir.Get(), *item, details, st, haveStat);
         if ((attr & excluded) != 0 || (dirsOnly && (attr & kAttrDirectory) == 0))
             continue;
         if (haveStat) {

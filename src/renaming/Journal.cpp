@@ -89,10 +89,11 @@ public:
         }
         if (!fHaveHeader)
             return fHaveHeader = Header(fields, count);
-        if (fields[0].empty())
+        if (fields[0].empty()) {
             Mark(fields, count);
-        else if (count == 6 || count == 8)
+        } else if (count == 6 || count == 8) {
             Move(fields, count);
+        }
         return true;
     }
 
@@ -135,16 +136,13 @@ private:
             return;
         TJournalEntry& entry = fJournal.Entries[k - 1];
         const std::string_view tag = fields[1];
-        if (tag == "moved")
-            entry.Move = TMoveState::Moved;
-        else if (tag == "failed")
-            entry.Move = TMoveState::Failed;
-        else if (tag == "undoing" && entry.Undo == TUndoMark::Open)
-            entry.Undo = TUndoMark::Undoing;
-        else if (tag == "undone")
-            entry.Undo = TUndoMark::Undone;
-        else if (tag == "left")
-            entry.Undo = TUndoMark::Left;
+        if (tag == "moved" || tag == "failed") {
+            entry.Move = tag == "moved" ? TMoveState::Moved : TMoveState::Failed;
+        } else if (tag == "undoing") {
+            entry.Undo = entry.Undo == TUndoMark::Open ? TUndoMark::Undoing : entry.Undo;
+        } else if (tag == "undone" || tag == "left") {
+            entry.Undo = tag == "undone" ? TUndoMark::Undone : TUndoMark::Left;
+        }
     }
 
     TJournal& fJournal;
@@ -575,10 +573,9 @@ void TJournalFileOps::AppendPath(std::wstring_view path)
     }
     full += path;
     // Plain ASCII (most paths) is its own escape and its own UTF-8.
-    if (std::all_of(full.begin(), full.end(), [](wchar_t c) { return c >= 0x20 && c < 0x7F && c != L'%'; }))
-        fLine.append(full.begin(), full.end());
-    else
-        fLine += os::WideToUtf8(EscapeJournalField(full));
+    const bool plain =
+        std::all_of(full.begin(), full.end(), [](wchar_t c) { return c >= 0x20 && c < 0x7F && c != L'%'; });
+    fLine += plain ? std::string(full.begin(), full.end()) : os::WideToUtf8(EscapeJournalField(full));
 }
 
 } // namespace rivanome

@@ -168,13 +168,10 @@ void Count(TRunSummary& summary, TRenameOutcome outcome)
     }
 }
 
-TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJournalFileOps* journal,
-                     std::size_t readAhead, TReadAheadStart start = TReadAheadStart::WhenOpensWait)
+// The files of the run's input, its journal made before they are listed; none when the run ends here (an input
+// error, or no journal and no leave to go without).
+std::vector<std::wstring> ListRunFiles(TRunEvents& events, TJournalFileOps* journal, TRunSummary& summary)
 {
-    TRunSummary summary;
-    events.RunStarted();
-    const TRunFinishedGuard finished(events, summary);
-
     const std::wstring input = events.InputText();
     // A name that exists as written is taken as it is, "%" and all; only others have their macros expanded.
     std::wstring path = WithoutQuotes(vyx::Trim(input));
@@ -184,25 +181,38 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
         summary.InputError = true;
         events.Log(L"Indicare un nome file o un gruppo di files o una cartella.");
         events.InputRejected();
-        return summary;
+        return {};
     }
     // Made before the listing: an undo started from now on finds this run going, never an older one to take.
     std::error_code journalError;
     const bool journalled = journal != nullptr &&
                             journal->Open(input, JournalOptions(events.Supplier(), events.SubFolders()), journalError);
-    const std::vector<std::wstring> files = ListInputFiles(events, path, summary);
+    std::vector<std::wstring> files = ListInputFiles(events, path, summary);
     if (files.empty()) {
         summary.InputError = true;
-        return summary;
+        return {};
     }
     if (journal != nullptr && !journalled) {
         if (!events.RunWithoutUndo(L"\"" + vyx::ShownName(JournalFolderOf(journal->Place())) + L"\": " +
                                    os::ErrorText(journalError))) {
             summary.JournalError = true;
-            return summary;
+            return {};
         }
         journal->Disable();
     }
+    return files;
+}
+
+TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJournalFileOps* journal,
+                     std::size_t readAhead, TReadAheadStart start = TReadAheadStart::WhenOpensWait)
+{
+    TRunSummary summary;
+    events.RunStarted();
+    const TRunFinishedGuard finished(events, summary);
+
+    const std::vector<std::wstring> files = ListRunFiles(events, journal, summary);
+    if (files.empty())
+        return summary;
     events.FilesListed(static_cast<int>(files.size()));
 
     const auto log = [&events](std::wstring_view line) { events.Log(line); };

@@ -276,9 +276,78 @@ std::wstring DescribeJournal(const TJournal& journal)
            std::to_wstring(left) + L" files da riportare al nome originale.";
 }
 
-TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const TJournalPlace& place, TFileOps& fileOps)
+namespace
+{
+
+// Takes the runs whose moves fall among those of the run just taken (it listed as last): all their moves go
+// back in the order they were made. False when one of them is still going: then no file is touched.
+bool TakeOverlapping(TUndo& undo, const std::vector<TJournalListing>& journals, const TJournalListing& last,
+                     TUndoEvents& events, TUndoSummary& summary, bool& tried)
+{
+    std::int64_t from = last.First;
+    std::int64_t to = last.Last;
+    for (bool grew = from != 0; grew;) {
+        grew = false;
+        for (const TJournalListing& other : journals) {
+            if (other.Error || other.Complete || other.First == 0 || other.Last < from || other.First > to ||
+                undo.Holds(other.Path))
+                continue;
+            if (!undo.Take(other.Path, summary))
+                return false;
+            const TJournalHeader& header = undo.Last().Journal.Header;
+            events.Log(L"Si annulla insieme l'esecuzione del " + header.Started + L" (\"" + header.Input +
+                       L"\"), che ha rinominato files nello stesso tempo.");
+            tried = tried || undo.Last().TriedBefore;
+            from = std::min(from, other.First);
+            to = std::max(to, other.Last);
+            grew = true;
+        }
+    }
+    return true;
+}
+
+// The last run not yet undone, with those overlapping it; a run tried before whose files are all stuck again
+// does not hold back the runs before it.
+TUndoSummary UndoLastRuns(TUndo& undo, const std::vector<TJournalListing>& journals, TUndoEvents& events)
 {
     TUndoSummary summary;
+    for (const TJournalListing& listed : journals) {
+        if (listed.Error)
+            undo.Unusable(listed.Path, listed.Error);
+    }
+    bool first = true;
+    for (auto it = journals.rbegin(); it != journals.rend() && !it->Error; ++it) {
+        if (it->Complete || undo.Holds(it->Path))
+            continue;
+        if (!undo.Take(it->Path, summary))
+            return summary;
+        const TJournal& last = undo.Last().Journal;
+        if (!first) {
+            events.Log(L"Si annulla anche l'esecuzione precedente, del " + last.Header.Started + L" (\"" +
+                       last.Header.Input + L"\").");
+        }
+        bool tried = undo.Last().TriedBefore;
+        if (!TakeOverlapping(undo, journals, *it, events, summary, tried))
+            return summary;
+        if (first && !events.Confirm(last))
+            return TUndoSummary{.Refused = true};
+        first = false;
+        undo.Run(summary);
+        if (summary.Stopped || !tried || undo.Moved() || summary.NotUndone == 0)
+            break;
+    }
+    if (first) {
+        events.Log(L"Nessuna esecuzione da annullare.");
+        return TUndoSummary{.NoJournal = true};
+    }
+    events.Log(L"Annullati " + std::to_wstring(summary.Undone) + L" files.");
+    return summary;
+}
+
+} // namespace
+
+TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const TJournalPlace& place, TFileOps& fileOps)
+{
     const std::wstring folder = journalPath.empty() ? JournalFolderOf(place) : vyx::FolderPart(journalPath);
     std::vector<TJournalListing> journals;
     if (!folder.empty() && os::DirExists(folder))
@@ -294,66 +363,18 @@ TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const T
         vyx::DebugTrace(L"undo lock in " + folder + L" cannot be taken: " + os::ErrorText(ec));
     }
     TUndo undo(events, fileOps);
-    if (!journalPath.empty()) {
-        if (!undo.Take(journalPath, summary))
-            return summary;
-        if (undo.Last().Journal.Complete) {
-            events.Log(L"Esecuzione gi\u00E0 annullata.");
-            return TUndoSummary{.AlreadyUndone = true};
-        }
-        if (!events.Confirm(undo.Last().Journal))
-            return TUndoSummary{.Refused = true};
-        undo.Run(summary);
-        events.Log(L"Annullati " + std::to_wstring(summary.Undone) + L" files.");
+    if (journalPath.empty())
+        return UndoLastRuns(undo, journals, events);
+    TUndoSummary summary;
+    if (!undo.Take(journalPath, summary))
         return summary;
+    if (undo.Last().Journal.Complete) {
+        events.Log(L"Esecuzione gi\u00E0 annullata.");
+        return TUndoSummary{.AlreadyUndone = true};
     }
-    for (const TJournalListing& listed : journals) {
-        if (listed.Error)
-            undo.Unusable(listed.Path, listed.Error);
-    }
-    bool first = true;
-    for (auto it = journals.rbegin(); it != journals.rend() && !it->Error; ++it) {
-        if (it->Complete || undo.Holds(it->Path))
-            continue;
-        if (!undo.Take(it->Path, summary))
-            return summary;
-        const TJournal& last = undo.Last().Journal;
-        if (!first)
-            events.Log(L"Si annulla anche l'esecuzione precedente, del " + last.Header.Started + L" (\"" +
-                       last.Header.Input + L"\").");
-        bool tried = undo.Last().TriedBefore;
-        // The runs whose moves fall among this one's are taken with it: all their moves go back in the order
-        // they were made. One still going among them leaves every file as it is.
-        std::int64_t from = it->First;
-        std::int64_t to = it->Last;
-        for (bool grew = from != 0; grew;) {
-            grew = false;
-            for (const TJournalListing& other : journals) {
-                if (other.Error || other.Complete || other.First == 0 || other.Last < from || other.First > to ||
-                    undo.Holds(other.Path))
-                    continue;
-                if (!undo.Take(other.Path, summary))
-                    return summary;
-                events.Log(L"Si annulla insieme l'esecuzione del " + undo.Last().Journal.Header.Started + L" (\"" +
-                           undo.Last().Journal.Header.Input + L"\"), che ha rinominato files nello stesso tempo.");
-                tried = tried || undo.Last().TriedBefore;
-                from = std::min(from, other.First);
-                to = std::max(to, other.Last);
-                grew = true;
-            }
-        }
-        if (first && !events.Confirm(last))
-            return TUndoSummary{.Refused = true};
-        first = false;
-        undo.Run(summary);
-        // Runs tried before whose files are all stuck again do not hold back the runs before them.
-        if (summary.Stopped || !tried || undo.Moved() || summary.NotUndone == 0)
-            break;
-    }
-    if (first) {
-        events.Log(L"Nessuna esecuzione da annullare.");
-        return TUndoSummary{.NoJournal = true};
-    }
+    if (!events.Confirm(undo.Last().Journal))
+        return TUndoSummary{.Refused = true};
+    undo.Run(summary);
     events.Log(L"Annullati " + std::to_wstring(summary.Undone) + L" files.");
     return summary;
 }

@@ -199,10 +199,11 @@ TEST_F(OsPosix, MoveIsJudgedByTheNamesAfterwards)
         EXPECT_EQ(stream.MoveCheckedNoReplace(from, to, ec), c.moved) << ec.message();
         EXPECT_EQ(ec, c.moved ? std::error_code() : FileSwappedError());
         struct stat st = {};
-        if (c.atFrom == "link")
+        if (c.atFrom == "link") {
             EXPECT_TRUE(::lstat(WideToUtf8(from).c_str(), &st) == 0 && S_ISLNK(st.st_mode));
-        else
+        } else {
             EXPECT_EQ(test::ReadBytes(from), c.atFrom);
+        }
         EXPECT_EQ(::lstat(WideToUtf8(to).c_str(), &st) == 0, c.moved) << "nothing else is left under the new name";
         stream.Close();
         TearDown();
