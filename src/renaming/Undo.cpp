@@ -29,9 +29,10 @@ struct TTaken
 struct TPending
 {
     TTaken* Run;
-    std::size_t K; // 1-based, as the journal numbers its moves
-    std::wstring Why;
-    bool ForGood = false; // the file can never come back: recorded as left
+    std::size_t K;         // 1-based, as the journal numbers its moves
+    std::wstring_view Why; // one of the fixed reasons; empty with Error for the system's
+    std::error_code Error; // why the move back failed
+    bool ForGood = false;  // the file can never come back: recorded as left
 };
 
 bool SameName(std::wstring_view a, std::wstring_view b)
@@ -114,7 +115,9 @@ public:
         for (TPending& p : summary.Stopped ? std::vector<TPending>() : pending) {
             if (p.ForGood)
                 Record(p, TUndoMark::Left, L"left");
-            Report(p.Run->Journal.Entries[p.K - 1], p.Why, summary);
+            Report(p.Run->Journal.Entries[p.K - 1],
+                   p.Why.empty() ? L"Non annullato: " + vyx::WithFullStop(os::ErrorText(p.Error)) : std::wstring(p.Why),
+                   summary);
         }
         for (TTaken& run : fRuns) {
             const bool done = std::none_of(run.Journal.Entries.begin(), run.Journal.Entries.end(), IsOpen);
@@ -133,7 +136,7 @@ private:
     {
         for (std::size_t k = 1; k <= run.Journal.Entries.size(); ++k) {
             if (IsOpen(run.Journal.Entries[k - 1]))
-                pending.push_back({&run, k, {}});
+                pending.push_back({&run, k, {}, {}});
         }
     }
 
@@ -207,10 +210,8 @@ private:
         }
         if (entry.Undo != TUndoMark::Undoing)
             Record(p, TUndoMark::Undoing, L"undoing");
-        std::error_code ec;
-        if (!fFileOps.MoveNoReplace(*moving, entry.NewPath, entry.OldPath, ec)) {
-            p.Why = ec == std::errc::file_exists ? L"Non annullato: il nome originale \u00E8 occupato."
-                                                 : L"Non annullato: " + vyx::WithFullStop(os::ErrorText(ec));
+        if (!fFileOps.MoveNoReplace(*moving, entry.NewPath, entry.OldPath, p.Error)) {
+            p.Why = p.Error == std::errc::file_exists ? L"Non annullato: il nome originale \u00E8 occupato." : L"";
             return false;
         }
         Record(p, TUndoMark::Undone, L"undone");
