@@ -81,6 +81,14 @@ std::wstring TrimRight(std::wstring_view text)
     return std::wstring(text.substr(0, last));
 }
 
+std::wstring UnquotedPath(std::wstring_view text)
+{
+    std::wstring path = Trim(text);
+    if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"')
+        return path.substr(1, path.size() - 2);
+    return path;
+}
+
 std::wstring ReplaceAllIgnoreCase(std::wstring_view text, std::wstring_view oldText, std::wstring_view newText)
 {
     if (oldText.empty())

@@ -23,6 +23,9 @@ TDebugTraceSink SetDebugTraceSink(TDebugTraceSink sink);
 std::wstring Trim(std::wstring_view text);
 // Removes trailing characters whose code is 32 or less.
 std::wstring TrimRight(std::wstring_view text);
+// The input text as a path: trimmed, and without one pair of double quotes around it (Explorer's "Copia come
+// percorso" gives them). What the window's rules and the run both judge.
+std::wstring UnquotedPath(std::wstring_view text);
 
 // Replaces every occurrence of oldText, ignoring letter case, scanning left to right; the scan resumes
 // behind each replacement. An empty oldText leaves the text unchanged.

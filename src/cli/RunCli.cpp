@@ -147,6 +147,17 @@ int UndoExitStatus(const TUndoSummary& summary)
     return kExitOk;
 }
 
+// The last line of a run a stop request ended: how far it went, and the way back when it moved files.
+std::wstring StoppedLine(const TRunSummary& summary, bool dryRun)
+{
+    const int handled = summary.Renamed + summary.AlreadyRenamed + summary.Failed;
+    std::wstring line = L"Interrotto dopo " + std::to_wstring(handled) + L" files";
+    if (dryRun || summary.Renamed == 0)
+        return line + L".";
+    return line + L" (modificati " + std::to_wstring(summary.Renamed) +
+           L"): l'esecuzione si pu\u00F2 annullare con --undo.";
+}
+
 int ExitStatus(const TRunSummary& summary)
 {
     if (summary.Stopped)
@@ -211,7 +222,10 @@ int RunCli(const std::vector<std::wstring>& arguments, TConsole& console, const 
     TOutput output(console);
     TConsoleEvents events(output, parsed.Input, parsed.SubFolders, !parsed.Customer);
     try {
-        return output.Status(ExitStatus(parsed.DryRun ? PreviewRun(events) : RenameRun(events, journal)));
+        const TRunSummary summary = parsed.DryRun ? PreviewRun(events) : RenameRun(events, journal);
+        if (summary.Stopped)
+            output.Line(StoppedLine(summary, parsed.DryRun));
+        return output.Status(ExitStatus(summary));
     } catch (const std::exception& error) {
         console.WriteErrorText(L"rivanome-cli: " + vyx::WithFullStop(os::Utf8ToWide(error.what())) + L"\n");
         return kExitError;

@@ -8,6 +8,7 @@
 #include "renaming/RenameRun.h"
 #include "renaming/Undo.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -219,7 +220,21 @@ public:
 
     bool StopRequested() override { return fForm.fStopRequested; }
     void Log(std::wstring_view line) override { fForm.fPendingLog.emplace_back(line); }
-    void Yield() override { fForm.Yield(); }
+    // The bar as for a run: the files still to take back, one more at each yield (the undo yields after each
+    // file it tries; those already back cost nothing and are not counted). It goes at the bracket's end.
+    void JournalTaken(const TJournal& journal) override
+    {
+        fForm.fProgressTotal = static_cast<int>(std::count_if(
+            journal.Entries.begin(), journal.Entries.end(), [](const TJournalEntry& entry) {
+                return entry.Undo == TUndoMark::Open && entry.Move != TMoveState::Failed;
+            }));
+        fForm.fProgressDone = 0;
+    }
+    void Yield() override
+    {
+        fForm.fProgressDone = std::min(fForm.fProgressDone + 1, fForm.fProgressTotal);
+        fForm.Yield();
+    }
 
 private:
     TFormPresenter& fForm;
@@ -320,7 +335,10 @@ void TFormPresenter::FormShown()
 bool TFormPresenter::CloseQuery()
 {
     if (fRunning) {
-        // Closing during a run stops it after the file in hand; the window closes when it has ended.
+        // Closing during a run stops it after the file in hand, once the user agrees; the window closes when it
+        // has ended. The run waits under the question. A stop already asked (the session ending) stays asked.
+        if (!fCloseAfterRun && !fView.ConfirmBox(kApplicationTitle, kStopRunQuestion))
+            return false;
         fStopRequested = true;
         fCloseAfterRun = true;
         return false;
@@ -348,8 +366,9 @@ void TFormPresenter::ApplicationEventsIdle()
 {
     if (NomeFile_Cambiato) {
         NomeFile_Cambiato = false;
-        const std::wstring text = fView.InputText();
-        const bool wild = vyx::HasWildcard(text) || (vyx::Trim(text).size() > 2 && os::DirExists(text));
+        // The text the run takes: a quoted or padded folder is still a folder whose subfolders it searches.
+        const std::wstring text = vyx::UnquotedPath(fView.InputText());
+        const bool wild = vyx::HasWildcard(text) || (text.size() > 2 && os::DirExists(text));
         fView.SetSubFolderBoxVisible(wild);
     }
     // The naming boxes stay exclusive; the one holding the focus decides, else the customer box.

@@ -25,6 +25,8 @@ namespace form
 // The application title: the window's caption and the error box's caption.
 inline constexpr wchar_t kApplicationTitle[] = L"Rivanome by Lumetra";
 inline constexpr wchar_t kDialogTitle[] = L"Scelta file...";
+// Asked when the window is closed during a run or an undo.
+inline constexpr wchar_t kStopRunQuestion[] = L"Un'esecuzione \u00E8 in corso. Interromperla e chiudere?";
 
 // The controls the presenter asks about or acts on.
 enum class TControl
@@ -204,7 +206,8 @@ public:
     void FormShow();
     // The window is on screen: shows an error the restore met.
     void FormShown();
-    // True when the window may close now; during a run it asks the run to stop and closes once it ends.
+    // True when the window may close now; during a run it asks the user, and on Yes asks the run to stop and
+    // closes once it ends (No keeps the run).
     bool CloseQuery();
     // The window is going away, its controls still there: saves unless a save already happened.
     void FormDestroy();

@@ -36,14 +36,6 @@ std::size_t ReadAheadFromEnvironment()
     return os::FindEnvVar(L"RIVANOME_READ_AHEAD", value) && value == L"0" ? 0 : kReadAheadFiles;
 }
 
-// The text without one pair of double quotes around it, as Explorer's "Copia come percorso" gives a path.
-std::wstring WithoutQuotes(std::wstring text)
-{
-    if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"')
-        return text.substr(1, text.size() - 2);
-    return text;
-}
-
 // Reports RunFinished when the run leaves its scope, whichever way: a normal end, an input error or an
 // error thrown out of a step.
 class TRunFinishedGuard
@@ -178,7 +170,7 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     const TRunFinishedGuard finished(events, summary);
 
     const std::wstring input = events.InputText();
-    const std::wstring path = vyx::ExpandPathMacros(WithoutQuotes(vyx::Trim(input)));
+    const std::wstring path = vyx::ExpandPathMacros(vyx::UnquotedPath(input));
     if (vyx::Trim(path).empty()) {
         summary.InputError = true;
         events.Log(L"Indicare un nome file o un gruppo di files o una cartella.");

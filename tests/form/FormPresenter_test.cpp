@@ -165,7 +165,10 @@ TEST_F(FormPresenterTest, Idle_SubfolderBoxFollowsTheInput)
         {"existing folder", PathOf(L"in"), true},
         {"missing folder", PathOf(L"manca"), false},
         {"two-character folder", L"..", false},
-        {"blanks around a folder", L"  " + PathOf(L"in"), false},
+        {"blanks around a folder: the run trims them", L"  " + PathOf(L"in") + L" ", true},
+        {"quoted folder, as Explorer copies a path", L"\"" + PathOf(L"in") + L"\"", true},
+        {"quoted single file", L"\"" + test::NativePath(PathOf(L"in/a.xml")) + L"\"", false},
+        {"a lone quote", L"\"", false},
     };
     Start();
     EXPECT_FALSE(fView.subFolderBoxVisible) << "empty input after creation";
@@ -179,6 +182,15 @@ TEST_F(FormPresenterTest, Idle_SubfolderBoxFollowsTheInput)
     fView.subFolderBoxVisible = false;
     fPresenter->ApplicationEventsIdle();
     EXPECT_FALSE(fView.subFolderBoxVisible);
+
+    // The box the run uses is the box the window shows: a quoted folder with the box ticked searches below it.
+    WriteFile(L"in/sotto/b.xml", Invoice("2"));
+    fView.checked[TControl::kCbCercaSottoCartelle] = true;
+    Type(L"\"" + PathOf(L"in") + L"\"");
+    EXPECT_TRUE(fView.subFolderBoxVisible);
+    fPresenter->actAnteprimaExecute();
+    ASSERT_EQ(fView.log.size(), 3u);
+    EXPECT_EQ(fView.log[1], L"2) \"b.xml\"  ->  \"TD01 2019-08-22  2  01234567890 ACME.xml\"");
 }
 
 TEST_F(FormPresenterTest, Idle_NamingBoxesStayExclusiveAndTheFocusedOneDecides)
@@ -248,7 +260,7 @@ TEST_F(FormPresenterTest, Esegui_EmptyInputAsksForANameAndFocusesTheInput)
     EXPECT_EQ(fView.focus, TControl::kEdtFileName);
 }
 
-TEST_F(FormPresenterTest, DuringARun_EseguiAndChiudiDoNothingAndClosingStopsBeforeTheNextFile)
+TEST_F(FormPresenterTest, DuringARun_EseguiAndChiudiDoNothingAndClosingAsksThenStopsBeforeTheNextFile)
 {
     WriteFile(L"in/a.xml", Invoice("1"));
     WriteFile(L"in/b.xml", Invoice("2"));
@@ -261,15 +273,20 @@ TEST_F(FormPresenterTest, DuringARun_EseguiAndChiudiDoNothingAndClosingStopsBefo
         form.actEseguiExecute(); // a second run is not started inside the first
         form.actChiudiExecute(); // F10 is disabled
         EXPECT_FALSE(fView.closed);
-        if (pass == 2) // the repaint inside the first file
+        // The repaints inside the first and second file: No keeps the run, Yes stops it.
+        if (pass == 2 || pass == 3) {
+            fView.answerYes = pass == 3;
             fView.CloseWindow();
+        }
         EXPECT_FALSE(fView.closed) << "the window stays while the run goes on";
     };
     form.actEseguiExecute();
     EXPECT_TRUE(fView.closed) << "closed once the run ended";
-    EXPECT_EQ(ListNames(L"in"), L"TD01 2019-08-22  1  01234567890 ACME.xml|b.xml|c.xml");
-    EXPECT_EQ(fView.log, std::vector<std::wstring>{L"1) \"a.xml\"  ->  \"TD01 2019-08-22  1  01234567890 ACME.xml\""})
-        << "no summary line for a stopped run";
+    const std::wstring question = std::wstring(kApplicationTitle) + L"|Un'esecuzione è in corso. Interromperla e chiudere?";
+    EXPECT_EQ(fView.questions, std::vector<std::wstring>(2, question));
+    EXPECT_EQ(ListNames(L"in"),
+              L"TD01 2019-08-22  1  01234567890 ACME.xml|TD01 2019-08-22  2  01234567890 ACME.xml|c.xml");
+    EXPECT_EQ(fView.log.size(), 2u) << "no summary line for a stopped run";
 }
 
 TEST_F(FormPresenterTest, EndSession_WritesTheSettingsAtOnceAndStopsARunBeforeTheNextFile)
@@ -295,6 +312,7 @@ TEST_F(FormPresenterTest, EndSession_WritesTheSettingsAtOnceAndStopsARunBeforeTh
         << savedDuringRun;
     EXPECT_EQ(ListNames(L"in"), L"TD01 2019-08-22  1  01234567890 ACME.xml|b.xml");
     EXPECT_TRUE(fView.closed) << "the window closes once the run has stopped";
+    EXPECT_TRUE(fView.questions.empty()) << "the session's end asks nothing";
 }
 
 TEST_F(FormPresenterTest, AnteprimaThenAnnulla_PreviewTouchesNothingUndoAsksFirstAndStops)
@@ -324,8 +342,10 @@ TEST_F(FormPresenterTest, AnteprimaThenAnnulla_PreviewTouchesNothingUndoAsksFirs
     EXPECT_TRUE(fView.questions[0].find(L"2 files") != std::wstring::npos) << os::WideToUtf8(fView.questions[0]);
     EXPECT_EQ(ListNames(L"in"), L"TD01 2019-08-22  1  01234567890 ACME.xml|TD01 2019-08-22  2  01234567890 ACME.xml");
 
-    // Yes, then the window is closed during the first file: the rest waits for the next undo.
+    // Yes, then the window is closed during the first file (Yes again): the rest waits for the next undo. The
+    // bar shows the files to take back, as for a run.
     fView.answerYes = true;
+    fView.progress.clear();
     int pass = 0;
     fView.onEvents = [&] {
         ++pass;
@@ -336,7 +356,8 @@ TEST_F(FormPresenterTest, AnteprimaThenAnnulla_PreviewTouchesNothingUndoAsksFirs
     };
     form.actAnnullaExecute();
     EXPECT_TRUE(fView.closed);
-    EXPECT_EQ(fView.questions.size(), 2u);
+    EXPECT_EQ(fView.questions.size(), 3u);
+    EXPECT_EQ(fView.progress, (std::vector<std::wstring>{L"1/2", L"-"}));
     EXPECT_EQ(ListNames(L"in"), L"TD01 2019-08-22  1  01234567890 ACME.xml|b.xml");
     fView.onEvents = nullptr;
     fView.closed = false;
