@@ -1,3 +1,4 @@
+#include "gui_win32/Handover.h"
 #include "gui_win32/UnitRivanome.h"
 #include "os/Console.h"
 #include "os/Text.h"
@@ -6,6 +7,8 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <string>
+#include <vector>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand)
 {
@@ -16,7 +19,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand)
                                   ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_LINK_CLASS | ICC_PROGRESS_CLASS};
     ::InitCommonControlsEx(&controls);
     // The window's own argument handling is the presenter's; the command line is read as wide text.
-    const int status = rivanome::win32::RunFormRivanome(rivanome::os::CommandLineArgs(0, nullptr), showCommand);
+    const std::vector<std::wstring> args = rivanome::os::CommandLineArgs(0, nullptr);
+    // A start with paths while another start runs is one more item of an Explorer selection: its window
+    // takes them. Without paths (the Start menu) a start opens its own window, as before.
+    const bool another = rivanome::win32::MarkRunningStart();
+    if (another && !args.empty() && rivanome::win32::HandPathsToRunningWindow(args)) {
+        if (SUCCEEDED(com))
+            ::CoUninitialize();
+        return 0;
+    }
+    const int status = rivanome::win32::RunFormRivanome(args, showCommand);
     if (SUCCEEDED(com))
         ::CoUninitialize();
     return status;

@@ -85,6 +85,22 @@ std::vector<std::wstring> ListInputFiles(TRunEvents& events, std::wstring path, 
     return files;
 }
 
+// The files of several paths (Explorer's selection handed to the window), each listed as one input is, in
+// order, each file once. A path that lists nothing keeps its log line and the others still run; empty when
+// none lists a file.
+std::vector<std::wstring> ListInputPaths(TRunEvents& events, const std::vector<std::wstring>& paths, bool& subFolders)
+{
+    std::vector<std::wstring> files;
+    std::set<std::wstring> listed;
+    for (const std::wstring& one : paths) {
+        for (std::wstring& file : ListInputFiles(events, vyx::ExpandPathMacros(one), subFolders)) {
+            if (listed.insert(file).second)
+                files.push_back(std::move(file));
+        }
+    }
+    return files;
+}
+
 // The preview's file operations: reads are real, moves are only noted, and existence checks see the names
 // handed out so far as taken and the names moved away from as free.
 class TPreviewFileOps final : public TFileOps
@@ -170,7 +186,8 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     const TRunFinishedGuard finished(events, summary);
 
     const std::wstring input = events.InputText();
-    const std::wstring path = vyx::ExpandPathMacros(vyx::UnquotedPath(input));
+    const std::vector<std::wstring> inputPaths = vyx::InputPaths(input);
+    const std::wstring path = vyx::ExpandPathMacros(inputPaths.front());
     if (vyx::Trim(path).empty()) {
         summary.InputError = true;
         events.Log(L"Indicare un nome file o un gruppo di files o una cartella.");
@@ -182,7 +199,8 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     if (journal != nullptr)
         journal->Begin(input, JournalOptions(events.Supplier(), events.SubFolders()));
     bool subFolders = false;
-    const std::vector<std::wstring> files = ListInputFiles(events, path, subFolders);
+    const std::vector<std::wstring> files =
+        inputPaths.size() == 1 ? ListInputFiles(events, path, subFolders) : ListInputPaths(events, inputPaths, subFolders);
     if (files.empty()) {
         summary.InputError = true;
         return summary;

@@ -598,7 +598,9 @@ TEST_F(FormPresenterTest, StartupPath_FillsTheInputOverTheRestoredOne)
     };
     const std::vector<Case> cases{
         {"no argument", {}, false, L"ripristinato", false},
-        {"a folder", {folder, L"altro"}, false, folder, true},
+        {"a folder", {folder}, false, folder, true},
+        {"a file and a folder: both, quoted", {folder + L"a.xml", folder}, false,
+         L"\"" + folder + L"a.xml\" \"" + folder + L"\"", true},
         {"a mask", {folder + L"*.p7m"}, false, folder + L"*.p7m", true},
         {"a file handed over after the show", {folder + L"a.xml"}, true, folder + L"a.xml", false},
     };
@@ -617,6 +619,39 @@ TEST_F(FormPresenterTest, StartupPath_FillsTheInputOverTheRestoredOne)
         EXPECT_EQ(fView.subFolderBoxVisible, c.subFolderBox) << "the idle rules see the new input";
         fPresenter.reset(); // no close: the file keeps the restored input for the next case
     }
+}
+
+// Explorer starts its verb once per selected item; the starts hand their paths to one window: together they
+// are one selection, named in the input and the log, and one run takes them all.
+TEST_F(FormPresenterTest, ReceivePaths_ASelectionArrivingTogetherIsOneRun)
+{
+    const std::wstring a = WriteFile(L"in/a.xml", Invoice("1"));
+    const std::wstring b = WriteFile(L"altrove/b.xml", Invoice("2"));
+    WriteFile(L"in/c.xml", Invoice("3"));
+    TFormPresenter& form = Start();
+    const auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    form.ReceivePaths({a}, t0);
+    EXPECT_EQ(fView.input, a);
+    EXPECT_TRUE(fView.log.empty());
+    form.ReceivePaths({b, a}, t0 + std::chrono::milliseconds(1500));
+    EXPECT_EQ(fView.input, L"\"" + a + L"\" \"" + b + L"\"");
+    EXPECT_EQ(fView.log, (std::vector<std::wstring>{
+                             L"Ricevuti 2 file o cartelle: Esegui li rinomina in una sola esecuzione.",
+                             L"  \"" + a + L"\"", L"  \"" + b + L"\""}));
+    fPresenter->ApplicationEventsIdle();
+    EXPECT_FALSE(fView.subFolderBoxVisible) << "two files, no folder";
+
+    form.actEseguiExecute();
+    EXPECT_EQ(fView.log, (std::vector<std::wstring>{L"1) \"a.xml\"  ->  \"TD01 2019-08-22  1  01234567890 ACME.xml\"",
+                                                    L"2) \"b.xml\"  ->  \"TD01 2019-08-22  2  01234567890 ACME.xml\"",
+                                                    L"Modificati 2 files."}));
+    EXPECT_EQ(ListNames(L"in"), L"TD01 2019-08-22  1  01234567890 ACME.xml|c.xml");
+
+    // Later, another selection: it replaces the last one.
+    form.ReceivePaths({PathOf(L"in")}, t0 + std::chrono::seconds(30));
+    EXPECT_EQ(fView.input, PathOf(L"in"));
+    fPresenter->ApplicationEventsIdle();
+    EXPECT_TRUE(fView.subFolderBoxVisible);
 }
 
 TEST_F(FormPresenterTest, SettingsFilePath_BesideTheProgramElseInTheUsersFolder)
