@@ -102,7 +102,7 @@ private:
     std::vector<TStoredLine> fLines;
     TTextEncoding fEncoding = TTextEncoding::Utf8;
     bool fReadAsAscii = true; // read without a mark and held only ASCII: its encoding is not known
-    std::wstring fLineBreak; // the first one of the text read
+    std::wstring fLineBreak;  // the first one of the text read
     std::wstring fWrittenLineBreak;
     bool fFinalLineBreak = true;
     std::size_t fMaxValueChars = kMaxIniValueChars;

@@ -227,8 +227,8 @@ public:
     // file it tries; those already back cost nothing and are not counted). It goes at the bracket's end.
     void JournalTaken(const TJournal& journal) override
     {
-        fForm.fProgressTotal = static_cast<int>(std::count_if(
-            journal.Entries.begin(), journal.Entries.end(), [](const TJournalEntry& entry) {
+        fForm.fProgressTotal = static_cast<int>(
+            std::count_if(journal.Entries.begin(), journal.Entries.end(), [](const TJournalEntry& entry) {
                 return entry.Undo == TUndoMark::Open && entry.Move != TMoveState::Failed;
             }));
         fForm.fProgressDone = 0;

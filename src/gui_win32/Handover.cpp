@@ -45,8 +45,8 @@ bool HandPathsToRunningWindow(const std::vector<std::wstring>& paths)
     (void)::AllowSetForegroundWindow(process);
     COPYDATASTRUCT data{kPathsMessage, static_cast<DWORD>(payload.size() * sizeof(wchar_t)), payload.data()};
     DWORD_PTR taken = 0;
-    return ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
-                                 SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerTimeoutMs, &taken) != 0 &&
+    return ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                                 kAnswerTimeoutMs, &taken) != 0 &&
            taken == TRUE;
 }
 

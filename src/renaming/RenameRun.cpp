@@ -199,8 +199,8 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     if (journal != nullptr)
         journal->Begin(input, JournalOptions(events.Supplier(), events.SubFolders()));
     bool subFolders = false;
-    const std::vector<std::wstring> files =
-        inputPaths.size() == 1 ? ListInputFiles(events, path, subFolders) : ListInputPaths(events, inputPaths, subFolders);
+    const std::vector<std::wstring> files = inputPaths.size() == 1 ? ListInputFiles(events, path, subFolders)
+                                                                   : ListInputPaths(events, inputPaths, subFolders);
     if (files.empty()) {
         summary.InputError = true;
         return summary;

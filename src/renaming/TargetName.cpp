@@ -149,7 +149,6 @@ std::wstring MakeFreeFileName(std::wstring_view path, std::uint8_t digits, const
     return candidate(n + 1);
 }
 
-
 bool IsFreeNameOf(std::wstring_view path, std::wstring_view builtPath, std::uint8_t digits)
 {
     // Sixteen hex digits hold any number the search can reach.

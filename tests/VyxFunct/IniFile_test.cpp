@@ -168,8 +168,8 @@ TEST_F(IniFileTest, SaveToFile_AsciiFileGainingOtherCharacters_TakesANewFilesEnc
     const Case cases[] = {
         {"a Windows-1252 letter", L"C:\\Fatture\\caff\u00E8", windows ? TTextEncoding::Ansi : TTextEncoding::Utf8,
          "[s]"},
-        {"a letter outside Windows-1252", L"\u0141\u00F3d\u017A", windows ? TTextEncoding::Utf8Bom : TTextEncoding::Utf8,
-         windows ? "\xEF\xBB\xBF[s]" : "[s]"},
+        {"a letter outside Windows-1252", L"\u0141\u00F3d\u017A",
+         windows ? TTextEncoding::Utf8Bom : TTextEncoding::Utf8, windows ? "\xEF\xBB\xBF[s]" : "[s]"},
         {"ASCII only: still both", L"C:\\Fatture", TTextEncoding::Utf8, "[s]"},
     };
     for (const Case& c : cases) {

@@ -282,7 +282,8 @@ TEST_F(FormPresenterTest, DuringARun_EseguiAndChiudiDoNothingAndClosingAsksThenS
     };
     form.actEseguiExecute();
     EXPECT_TRUE(fView.closed) << "closed once the run ended";
-    const std::wstring question = std::wstring(kApplicationTitle) + L"|Un'esecuzione è in corso. Interromperla e chiudere?";
+    const std::wstring question =
+        std::wstring(kApplicationTitle) + L"|Un'esecuzione è in corso. Interromperla e chiudere?";
     EXPECT_EQ(fView.questions, std::vector<std::wstring>(2, question));
     EXPECT_EQ(ListNames(L"in"),
               L"TD01 2019-08-22  1  01234567890 ACME.xml|TD01 2019-08-22  2  01234567890 ACME.xml|c.xml");
@@ -599,8 +600,11 @@ TEST_F(FormPresenterTest, StartupPath_FillsTheInputOverTheRestoredOne)
     const std::vector<Case> cases{
         {"no argument", {}, false, L"ripristinato", false},
         {"a folder", {folder}, false, folder, true},
-        {"a file and a folder: both, quoted", {folder + L"a.xml", folder}, false,
-         L"\"" + folder + L"a.xml\" \"" + folder + L"\"", true},
+        {"a file and a folder: both, quoted",
+         {folder + L"a.xml", folder},
+         false,
+         L"\"" + folder + L"a.xml\" \"" + folder + L"\"",
+         true},
         {"a mask", {folder + L"*.p7m"}, false, folder + L"*.p7m", true},
         {"a file handed over after the show", {folder + L"a.xml"}, true, folder + L"a.xml", false},
     };
@@ -635,9 +639,9 @@ TEST_F(FormPresenterTest, ReceivePaths_ASelectionArrivingTogetherIsOneRun)
     EXPECT_TRUE(fView.log.empty());
     form.ReceivePaths({b, a}, t0 + std::chrono::milliseconds(1500));
     EXPECT_EQ(fView.input, L"\"" + a + L"\" \"" + b + L"\"");
-    EXPECT_EQ(fView.log, (std::vector<std::wstring>{
-                             L"Ricevuti 2 file o cartelle: Esegui li rinomina in una sola esecuzione.",
-                             L"  \"" + a + L"\"", L"  \"" + b + L"\""}));
+    EXPECT_EQ(fView.log,
+              (std::vector<std::wstring>{L"Ricevuti 2 file o cartelle: Esegui li rinomina in una sola esecuzione.",
+                                         L"  \"" + a + L"\"", L"  \"" + b + L"\""}));
     fPresenter->ApplicationEventsIdle();
     EXPECT_FALSE(fView.subFolderBoxVisible) << "two files, no folder";
 

@@ -291,10 +291,13 @@ TEST_F(OsWin32, PathsBeyondMaxPathWorkThroughTheLayer)
     };
     const Case cases[] = {
         {"short: as given", L"C:\\F\\a.xml", L"C:\\F\\a.xml"},
-        {"long: full and prefixed", L"C:\\F\\..\\" + longName + L"/" + longName + L"\\" + longName + L"\\" + longName + L"\\" + longName,
+        {"long: full and prefixed",
+         L"C:\\F\\..\\" + longName + L"/" + longName + L"\\" + longName + L"\\" + longName + L"\\" + longName,
          L"\\\\?\\C:\\" + longName + L"\\" + longName + L"\\" + longName + L"\\" + longName + L"\\" + longName},
-        {"long share", L"\\\\srv\\d$\\" + longName + L"\\" + longName + L"\\" + longName + L"\\" + longName + L"\\" + longName,
-         L"\\\\?\\UNC\\srv\\d$\\" + longName + L"\\" + longName + L"\\" + longName + L"\\" + longName + L"\\" + longName},
+        {"long share",
+         L"\\\\srv\\d$\\" + longName + L"\\" + longName + L"\\" + longName + L"\\" + longName + L"\\" + longName,
+         L"\\\\?\\UNC\\srv\\d$\\" + longName + L"\\" + longName + L"\\" + longName + L"\\" + longName + L"\\" +
+             longName},
         {"already prefixed", L"\\\\?\\C:\\" + std::wstring(300, L'x'), L"\\\\?\\C:\\" + std::wstring(300, L'x')},
     };
     for (const Case& c : cases) {

@@ -138,7 +138,8 @@ TEST_F(RenameRunTest, InputsAndTheirLogs)
         {"several paths, one missing",
          L"\"@manca.xml\"  \"@a.xml\"",
          false,
-         {L"Il file \"@manca.xml\" non esiste.", L"1) \"a.xml\"  ->  \"" + Renamed(L"1") + L"\"", L"Modificati 1 files."}},
+         {L"Il file \"@manca.xml\" non esiste.", L"1) \"a.xml\"  ->  \"" + Renamed(L"1") + L"\"",
+          L"Modificati 1 files."}},
         {"control characters of a name shown as ?",
          L"@man\nca\x1B[2J\u009B.xml",
          false,
@@ -282,8 +283,8 @@ TEST_F(RenameRunTest, NumberedCopiesAreAlreadyRenamed)
         ui.Input = folder;
         (void)RenameRun(ui, {test::ScratchJournalFolder(), {}});
         ASSERT_FALSE(ui.Lines.empty());
-        const std::wstring expected = L"1) \"" + c.name + L"\"" +
-                                      (c.renamed ? L"  ->  \"" + stem + vyx::ExtensionPart(c.name) + L"\"" : done);
+        const std::wstring expected =
+            L"1) \"" + c.name + L"\"" + (c.renamed ? L"  ->  \"" + stem + vyx::ExtensionPart(c.name) + L"\"" : done);
         EXPECT_EQ(ui.Lines[0], expected);
         std::error_code ec;
         std::filesystem::remove_all(test::FsPath(folder), ec);
