@@ -366,6 +366,9 @@ private:
     UINT fTaskbarButtonCreated = 0;
     UINT fDpi = kDesignDpi;
     bool fDestroyed = false;
+    // Paths handed over before the window was shown: the presenter takes them after the program's own.
+    std::vector<std::wstring> fEarlyPaths;
+    bool fShown = false;
     // A quit request met while a run processed events; the main loop ends on it afterwards.
     bool fQuitPending = false;
     int fExitCode = 0;
@@ -641,6 +644,9 @@ int TFormRivanome::Run(const std::vector<std::wstring>& args, int showCommand)
     ::ShowWindow(fWindow, showCommand);
     ::UpdateWindow(fWindow);
     FocusInput();
+    fShown = true;
+    if (!fEarlyPaths.empty())
+        fPresenter->ReceivePaths(std::exchange(fEarlyPaths, {}));
     fPresenter->FormShown();
     while (PumpMessages()) {
         // The queue is empty: one idle pass, then wait for the next message.
@@ -968,8 +974,13 @@ LRESULT TFormRivanome::OnEndSession(bool ending)
 LRESULT TFormRivanome::OnCopyData(const COPYDATASTRUCT& data)
 {
     const std::vector<std::wstring> paths = PathsOfMessage(data.dwData, data.lpData, data.cbData);
-    if (paths.empty() || !fPresenter || fDestroyed)
+    if (paths.empty() || fDestroyed)
         return FALSE;
+    // A start can find the window while it is still being built: it waits for its own paths to go in first.
+    if (!fShown) {
+        fEarlyPaths.insert(fEarlyPaths.end(), paths.begin(), paths.end());
+        return TRUE;
+    }
     fPresenter->ReceivePaths(paths);
     if (::IsIconic(fWindow) != FALSE)
         ::ShowWindow(fWindow, SW_RESTORE);

@@ -68,21 +68,6 @@ bool Write(DWORD which, std::FILE* stream, std::wstring_view text, bool lineBrea
     return true;
 }
 
-// Adds one argument as CommandLineToArgvW split it. A Windows path holds no double quote, so one in an
-// argument is the closing quote of a path ending in a backslash ("D:\" as Explorer hands a drive), which the
-// splitting rules read as an escaped quote: it is that backslash, and blanks after it start the next argument.
-void AddArgument(std::vector<std::wstring>& args, std::wstring_view arg)
-{
-    std::size_t start = 0;
-    for (std::size_t quote = arg.find(L'"'); quote != std::wstring_view::npos; quote = arg.find(L'"', start)) {
-        args.push_back(std::wstring(arg.substr(start, quote - start)) + L'\\');
-        start = arg.find_first_not_of(L" \t", quote + 1);
-        if (start == std::wstring_view::npos)
-            return;
-    }
-    args.emplace_back(arg.substr(start));
-}
-
 } // namespace
 
 std::vector<std::wstring> CommandLineArgs(int argc, char** argv)
@@ -96,7 +81,7 @@ std::vector<std::wstring> CommandLineArgs(int argc, char** argv)
         return args;
     }
     for (int i = 1; i < count; ++i)
-        AddArgument(args, wide[i]);
+        args.emplace_back(wide[i]);
     LocalFree(wide);
     return args;
 }

@@ -629,8 +629,10 @@ TEST_F(FormPresenterTest, StartupPath_FillsTheInputOverTheRestoredOne)
 // are one selection, named in the input and the log, and one run takes them all.
 TEST_F(FormPresenterTest, ReceivePaths_ASelectionArrivingTogetherIsOneRun)
 {
-    const std::wstring a = WriteFile(L"in/a.xml", Invoice("1"));
-    const std::wstring b = WriteFile(L"altrove/b.xml", Invoice("2"));
+    WriteFile(L"in/a.xml", Invoice("1"));
+    WriteFile(L"altrove/b.xml", Invoice("2"));
+    const std::wstring a = test::NativePath(PathOf(L"in/a.xml"));
+    const std::wstring b = test::NativePath(PathOf(L"altrove/b.xml"));
     WriteFile(L"in/c.xml", Invoice("3"));
     TFormPresenter& form = Start();
     const auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
