@@ -338,6 +338,10 @@ window_end_session() {
     ini_has "$ini" "edtFileName_Text=$folder" || fail "wineboot --end-session lost the changed input"
 }
 
+# The checks below may run alone (RIVANOME_WINDOW_CHECKS): no settings error box of the first start's check
+# may stand in their way.
+no_settings_box() { rm -f "$ini"; }
+
 window_selection() {
     local selection="$window_smoke/selezione" one two second windows
     echo "== rivanome.exe A, then rivanome.exe B while A is open (Explorer's verb on two selected items): one window, one run"
@@ -346,7 +350,7 @@ window_selection() {
     invoice "$selection/due/b.xml" TD01 2024-07-06 2 01234567890 "ACME S.R.L." 09876543210 "Cliente"
     one=$(winpath "$selection/uno/a.xml")
     two=$(winpath "$selection/due/b.xml")
-    rm -f "$ini" # no settings error box of the first start's check in the way
+    no_settings_box
     start_window "$window_smoke/app/rivanome.exe" "$one" || return 0
     wine "$window_smoke/app/rivanome.exe" "$two" >/dev/null 2>&1 &
     second=$!
@@ -373,6 +377,7 @@ window_close_during_run() {
     for i in $(seq 1 400); do
         invoice "$closing/f$i.xml" TD01 2024-07-07 "$i" 01234567890 "ACME S.R.L." 09876543210 "Cliente"
     done
+    no_settings_box
     start_window "$window_smoke/app/rivanome.exe" "$(winpath "$closing")" || return 0
     press F7
     wait_for "the run under way" 60 probe_is "visible enabled" state pbAvanzamento || true
@@ -390,6 +395,7 @@ window_close_during_run() {
 window_drive_argument() {
     echo "== rivanome.exe \"C:\\\" as Explorer hands a drive: the input holds C:\\"
     window_pid=
+    no_settings_box
     if wine "$probe_exe" launch "\"$(winpath "$window_smoke/app/rivanome.exe")\" \"C:\\\"" >/dev/null 2>&1; then
         wait_for "the window started with a drive" 60 probe placement || return 0
         wait_for "the drive in the input" 30 probe_is 'C:\' text edtFileName || true
