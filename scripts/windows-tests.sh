@@ -227,11 +227,11 @@ if start_window "$installed/rivanome.exe"; then
 fi
 
 echo "== uninstaller: window closed at its question, Riprova, window started again before Disinstalla"
-# The message box has the bare caption; the pages add ": Conferma" and so on. Italian or English, as the
+# The message box has the bare caption; the pages add a blank or ": ..." to it. Italian or English, as the
 # prefix's language chooses.
 uninstall_caption="(Disinstallazione di Rivanome [0-9.]*|Rivanome [0-9.]* Uninstall)"
 uninstaller_box() { xdotool search --name "^$uninstall_caption\$" | head -1 | grep .; }
-uninstaller_page() { xdotool search --name "^$uninstall_caption: " | head -1 | grep .; }
+uninstaller_page() { xdotool search --name "^$uninstall_caption(:)? " | head -1 | grep .; }
 if start_window "$installed/rivanome.exe"; then
     # In place (_?=), so its exit status is its own.
     wine "$installed/Uninstall.exe" "_?=$(winpath "$installed")" >/dev/null 2>&1 &

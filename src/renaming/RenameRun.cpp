@@ -85,11 +85,15 @@ std::vector<std::wstring> ListInputFiles(TRunEvents& events, std::wstring path, 
     return files;
 }
 
-// The files of several paths (Explorer's selection handed to the window), each listed as one input is, in
-// order, each file once. A path that lists nothing keeps its log line and the others still run; empty when
-// none lists a file.
-std::vector<std::wstring> ListInputPaths(TRunEvents& events, const std::vector<std::wstring>& paths, bool& subFolders)
+// The files the input names: those of its one path (path: that path with its macros expanded), or of each of
+// its several paths (Explorer's selection handed to the window), each listed as one input is, in order, each
+// file once. Of several, a path that lists nothing keeps its log line and the others still run; empty when none
+// lists a file.
+std::vector<std::wstring> ListInputs(TRunEvents& events, std::wstring_view input, std::wstring path, bool& subFolders)
 {
+    const std::vector<std::wstring> paths = vyx::InputPaths(input);
+    if (paths.size() == 1)
+        return ListInputFiles(events, std::move(path), subFolders);
     std::vector<std::wstring> files;
     std::set<std::wstring> listed;
     for (const std::wstring& one : paths) {
@@ -186,8 +190,7 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     const TRunFinishedGuard finished(events, summary);
 
     const std::wstring input = events.InputText();
-    const std::vector<std::wstring> inputPaths = vyx::InputPaths(input);
-    const std::wstring path = vyx::ExpandPathMacros(inputPaths.front());
+    const std::wstring path = vyx::ExpandPathMacros(vyx::InputPaths(input).front());
     if (vyx::Trim(path).empty()) {
         summary.InputError = true;
         events.Log(L"Indicare un nome file o un gruppo di files o una cartella.");
@@ -199,8 +202,7 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     if (journal != nullptr)
         journal->Begin(input, JournalOptions(events.Supplier(), events.SubFolders()));
     bool subFolders = false;
-    const std::vector<std::wstring> files = inputPaths.size() == 1 ? ListInputFiles(events, path, subFolders)
-                                                                   : ListInputPaths(events, inputPaths, subFolders);
+    const std::vector<std::wstring> files = ListInputs(events, input, path, subFolders);
     if (files.empty()) {
         summary.InputError = true;
         return summary;
