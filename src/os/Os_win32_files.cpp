@@ -270,7 +270,7 @@ bool TReadStream::MoveCheckedNoReplace(std::wstring_view from, std::wstring_view
         return false;
     }
     DWORD error = 0;
-    if (MoveByHandle(fHandle.Get(), to, error))
+    if (MoveByHandle(fHandle.Get(), win32::ExtendedPath(to), error))
         return true;
     // File systems that cannot rename an open file by its handle answer so; then the move by name, which our
     // own handle allows, as it shares deletion.

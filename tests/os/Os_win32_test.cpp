@@ -319,8 +319,14 @@ TEST_F(OsWin32, PathsBeyondMaxPathWorkThroughTheLayer)
     EXPECT_TRUE(CanOpenForWrite(folder + L"a.xml"));
     ASSERT_TRUE(MoveFileNoReplace(folder + L"a.xml", folder + L"b.xml", ec)) << ec.message();
     EXPECT_EQ(Find(folder + L"*.xml", kAttrNormal | kAttrArchive), L"b.xml");
+    // The run's own move: the file held open, renamed by its handle.
+    TReadStream held;
+    bool readable = false;
+    ASSERT_TRUE(held.OpenExclusive(folder + L"b.xml", readable));
+    ASSERT_TRUE(held.MoveNoReplace(folder + L"b.xml", folder + L"c.xml", ec)) << ec.message();
+    held.Close();
     std::string bytes;
-    ASSERT_TRUE(ReadWholeFile(folder + L"b.xml", 100, bytes, ec)) << ec.message();
+    ASSERT_TRUE(ReadWholeFile(folder + L"c.xml", 100, bytes, ec)) << ec.message();
     EXPECT_EQ(bytes, "fattura");
 }
 
