@@ -229,6 +229,41 @@ if start_window "$installed/rivanome.exe"; then
     [ -f "$installed/Rivanome.ini" ] || fail "the installed window wrote no Rivanome.ini"
 fi
 
+echo "== uninstaller: window closed at its question, Riprova, window started again before Disinstalla"
+# The message box has the bare caption; the pages add a blank or ": ..." to it. Italian or English, as the
+# prefix's language chooses.
+uninstall_caption="(Disinstallazione di Rivanome [0-9.]*|Rivanome [0-9.]* Uninstall)"
+uninstaller_box() { xdotool search --name "^$uninstall_caption\$" | head -1 | grep .; }
+uninstaller_page() { xdotool search --name "^$uninstall_caption(:)? " | head -1 | grep .; }
+if start_window "$installed/rivanome.exe"; then
+    # In place (_?=), so its exit status is its own.
+    wine "$installed/Uninstall.exe" "_?=$(winpath "$installed")" >/dev/null 2>&1 &
+    uninstaller=$!
+    if wait_for "the uninstaller's question as it starts" 60 uninstaller_box; then
+        close_window
+        activate "$(uninstaller_box)" && xdotool key Return # Riprova
+        if wait_for "the confirmation page" 60 uninstaller_page; then
+            start_window "$installed/rivanome.exe" || true
+            activate "$(uninstaller_page)" && xdotool key Return # Disinstalla
+            if wait_for "the question again as the files go" 60 uninstaller_box; then
+                activate "$(uninstaller_box)" && xdotool key Escape # Annulla
+            fi
+            sleep 2
+            if [ -n "${RIVANOME_UNINSTALL_SCREENSHOT:-}" ] && command -v import >/dev/null; then
+                import -window "$(uninstaller_page)" "$RIVANOME_UNINSTALL_SCREENSHOT" || true
+            fi
+            activate "$(uninstaller_page)" && xdotool key Return # Fine
+        fi
+    fi
+    wait_for "the uninstaller to end" 60 process_gone "$uninstaller" || kill "$uninstaller" 2>/dev/null || true
+    status=0
+    wait "$uninstaller" || status=$?
+    [ "$status" != 0 ] || fail "the uninstaller exited 0 although the window was started again"
+    [ -f "$installed/rivanome.exe" ] && [ -f "$installed/Uninstall.exe" ] &&
+        wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller removed something with the window open"
+    close_window
+fi
+
 echo "== Explorer's \"Rinomina fatture con Rivanome\" on a .p7m file: the command starts the window with it"
 signed="$install_smoke/firmata.xml.p7m"
 printf 'firmata\n' >"$signed"

@@ -47,7 +47,8 @@ VIAddVersionKey /LANG=1040 "ProductVersion" "${VERSION}"
 !insertmacro MUI_LANGUAGE "English"
 
 ; A running window holds its files: replacing or removing them would fail half-way. Asks to close it
-; first; a silent run, which cannot ask, gives up (exit status 2).
+; first; a silent run, which cannot ask, gives up (exit status 2). In a section, giving up aborts the
+; section: nothing more is removed and the last page says the uninstall was not completed.
 !macro CHECK_NOT_RUNNING prefix
 Function ${prefix}CheckNotRunning
     retry:
@@ -55,6 +56,7 @@ Function ${prefix}CheckNotRunning
     StrCmp $0 0 done
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
         "${PRODUCT} è aperto. Chiudere il programma e premere Riprova." /SD IDCANCEL IDRETRY retry
+    SetErrorLevel 2
     Abort
     done:
 FunctionEnd
@@ -116,15 +118,38 @@ Section "Rivanome"
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
+; The files the uninstall could not remove, one a line, for the message that names them.
+Var Left
+
+; Deletes a file and notes it in $Left when it is still there: the file system says, not the call.
+!macro REMOVE file
+    Delete "${file}"
+    IfFileExists "${file}" 0 +2
+    StrCpy $Left "$Left$\r$\n${file}"
+!macroend
+
 Section "Uninstall"
     SetShellVarContext current
+    ; The window may have been started again since the first check (before "Disinstalla"): it would keep
+    ; rivanome.exe and write Rivanome.ini when it closes. Checked again now, as the files go.
+    Call un.CheckNotRunning
+    StrCpy $Left ""
+    !insertmacro REMOVE "$INSTDIR\rivanome.exe"
+    !insertmacro REMOVE "$INSTDIR\rivanome-cli.exe"
+    !insertmacro REMOVE "$INSTDIR\LEGGIMI.txt"
+    !insertmacro REMOVE "$INSTDIR\NOTICES.txt"
+    !insertmacro REMOVE "$INSTDIR\LICENSE-mingw-w64.txt"
+    !insertmacro REMOVE "$INSTDIR\Rivanome.ini"
+    StrCmp $Left "" removed
+    ; Never a success with files left: the uninstaller, its entry and Explorer's verbs stay, so that it can
+    ; be run again once the files are free; a silent uninstall exits with status 2.
+    DetailPrint "Non rimossi:$Left"
+    MessageBox MB_OK|MB_ICONEXCLAMATION "Non è stato possibile rimuovere:$Left$\r$\n$\r$\n\
+        Chiudere ${PRODUCT} (o riavviare Windows) e disinstallare di nuovo." /SD IDOK
+    SetErrorLevel 2
+    Abort "La disinstallazione non è stata completata."
+    removed:
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
-    Delete "$INSTDIR\rivanome.exe"
-    Delete "$INSTDIR\rivanome-cli.exe"
-    Delete "$INSTDIR\LEGGIMI.txt"
-    Delete "$INSTDIR\NOTICES.txt"
-    Delete "$INSTDIR\LICENSE-mingw-w64.txt"
-    Delete "$INSTDIR\Rivanome.ini"
     Delete "$INSTDIR\Uninstall.exe"
     ; Only when empty: a folder the user chose may hold files of their own.
     RMDir "$INSTDIR"

@@ -87,6 +87,7 @@ bool TIniFile::LoadFromFile(std::wstring_view path, std::error_code& ec)
     const bool ok = ReadTextFile(path, text, encoding, ec);
     SetText(text);
     fEncoding = encoding;
+    fReadAsAscii = encoding == TTextEncoding::Utf8 && os::IsAscii(text);
     return ok;
 }
 
@@ -94,8 +95,12 @@ bool TIniFile::SaveToFile(std::wstring_view path, std::error_code& ec) const
 {
     const std::wstring text = Text();
     TTextEncoding encoding = fEncoding;
-    if (encoding == TTextEncoding::Ansi && !FitsCp1252(text))
+    if (fReadAsAscii) {
+        // Windows' profile functions read a file without a mark as ANSI: UTF-8 there needs its mark.
+        encoding = NewFileEncoding(text);
+    } else if (encoding == TTextEncoding::Ansi && !FitsCp1252(text)) {
         encoding = TTextEncoding::Utf8Bom;
+    }
     return WriteTextFile(path, text, encoding, ec);
 }
 

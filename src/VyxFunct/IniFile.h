@@ -32,9 +32,11 @@ public:
     // Loads the file. A missing file fails with no_such_file_or_directory; on any failure the object is
     // left empty (and can still be filled and saved).
     [[nodiscard]] bool LoadFromFile(std::wstring_view path, std::error_code& ec);
-    // Writes the whole file in one piece in the encoding it was read in (new: UTF-8 without BOM). A
-    // Windows-1252 file that gained characters outside that code page is written as UTF-8 with BOM instead,
-    // so nothing is lost. On failure the old file stays as it was.
+    // Writes the whole file in one piece in the encoding it was read in. A file read without a mark that held
+    // only ASCII (or nothing: a new one) was ANSI and UTF-8 alike, so it takes a new file's encoding for the text
+    // (NewFileEncoding: on Windows ANSI, or UTF-8 with BOM when the text needs it). A Windows-1252 file that
+    // gained characters outside that code page is written as UTF-8 with BOM instead, so nothing is lost. On
+    // failure the old file stays as it was.
     [[nodiscard]] bool SaveToFile(std::wstring_view path, std::error_code& ec) const;
 
     void SetText(std::wstring_view text);
@@ -99,7 +101,8 @@ private:
 
     std::vector<TStoredLine> fLines;
     TTextEncoding fEncoding = TTextEncoding::Utf8;
-    std::wstring fLineBreak; // the first one of the text read
+    bool fReadAsAscii = true; // read without a mark and held only ASCII: its encoding is not known
+    std::wstring fLineBreak;  // the first one of the text read
     std::wstring fWrittenLineBreak;
     bool fFinalLineBreak = true;
     std::size_t fMaxValueChars = kMaxIniValueChars;

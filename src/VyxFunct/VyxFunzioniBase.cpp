@@ -81,6 +81,51 @@ std::wstring TrimRight(std::wstring_view text)
     return std::wstring(text.substr(0, last));
 }
 
+std::wstring UnquotedPath(std::wstring_view text)
+{
+    std::wstring path = Trim(text);
+    if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"')
+        return path.substr(1, path.size() - 2);
+    return path;
+}
+
+std::vector<std::wstring> InputPaths(std::wstring_view text)
+{
+    const std::wstring trimmed = Trim(text);
+    const std::wstring_view rest(trimmed);
+    std::vector<std::wstring> paths;
+    std::size_t at = 0;
+    while (at < rest.size()) {
+        const std::size_t close = rest[at] == L'"' ? rest.find(L'"', at + 1) : std::wstring_view::npos;
+        if (close == std::wstring_view::npos)
+            return {UnquotedPath(trimmed)};
+        if (close > at + 1)
+            paths.emplace_back(rest.substr(at + 1, close - at - 1));
+        at = close + 1;
+        const std::size_t next = rest.find_first_not_of(L" \t", at);
+        // Quoted paths are apart: a quote right after a closing one is no list.
+        if (next == at && next < rest.size())
+            return {UnquotedPath(trimmed)};
+        at = next == std::wstring_view::npos ? rest.size() : next;
+    }
+    if (paths.size() < 2)
+        return {UnquotedPath(trimmed)};
+    return paths;
+}
+
+std::wstring InputTextFor(const std::vector<std::wstring>& paths)
+{
+    if (paths.size() == 1)
+        return paths.front();
+    std::wstring text;
+    for (const std::wstring& path : paths) {
+        if (!text.empty())
+            text += L' ';
+        text += L'"' + path + L'"';
+    }
+    return text;
+}
+
 std::wstring ReplaceAllIgnoreCase(std::wstring_view text, std::wstring_view oldText, std::wstring_view newText)
 {
     if (oldText.empty())

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The shared helpers of the utility library. Positions in comments are 0-based unless said otherwise.
 namespace rivanome::vyx
@@ -23,6 +24,15 @@ TDebugTraceSink SetDebugTraceSink(TDebugTraceSink sink);
 std::wstring Trim(std::wstring_view text);
 // Removes trailing characters whose code is 32 or less.
 std::wstring TrimRight(std::wstring_view text);
+// The input text as a path: trimmed, and without one pair of double quotes around it (Explorer's "Copia come
+// percorso" gives them).
+std::wstring UnquotedPath(std::wstring_view text);
+// The paths the input text names: several when it is two or more paths each between double quotes, separated
+// by blanks ("a" "b", as the window shows several paths handed to it; empty ones dropped), else the one
+// UnquotedPath gives. What the window's rules and the run both judge.
+std::vector<std::wstring> InputPaths(std::wstring_view text);
+// The input text that names the paths: one as it is, several each between double quotes, one blank apart.
+std::wstring InputTextFor(const std::vector<std::wstring>& paths);
 
 // Replaces every occurrence of oldText, ignoring letter case, scanning left to right; the scan resumes
 // behind each replacement. An empty oldText leaves the text unchanged.

@@ -161,6 +161,17 @@ int UndoExitStatus(const TUndoSummary& summary)
     return kExitOk;
 }
 
+// The last line of a run a stop request ended: how far it went, and the way back when it moved files.
+std::wstring StoppedLine(const TRunSummary& summary, bool dryRun)
+{
+    const int handled = summary.Renamed + summary.AlreadyRenamed + summary.Failed;
+    std::wstring line = L"Interrotto dopo " + std::to_wstring(handled) + L" files";
+    if (dryRun || summary.Renamed == 0)
+        return line + L".";
+    return line + L" (modificati " + std::to_wstring(summary.Renamed) +
+           L"): l'esecuzione si pu\u00F2 annullare con --undo.";
+}
+
 int ExitStatus(const TRunSummary& summary)
 {
     if (summary.JournalError)
@@ -229,8 +240,10 @@ int RunCli(const std::vector<std::wstring>& arguments, TConsole& console, const 
     TConsoleEvents events(output, console, parsed);
     const TRunOptions options{readAhead};
     try {
-        return output.Status(
-            ExitStatus(parsed.DryRun ? PreviewRun(events, options) : RenameRun(events, journal, options)));
+        const TRunSummary summary = parsed.DryRun ? PreviewRun(events, options) : RenameRun(events, journal, options);
+        if (summary.Stopped)
+            output.Line(StoppedLine(summary, parsed.DryRun));
+        return output.Status(ExitStatus(summary));
     } catch (const std::exception& error) {
         console.WriteErrorText(L"rivanome-cli: " + vyx::WithFullStop(os::Utf8ToWide(error.what())) + L"\n");
         return kExitError;

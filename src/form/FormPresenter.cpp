@@ -8,6 +8,7 @@
 #include "renaming/RenameRun.h"
 #include "renaming/Undo.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -29,6 +30,9 @@ namespace
 // A run hands control to the event loop at most this often: repainting after every file made a run of
 // thousands of files about ten times slower than the CLI, while this still repaints and answers input smoothly.
 constexpr auto kYieldInterval = std::chrono::milliseconds(15);
+// Paths handed to the window this soon after the previous ones belong to the same selection: Explorer starts
+// its verb once per selected item, all within a moment.
+constexpr auto kSelectionGap = std::chrono::seconds(2);
 
 constexpr std::wstring_view kFormName = L"FormRivanome";
 constexpr std::wstring_view kEdtFileName = L"edtFileName";
@@ -229,15 +233,27 @@ public:
 
     bool StopRequested() override { return fForm.fStopRequested; }
     void Log(std::wstring_view line) override { fForm.fPendingLog.emplace_back(line); }
-    void Yield() override { fForm.Yield(); }
     bool Confirm(const TJournal& journal) override
     {
         fForm.FlushLog();
         if (!fForm.fView.ConfirmBox(kApplicationTitle,
                                     L"Annullare l'ultima esecuzione?\n\n" + DescribeJournal(journal)))
             return false;
+        // The bar as for a run: the files still to take back, one more at each yield (the undo yields after each
+        // file it settles). It goes at the bracket's end.
+        fForm.fProgressTotal = static_cast<int>(
+            std::count_if(journal.Entries.begin(), journal.Entries.end(), [](const TJournalEntry& entry) {
+                return entry.Undo != TUndoMark::Undone && entry.Undo != TUndoMark::Left &&
+                       entry.Move != TMoveState::Failed;
+            }));
+        fForm.fProgressDone = 0;
         fForm.RepaintNow();
         return true;
+    }
+    void Yield() override
+    {
+        fForm.fProgressDone = std::min(fForm.fProgressDone + 1, fForm.fProgressTotal);
+        fForm.Yield();
     }
 
 private:
@@ -324,9 +340,9 @@ void TFormPresenter::FormShow()
     if (fDesignedCentre)
         fView.CentreOnScreen();
     fShownOnce = true;
-    // The program's argument wins over the restored input.
-    if (!fStartupPath.empty())
-        fView.SetInputText(std::exchange(fStartupPath, {}));
+    // The program's arguments win over the restored input.
+    if (!fStartupPaths.empty())
+        ReceivePaths(std::exchange(fStartupPaths, {}));
 }
 
 void TFormPresenter::FormShown()
@@ -339,7 +355,10 @@ void TFormPresenter::FormShown()
 bool TFormPresenter::CloseQuery()
 {
     if (fRunning) {
-        // Closing during a run stops it after the file in hand; the window closes when it has ended.
+        // Closing during a run stops it after the file in hand, once the user agrees; the window closes when it
+        // has ended. The run waits under the question. A stop already asked (the session ending) stays asked.
+        if (!fCloseAfterRun && !fView.ConfirmBox(kApplicationTitle, kStopRunQuestion))
+            return false;
         fStopRequested = true;
         fCloseAfterRun = true;
         return false;
@@ -367,8 +386,10 @@ void TFormPresenter::ApplicationEventsIdle()
 {
     if (NomeFile_Cambiato) {
         NomeFile_Cambiato = false;
-        const std::wstring text = fView.InputText();
-        const bool wild = vyx::HasWildcard(text) || (vyx::Trim(text).size() > 2 && os::DirExists(text));
+        // The paths the run takes: a quoted or padded folder is still a folder whose subfolders it searches.
+        bool wild = false;
+        for (const std::wstring& path : vyx::InputPaths(fView.InputText()))
+            wild = wild || vyx::HasWildcard(path) || (path.size() > 2 && os::DirExists(path));
         fView.SetSubFolderBoxVisible(wild);
     }
     // The naming boxes stay exclusive; the one holding the focus decides, else the customer box.
@@ -381,12 +402,44 @@ void TFormPresenter::ApplicationEventsIdle()
 
 void TFormPresenter::SetStartupArguments(const std::vector<std::wstring>& args)
 {
-    if (args.empty() || args.front().empty())
+    std::vector<std::wstring> paths;
+    for (const std::wstring& arg : args) {
+        if (!arg.empty())
+            paths.push_back(arg);
+    }
+    if (paths.empty())
         return;
-    fStartupPath = args.front();
-    // After the first show the restore is over: the path goes in at once.
+    fStartupPaths = std::move(paths);
+    // After the first show the restore is over: the paths go in at once.
     if (fShownOnce)
-        fView.SetInputText(std::exchange(fStartupPath, {}));
+        ReceivePaths(std::exchange(fStartupPaths, {}));
+}
+
+void TFormPresenter::ReceivePaths(const std::vector<std::wstring>& paths, std::chrono::steady_clock::time_point now)
+{
+    if (paths.empty())
+        return;
+    if (now - fReceivedAt > kSelectionGap)
+        fReceived.clear();
+    fReceivedAt = now;
+    for (const std::wstring& path : paths) {
+        if (!path.empty() && std::find(fReceived.begin(), fReceived.end(), path) == fReceived.end())
+            fReceived.push_back(path);
+    }
+    fView.SetInputText(vyx::InputTextFor(fReceived));
+    if (fReceived.size() < 2)
+        return;
+    std::vector<std::wstring> lines{L"Ricevuti " + std::to_wstring(fReceived.size()) +
+                                    L" file o cartelle: Esegui li rinomina in una sola esecuzione."};
+    for (const std::wstring& path : fReceived)
+        lines.push_back(L"  \"" + vyx::ShownName(path) + L"\"");
+    // During a run the lines join its log; otherwise they replace the last run's.
+    if (fRunning) {
+        fPendingLog.insert(fPendingLog.end(), lines.begin(), lines.end());
+        return;
+    }
+    fView.ClearLog();
+    fView.AppendLog(lines);
 }
 
 bool TFormPresenter::KeyOwnedByFocusedControl(TShortcut key)

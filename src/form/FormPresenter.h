@@ -25,6 +25,8 @@ namespace form
 // The application title: the window's caption and the error box's caption.
 inline constexpr wchar_t kApplicationTitle[] = L"Rivanome by Lumetra";
 inline constexpr wchar_t kDialogTitle[] = L"Scelta file...";
+// Asked when the window is closed during a run or an undo.
+inline constexpr wchar_t kStopRunQuestion[] = L"Un'esecuzione \u00E8 in corso. Interromperla e chiudere?";
 
 // The controls the presenter asks about or acts on.
 enum class TControl
@@ -204,7 +206,8 @@ public:
     void FormShow();
     // The window is on screen: shows an error the restore met.
     void FormShown();
-    // True when the window may close now; during a run it asks the run to stop and closes once it ends.
+    // True when the window may close now; during a run it asks the user, and on Yes asks the run to stop and
+    // closes once it ends (No keeps the run).
     bool CloseQuery();
     // The window is going away, its controls still there: saves unless a save already happened.
     void FormDestroy();
@@ -212,9 +215,14 @@ public:
     // stops after the file in hand (the window then closes), and the settings are saved and written now.
     void EndSession();
 
-    // The program's arguments: a first one (a file, a folder or a mask) fills the input, replacing the
-    // restored one; the rest are ignored. Before the first show or after it.
+    // The program's arguments (files, folders or masks) fill the input, replacing the restored one; several
+    // are named each between double quotes, so that one run takes them all. Before the first show or after it.
     void SetStartupArguments(const std::vector<std::wstring>& args);
+    // Paths handed over by another start of the program (Explorer starts its verb once per selected item):
+    // those that come within two seconds of the previous ones join them, later ones start a new selection. The
+    // input names them all; with several, the log lists them. The view brings the window to the front.
+    void ReceivePaths(const std::vector<std::wstring>& paths,
+                      std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
     // A shortcut key pressed in the window: runs its command and returns true, or returns false when the
     // key is the focused control's own (Ctrl+Z in a text box undoes its typing) and the view lets the
@@ -297,7 +305,9 @@ private:
     bool fCloseEnabled = true;
     bool fShownOnce = false;
     bool fDesignedCentre = true;
-    std::wstring fStartupPath;
+    std::vector<std::wstring> fStartupPaths;
+    std::vector<std::wstring> fReceived;
+    std::chrono::steady_clock::time_point fReceivedAt;
     bool fProgressShown = false;
     int fProgressDone = 0;
     int fProgressTotal = 0;

@@ -2,6 +2,7 @@
 
 #include "form/FormPresenter.h"
 #include "gui_win32/ControlIds.h"
+#include "gui_win32/Handover.h"
 #include "gui_win32/PathSuggestions.h"
 #include "gui_win32/ResourceIds.h"
 #include "gui_win32/TaskbarProgress.h"
@@ -27,7 +28,6 @@ namespace rivanome::win32
 namespace
 {
 
-constexpr wchar_t kWindowClass[] = L"TFormRivanome";
 constexpr int kDesignedWidth = 613;
 constexpr int kDesignedHeight = 358;
 constexpr int kMinimumWidth = 460;
@@ -335,6 +335,7 @@ private:
     LRESULT OnGetMinMaxInfo(MINMAXINFO& limits);
     LRESULT OnDpiChanged(WPARAM wParam, const RECT& suggested);
     LRESULT OnEndSession(bool ending);
+    LRESULT OnCopyData(const COPYDATASTRUCT& data);
     LRESULT OnClose();
     LRESULT OnDestroy();
 
@@ -365,6 +366,9 @@ private:
     UINT fTaskbarButtonCreated = 0;
     UINT fDpi = kDesignDpi;
     bool fDestroyed = false;
+    // Paths handed over before the window was shown: the presenter takes them after the program's own.
+    std::vector<std::wstring> fEarlyPaths;
+    bool fShown = false;
     // A quit request met while a run processed events; the main loop ends on it afterwards.
     bool fQuitPending = false;
     int fExitCode = 0;
@@ -640,6 +644,9 @@ int TFormRivanome::Run(const std::vector<std::wstring>& args, int showCommand)
     ::ShowWindow(fWindow, showCommand);
     ::UpdateWindow(fWindow);
     FocusInput();
+    fShown = true;
+    if (!fEarlyPaths.empty())
+        fPresenter->ReceivePaths(std::exchange(fEarlyPaths, {}));
     fPresenter->FormShown();
     while (PumpMessages()) {
         // The queue is empty: one idle pass, then wait for the next message.
@@ -867,6 +874,8 @@ LRESULT TFormRivanome::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     case WM_ENDSESSION:
         return OnEndSession(wParam != FALSE);
+    case WM_COPYDATA:
+        return OnCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_CLOSE:
         return OnClose();
     case WM_DESTROY:
@@ -958,6 +967,25 @@ LRESULT TFormRivanome::OnEndSession(bool ending)
     if (!fPresenter->Running())
         ::DestroyWindow(fWindow);
     return 0;
+}
+
+// Another start of the program hands its paths over (Explorer's selection): the presenter takes them, and the
+// window comes to the front, restored if minimized.
+LRESULT TFormRivanome::OnCopyData(const COPYDATASTRUCT& data)
+{
+    const std::vector<std::wstring> paths = PathsOfMessage(data.dwData, data.lpData, data.cbData);
+    if (paths.empty() || fDestroyed)
+        return FALSE;
+    // A start can find the window while it is still being built: it waits for its own paths to go in first.
+    if (!fShown) {
+        fEarlyPaths.insert(fEarlyPaths.end(), paths.begin(), paths.end());
+        return TRUE;
+    }
+    fPresenter->ReceivePaths(paths);
+    if (::IsIconic(fWindow) != FALSE)
+        ::ShowWindow(fWindow, SW_RESTORE);
+    ::SetForegroundWindow(fWindow);
+    return TRUE;
 }
 
 LRESULT TFormRivanome::OnClose()

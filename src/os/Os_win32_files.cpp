@@ -23,7 +23,7 @@ DWORD AttributesOf(std::wstring_view path)
 {
     if (path.empty())
         return INVALID_FILE_ATTRIBUTES;
-    const std::wstring native(path);
+    const std::wstring native = win32::ExtendedPath(path);
     return ::GetFileAttributesW(native.c_str());
 }
 
@@ -56,7 +56,7 @@ TFileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info)
 // Which file the name holds now, without following a link and without taking any sharing from its holders.
 bool IdentityAt(std::wstring_view path, TFileIdentity& identity, std::error_code& ec)
 {
-    const std::wstring native(path);
+    const std::wstring native = win32::ExtendedPath(path);
     const TFileHandle named(
         ::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -178,8 +178,8 @@ bool CanOpenForRead(std::wstring_view path)
 bool MoveFileNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
     ec.clear();
-    const std::wstring src(from);
-    const std::wstring dst(to);
+    const std::wstring src = win32::ExtendedPath(from);
+    const std::wstring dst = win32::ExtendedPath(to);
     // Without MOVEFILE_REPLACE_EXISTING an existing target fails with ERROR_ALREADY_EXISTS.
     if (::MoveFileExW(src.c_str(), dst.c_str(), 0) != 0)
         return true;
@@ -283,7 +283,7 @@ bool TReadStream::MoveCheckedNoReplace(std::wstring_view from, std::wstring_view
         return false;
     }
     DWORD error = 0;
-    if (MoveByHandle(fHandle.Get(), to, error))
+    if (MoveByHandle(fHandle.Get(), win32::ExtendedPath(to), error))
         return true;
     const auto holdsFile = [this](std::wstring_view name) {
         TFileIdentity named;
@@ -404,7 +404,7 @@ bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_c
         ec = SystemError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    const std::wstring target(path);
+    const std::wstring target = win32::ExtendedPath(path);
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

@@ -96,7 +96,7 @@ bool GetFolderId(std::wstring_view folder, TFolderId& id)
     id = {};
     if (folder.empty())
         return false;
-    const std::wstring native(folder);
+    const std::wstring native = win32::ExtendedPath(folder);
     // Backup semantics is what lets CreateFileW open a folder; no access right is needed to read its id.
     const TFileHandle handle(::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -117,7 +117,7 @@ std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view pathPatter
                                                     std::error_code& error)
 {
     // The platform matches the pattern, with its own rules (short names included).
-    const std::wstring native(pathPattern);
+    const std::wstring native = win32::ExtendedPath(pathPattern);
     WIN32_FIND_DATAW data{};
     TScopedFind find(::FindFirstFileW(native.c_str(), &data));
     if (!find.IsValid()) {

@@ -28,10 +28,32 @@ std::error_code win32::LastError()
     return SystemError(::GetLastError());
 }
 
+std::wstring win32::ExtendedPath(std::wstring_view path)
+{
+    // The classic limit less room for an 8.3 name, as CreateDirectoryW counts it: below it every call works.
+    constexpr std::size_t kClassicLimit = MAX_PATH - 12;
+    if (path.size() < kClassicLimit || path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\"))
+        return std::wstring(path);
+    // The prefixed form is taken literally: "/", "." and ".." must be resolved first, as the full path does.
+    const std::wstring given(path);
+    std::wstring full(given.size() + MAX_PATH, L'\0');
+    DWORD n = ::GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size()) {
+        full.resize(n);
+        n = ::GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (n == 0 || n >= full.size())
+        return given;
+    full.resize(n);
+    if (full.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 TFileHandle win32::OpenExistingDiskFile(std::wstring_view path, unsigned long access, unsigned long share,
                                         std::error_code& ec)
 {
-    const std::wstring native(path);
+    const std::wstring native = ExtendedPath(path);
     TFileHandle handle(
         ::CreateFileW(native.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.IsValid()) {

@@ -177,16 +177,27 @@ constexpr TTag kDenominazione{"<Denominazione>", L"<Denominazione>"};
 constexpr TTag kNome{"<Nome>", L"<Nome>"};
 constexpr TTag kCognome{"<Cognome>", L"<Cognome>"};
 
-// The text between the tag and the next "<"; empty when either is missing.
+constexpr TTag kCdataStart{"<![CDATA[", L"<![CDATA["};
+constexpr TTag kCdataEnd{"]]>", L"]]>"};
+
+// The text between the tag and the next "<" that opens no CDATA section, CDATA sections kept as written; empty
+// when the tag, that "<" or the end of a CDATA section is missing (a value the head cuts off).
 template <typename TChar>
 std::basic_string_view<TChar> FieldAfter(std::basic_string_view<TChar> text, std::basic_string_view<TChar> open)
 {
+    constexpr auto npos = std::basic_string_view<TChar>::npos;
     const std::size_t tagAt = text.find(open);
-    if (tagAt == std::basic_string_view<TChar>::npos)
+    if (tagAt == npos)
         return {};
     const std::size_t valueAt = tagAt + open.size();
-    const std::size_t endAt = text.find(TChar('<'), valueAt);
-    if (endAt == std::basic_string_view<TChar>::npos)
+    std::size_t endAt = text.find(TChar('<'), valueAt);
+    while (endAt != npos && text.substr(endAt).starts_with(kCdataStart.As<TChar>())) {
+        const std::size_t cdataEnd = text.find(kCdataEnd.As<TChar>(), endAt + kCdataStart.Narrow.size());
+        if (cdataEnd == npos)
+            return {};
+        endAt = text.find(TChar('<'), cdataEnd + kCdataEnd.Narrow.size());
+    }
+    if (endAt == npos)
         return {};
     return text.substr(valueAt, endAt - valueAt);
 }
@@ -204,12 +215,27 @@ std::basic_string_view<TChar> PartyBlock(std::basic_string_view<TChar> head, con
     return block.substr(0, block.find(kRappresentanteFiscale.As<TChar>()));
 }
 
-// The value as it is when it holds no reference: most values, and no copy is made of them.
-inline std::wstring WithReferencesReplaced(std::wstring value)
+// The element's text from its raw value: XML references replaced, CDATA sections' content taken as it stands.
+// A value with neither (most values) is returned as it is, with no copy made.
+inline std::wstring ElementText(std::wstring value)
 {
-    if (value.find(L'&') == std::wstring::npos)
+    if (value.find(L'&') == std::wstring::npos && value.find(L'<') == std::wstring::npos)
         return value;
-    return ReplaceXmlReferences(value);
+    std::wstring text;
+    std::size_t from = 0;
+    // FieldAfter leaves "<" only at the start of complete CDATA sections.
+    for (std::size_t at = value.find(kCdataStart.Wide); at != std::wstring::npos;
+         at = value.find(kCdataStart.Wide, from)) {
+        text += ReplaceXmlReferences(std::wstring_view(value).substr(from, at - from));
+        const std::size_t contentAt = at + kCdataStart.Wide.size();
+        const std::size_t end = value.find(kCdataEnd.Wide, contentAt);
+        if (end == std::wstring::npos)
+            return text + value.substr(contentAt);
+        text.append(value, contentAt, end - contentAt);
+        from = end + kCdataEnd.Wide.size();
+    }
+    text += ReplaceXmlReferences(std::wstring_view(value).substr(from));
+    return text;
 }
 
 // The five values of a head, each turned into text by decode (which takes a piece of the head) before its
@@ -222,26 +248,27 @@ InvoiceFields FindFields(std::basic_string_view<TChar> head, bool useSupplier, T
     std::basic_string_view<TChar> general = head;
     if (const std::size_t at = head.find(kDatiGeneraliDocumento.As<TChar>()); at != std::basic_string_view<TChar>::npos)
         general.remove_prefix(at);
-    fields.TipoDocumento = WithReferencesReplaced(decode(FieldAfter(general, kTipoDocumento.As<TChar>())));
-    fields.Data = WithReferencesReplaced(decode(FieldAfter(general, kData.As<TChar>())));
-    fields.Numero = WithReferencesReplaced(decode(FieldAfter(general, kNumero.As<TChar>())));
+    const auto text = [&decode](std::basic_string_view<TChar> from, const TTag& tag) {
+        return ElementText(decode(FieldAfter(from, tag.As<TChar>())));
+    };
+    fields.TipoDocumento = text(general, kTipoDocumento);
+    fields.Data = text(general, kData);
+    fields.Numero = text(general, kNumero);
 
     const std::basic_string_view<TChar> party =
         useSupplier ? PartyBlock(head, kCedentePrestatore, kCedentePrestatoreEnd)
                     : PartyBlock(head, kCessionarioCommittente, kCessionarioCommittenteEnd);
-    std::basic_string_view<TChar> id = FieldAfter(party, kIdCodice.As<TChar>());
-    if (id.empty())
-        id = FieldAfter(party, kCodiceFiscale.As<TChar>());
-    std::wstring name = decode(FieldAfter(party, kDenominazione.As<TChar>()));
-    if (name.empty()) {
-        name = decode(FieldAfter(party, kNome.As<TChar>()));
-        const std::wstring surname = decode(FieldAfter(party, kCognome.As<TChar>()));
+    fields.IdCodice = text(party, kIdCodice);
+    if (fields.IdCodice.empty())
+        fields.IdCodice = text(party, kCodiceFiscale);
+    fields.Denominazione = text(party, kDenominazione);
+    if (fields.Denominazione.empty()) {
+        std::wstring name = text(party, kNome);
+        const std::wstring surname = text(party, kCognome);
         if (!name.empty() && !surname.empty())
             name += L' ';
-        name += surname;
+        fields.Denominazione = name + surname;
     }
-    fields.IdCodice = WithReferencesReplaced(decode(id));
-    fields.Denominazione = WithReferencesReplaced(name);
     return fields;
 }
 

@@ -50,8 +50,9 @@ inline constexpr std::size_t kLongInvoiceHeadBytes = 65536;
 // become blanks. Throws TStreamReadError.
 std::wstring ReadInvoiceHead(TByteStream& stream, std::size_t headBytes = kInvoiceHeadBytes);
 
-// The text between "<field>" and the next "<", searched from "<section>" when the head holds that tag,
-// else from the start. Empty when field is empty or not found. Nothing is trimmed or unescaped.
+// The text between "<field>" and the next "<" that opens no CDATA section, searched from "<section>" when the
+// head holds that tag, else from the start. Empty when field is empty or not found, or when the head ends inside
+// the value. Nothing is trimmed or unescaped: CDATA sections stay as written.
 std::wstring FindInvoiceField(std::wstring_view head, std::wstring_view section, std::wstring_view field);
 
 // FindInvoiceField over a fresh read of the stream's head; an empty field reads nothing.
@@ -62,7 +63,8 @@ std::wstring ReadInvoiceField(std::wstring_view section, std::wstring_view field
 // a reference that names no character stays as written.
 std::wstring ReplaceXmlReferences(std::wstring_view text);
 
-// The five values from one head, XML references replaced: the document's type, date and number, then
+// The five values from one head, each its element's text (XML references replaced, the content of CDATA
+// sections taken as it stands; a value the head cuts off is empty): the document's type, date and number, then
 // the id and name of the supplier (CedentePrestatore) or of the customer (CessionarioCommittente), taken
 // only from that party's own element: IdCodice, else CodiceFiscale; Denominazione, else Nome and Cognome.
 // A fiscal representative nested in the party is another party. Id and name are empty when the head

@@ -67,7 +67,9 @@ TRenameOutcome MoveToFreeName(const TPreparedFile& prepared, const std::wstring&
     const std::wstring& sourcePath = prepared.SourcePath;
     const std::wstring builtPath =
         BuildTargetName(sourcePath, prepared.Fields, fileOps.MaxNameBytes(vyx::FolderPart(sourcePath)));
-    if (os::SameStoredName(builtPath, sourcePath)) {
+    // A numbered copy (its name taken by another invoice when it was renamed) keeps its number: moving it to
+    // the next free one would move it on every run.
+    if (os::SameStoredName(builtPath, sourcePath) || IsFreeNameOf(sourcePath, builtPath, kSuffixDigits)) {
         log(prefix + L"File con nome gi\u00E0 cambiato.");
         return TRenameOutcome::AlreadyRenamed;
     }

@@ -29,14 +29,6 @@ constexpr int kRunFileAttr = os::kAttrNormal | os::kAttrArchive;
 // keep ahead of the run's own two.
 constexpr std::size_t kReadAheadThreads = 8;
 
-// The text without one pair of double quotes around it, as Explorer's "Copia come percorso" gives a path.
-std::wstring WithoutQuotes(std::wstring text)
-{
-    if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"')
-        return text.substr(1, text.size() - 2);
-    return text;
-}
-
 // Reports RunFinished when the run leaves its scope, whichever way: a normal end, an input error or an
 // error thrown out of a step.
 class TRunFinishedGuard
@@ -87,6 +79,31 @@ std::vector<std::wstring> ListInputFiles(TRunEvents& events, std::wstring path, 
                    vyx::WithFullStop(os::ErrorText(finder.Error())));
     } else if (files.empty()) {
         events.Log(L"Nessun file trovato con \"" + vyx::ShownName(path) + L"\"");
+    }
+    return files;
+}
+
+// The path as the run takes it: a name that exists as written is taken as it is, "%" and all; only others have
+// their macros expanded.
+std::wstring RunPath(const std::wstring& path)
+{
+    return os::EntryExists(path) ? path : vyx::ExpandPathMacros(path);
+}
+
+// The files the input's paths name: those of its one path, or of each of its several paths (Explorer's
+// selection handed to the window), each listed as one input is, in order, each file once. Of several, a path
+// that lists nothing keeps its log line and the others still run; empty when none lists a file.
+std::vector<std::wstring> ListInputs(TRunEvents& events, const std::vector<std::wstring>& paths, TRunSummary& summary)
+{
+    if (paths.size() == 1)
+        return ListInputFiles(events, RunPath(paths.front()), summary);
+    std::vector<std::wstring> files;
+    std::set<std::wstring> listed;
+    for (const std::wstring& one : paths) {
+        for (std::wstring& file : ListInputFiles(events, RunPath(one), summary)) {
+            if (listed.insert(file).second)
+                files.push_back(std::move(file));
+        }
     }
     return files;
 }
@@ -173,11 +190,8 @@ void Count(TRunSummary& summary, TRenameOutcome outcome)
 std::vector<std::wstring> ListRunFiles(TRunEvents& events, TJournalFileOps* journal, TRunSummary& summary)
 {
     const std::wstring input = events.InputText();
-    // A name that exists as written is taken as it is, "%" and all; only others have their macros expanded.
-    std::wstring path = WithoutQuotes(vyx::Trim(input));
-    if (!os::EntryExists(path))
-        path = vyx::ExpandPathMacros(path);
-    if (vyx::Trim(path).empty()) {
+    const std::vector<std::wstring> paths = vyx::InputPaths(input);
+    if (vyx::Trim(RunPath(paths.front())).empty()) {
         summary.InputError = true;
         events.Log(L"Indicare un nome file o un gruppo di files o una cartella.");
         events.InputRejected();
@@ -187,7 +201,7 @@ std::vector<std::wstring> ListRunFiles(TRunEvents& events, TJournalFileOps* jour
     std::error_code journalError;
     const bool journalled = journal != nullptr &&
                             journal->Open(input, JournalOptions(events.Supplier(), events.SubFolders()), journalError);
-    std::vector<std::wstring> files = ListInputFiles(events, path, summary);
+    std::vector<std::wstring> files = ListInputs(events, paths, summary);
     if (files.empty()) {
         summary.InputError = true;
         return {};

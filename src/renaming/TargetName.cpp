@@ -1,6 +1,7 @@
 #include "renaming/TargetName.h"
 
 #include "VyxFunct/VyxFunzioniBase.h"
+#include "os/Files.h"
 #include "os/Text.h"
 
 #include <algorithm>
@@ -81,6 +82,20 @@ void CutToBytes(std::wstring& name, std::size_t maxBytes)
     }
 }
 
+// The path without its extension and, when it has one, without a "_" + digits hex suffix: what the free-name
+// search numbers.
+std::wstring FreeNameBase(std::wstring_view path, std::wstring_view ext, std::uint8_t digits)
+{
+    std::wstring base(path.substr(0, path.size() - ext.size()));
+    const std::size_t suffixLength = std::size_t{digits} + 1;
+    if (!ext.empty() && base.size() >= suffixLength) {
+        const std::wstring_view tail = std::wstring_view(base).substr(base.size() - suffixLength);
+        if (tail.front() == L'_' && vyx::IsHexText(tail.substr(1)))
+            base.resize(base.size() - suffixLength);
+    }
+    return base;
+}
+
 } // namespace
 
 std::wstring BuildTargetName(std::wstring_view sourcePath, const InvoiceFields& fields, std::size_t maxNameBytes)
@@ -115,13 +130,7 @@ std::wstring BuildTargetName(std::wstring_view sourcePath, const InvoiceFields& 
 std::wstring MakeFreeFileName(std::wstring_view path, std::uint8_t digits, const TExistsTest& exists)
 {
     const std::wstring ext = vyx::ExtensionPart(path);
-    std::wstring base(path.substr(0, path.size() - ext.size()));
-    const std::size_t suffixLength = std::size_t{digits} + 1;
-    if (!ext.empty() && base.size() >= suffixLength) {
-        const std::wstring_view tail = std::wstring_view(base).substr(base.size() - suffixLength);
-        if (tail.front() == L'_' && vyx::IsHexText(tail.substr(1)))
-            base.resize(base.size() - suffixLength);
-    }
+    const std::wstring base = FreeNameBase(path, ext, digits);
     const auto candidate = [&](std::uint64_t n) { return base + L"_" + vyx::UpperHex(n, digits) + ext; };
     const auto taken = [&](std::uint64_t n) { return exists(candidate(n)); };
 
@@ -138,6 +147,24 @@ std::wstring MakeFreeFileName(std::wstring_view path, std::uint8_t digits, const
         --n;
     } while (n != 0 && !taken(n));
     return candidate(n + 1);
+}
+
+bool IsFreeNameOf(std::wstring_view path, std::wstring_view builtPath, std::uint8_t digits)
+{
+    // Sixteen hex digits hold any number the search can reach.
+    constexpr std::size_t kMaxDigits = 16;
+    const std::wstring ext = vyx::ExtensionPart(builtPath);
+    const std::wstring base = FreeNameBase(builtPath, ext, digits);
+    if (path.size() < base.size() + ext.size() + 1 + digits)
+        return false;
+    const std::wstring_view suffix = path.substr(base.size(), path.size() - base.size() - ext.size());
+    if (suffix.front() != L'_' || suffix.size() - 1 > kMaxDigits || !vyx::IsHexText(suffix.substr(1)))
+        return false;
+    std::uint64_t n = 0;
+    for (const wchar_t c : suffix.substr(1))
+        n = n * 16 + static_cast<std::uint64_t>(vyx::HexDigitValue(c));
+    // The candidate made again from the number: the padding, the case and the rest of the path must all agree.
+    return n != 0 && os::SameStoredName(path, base + L"_" + vyx::UpperHex(n, digits) + ext);
 }
 
 } // namespace rivanome

@@ -32,6 +32,11 @@ inline constexpr std::uint64_t kMaxFreeNameSuffix = 0xFFFFF;
 // to kMaxFreeNameSuffix is taken, the last one tried is returned, taken as it is.
 std::wstring MakeFreeFileName(std::wstring_view path, std::uint8_t digits, const TExistsTest& exists);
 
+// True when path is one of the names MakeFreeFileName(builtPath, digits, ...) can give: builtPath's name with a
+// "_" + upper-case hex suffix of at least digits digits (no more zeros than the padding) numbered from 1, and its
+// extension. A file so named is a numbered copy already renamed. Letter case counts, as in SameStoredName.
+bool IsFreeNameOf(std::wstring_view path, std::wstring_view builtPath, std::uint8_t digits);
+
 } // namespace rivanome
 
 #endif

@@ -1,6 +1,7 @@
 #include "TempDirTest.h"
 #include "VyxFunct/IniFile.h"
 #include "os/Files.h"
+#include "os/System.h"
 #include "os/Text.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,7 @@ TEST_F(IniFileTest, SaveToFile_KeepsEncodingAndLineEnds)
         {TTextEncoding::Utf16Le, L"[s]\r\nk=caff\u00E8\r\n", "UTF-16 stays"},
         {TTextEncoding::Utf8Bom, L"[s]\nk=v\n", "UTF-8 mark stays"},
         {TTextEncoding::Ansi, L"[s]\rk=caff\u00E8\r", "Windows-1252 stays"},
+        {TTextEncoding::Utf8, L"[s]\nk=caff\u00E8\n", "UTF-8 without mark stays"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,6 +151,41 @@ TEST_F(IniFileTest, SaveToFile_Cp1252FileGainingOtherCharacters_BecomesUtf8)
     EXPECT_EQ(again.Encoding(), TTextEncoding::Utf8Bom);
     EXPECT_EQ(again.ReadString(L"s", L"nome"), L"\u0141\u00F3d\u017A");
     EXPECT_EQ(again.ReadString(L"s", L"k"), L"caff\u00E8");
+}
+
+// An ASCII file is ANSI and UTF-8 alike: gaining other characters, it is written as a new file would be, so
+// Windows' own INI reader (ANSI without a mark) still reads it right.
+TEST_F(IniFileTest, SaveToFile_AsciiFileGainingOtherCharacters_TakesANewFilesEncoding)
+{
+    const bool windows = os::HasProfileFunctions();
+    struct Case
+    {
+        const char* what;
+        const wchar_t* value;
+        TTextEncoding encoding;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"a Windows-1252 letter", L"C:\\Fatture\\caff\u00E8", windows ? TTextEncoding::Ansi : TTextEncoding::Utf8,
+         "[s]"},
+        {"a letter outside Windows-1252", L"\u0141\u00F3d\u017A",
+         windows ? TTextEncoding::Utf8Bom : TTextEncoding::Utf8, windows ? "\xEF\xBB\xBF[s]" : "[s]"},
+        {"ASCII only: still both", L"C:\\Fatture", TTextEncoding::Utf8, "[s]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        const std::wstring path = WriteFile(L"a.ini", "[s]\r\nk=v\r\n");
+        TIniFile ini;
+        ASSERT_TRUE(ini.LoadFromFile(path, ec));
+        ini.WriteString(L"s", L"nome", c.value);
+        ASSERT_TRUE(ini.SaveToFile(path, ec));
+        EXPECT_TRUE(test::ReadBytes(path).starts_with(c.start));
+        TIniFile again;
+        ASSERT_TRUE(again.LoadFromFile(path, ec));
+        EXPECT_EQ(again.Encoding(), c.encoding);
+        EXPECT_EQ(again.ReadString(L"s", L"nome"), c.value);
+    }
 }
 
 TEST_F(IniFileTest, ReadIniSection_ThroughThePlatformByTheSameRules)

@@ -33,6 +33,32 @@ TEST(ReplaceAllIgnoreCase, ScansLeftToRightWithoutRescanning)
     }
 }
 
+TEST(InputPaths, OneUnquotedPathOrSeveralQuotedOnes)
+{
+    struct Case
+    {
+        const char* what;
+        const wchar_t* text;
+        std::vector<std::wstring> paths;
+    };
+    const Case cases[] = {
+        {"plain, trimmed", L"  C:\\F\\a.xml ", {L"C:\\F\\a.xml"}},
+        {"one pair of quotes goes", L" \"C:\\F lunghi\" ", {L"C:\\F lunghi"}},
+        {"two quoted paths", L"\"a b.xml\"  \"c\"", {L"a b.xml", L"c"}},
+        {"empty ones dropped", L"\"a\" \"\" \"b\"", {L"a", L"b"}},
+        {"quotes touching: no list", L"\"a\"\"b\"", {L"a\"\"b"}},
+        {"an unquoted tail: no list", L"\"a\" b", {L"\"a\" b"}},
+        {"a lone quote", L"\"", {L"\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(InputPaths(c.text), c.paths);
+        if (c.paths.size() > 1) {
+            EXPECT_EQ(InputPaths(InputTextFor(c.paths)), c.paths) << "the text made for the paths gives them back";
+        }
+    }
+}
+
 TEST(CharacterHelpers, HexDeleteAndTrim)
 {
     EXPECT_TRUE(IsHexText(L"09afAF"));

@@ -380,8 +380,16 @@ TEST_F(RunCliTest, StopRequestEndsTheRunBetweenFilesWithItsOwnStatus)
     fConsole.StopAfterLines = 1;
     test::TTraceCapture trace;
     EXPECT_EQ(RunCli({Dir()}, fConsole, fJournal), kExitStopped);
-    EXPECT_EQ(Out().size(), 1u) << "no summary line";
+    EXPECT_EQ(Out(), (std::vector<std::wstring>{
+                         L"1) \"f1.xml\"  ->  \"TD01 2019-08-22  1  01234567890 ACME.xml\"",
+                         L"Interrotto dopo 1 files (modificati 1): l'esecuzione si pu\u00F2 annullare con --undo."}))
+        << "no summary line, one line on the stop";
     EXPECT_EQ(ListNames(), L"TD01 2019-08-22  1  01234567890 ACME.xml|f2.xml|f3.xml");
+
+    fConsole = test::TCapturingConsole();
+    fConsole.StopAfterLines = 1;
+    EXPECT_EQ(RunCli({L"--dry-run", Dir()}, fConsole, fJournal), kExitStopped);
+    EXPECT_EQ(Out().back(), L"Interrotto dopo 1 files.") << "a preview has nothing to undo";
 }
 
 } // namespace

@@ -165,7 +165,10 @@ TEST_F(FormPresenterTest, Idle_SubfolderBoxFollowsTheInput)
         {"existing folder", PathOf(L"in"), true},
         {"missing folder", PathOf(L"manca"), false},
         {"two-character folder", L"..", false},
-        {"blanks around a folder", L"  " + PathOf(L"in"), false},
+        {"blanks around a folder: the run trims them", L"  " + PathOf(L"in") + L" ", true},
+        {"quoted folder, as Explorer copies a path", L"\"" + PathOf(L"in") + L"\"", true},
+        {"quoted single file", L"\"" + test::NativePath(PathOf(L"in/a.xml")) + L"\"", false},
+        {"a lone quote", L"\"", false},
     };
     Start();
     EXPECT_FALSE(fView.subFolderBoxVisible) << "empty input after creation";
@@ -179,6 +182,15 @@ TEST_F(FormPresenterTest, Idle_SubfolderBoxFollowsTheInput)
     fView.subFolderBoxVisible = false;
     fPresenter->ApplicationEventsIdle();
     EXPECT_FALSE(fView.subFolderBoxVisible);
+
+    // The box the run uses is the box the window shows: a quoted folder with the box ticked searches below it.
+    WriteFile(L"in/sotto/b.xml", Invoice("2"));
+    fView.checked[TControl::kCbCercaSottoCartelle] = true;
+    Type(L"\"" + PathOf(L"in") + L"\"");
+    EXPECT_TRUE(fView.subFolderBoxVisible);
+    fPresenter->actAnteprimaExecute();
+    ASSERT_EQ(fView.log.size(), 3u);
+    EXPECT_EQ(fView.log[1], L"2) \"b.xml\"  ->  \"TD01 2019-08-22  2  01234567890 ACME.xml\"");
 }
 
 TEST_F(FormPresenterTest, Idle_NamingBoxesStayExclusiveAndTheFocusedOneDecides)
@@ -248,7 +260,7 @@ TEST_F(FormPresenterTest, Esegui_EmptyInputAsksForANameAndFocusesTheInput)
     EXPECT_EQ(fView.focus, TControl::kEdtFileName);
 }
 
-TEST_F(FormPresenterTest, DuringARun_EseguiAndChiudiDoNothingAndClosingStopsBeforeTheNextFile)
+TEST_F(FormPresenterTest, DuringARun_EseguiAndChiudiDoNothingAndClosingAsksThenStopsBeforeTheNextFile)
 {
     WriteFile(L"in/a.xml", Invoice("1"));
     WriteFile(L"in/b.xml", Invoice("2"));
@@ -261,15 +273,21 @@ TEST_F(FormPresenterTest, DuringARun_EseguiAndChiudiDoNothingAndClosingStopsBefo
         form.actEseguiExecute(); // a second run is not started inside the first
         form.actChiudiExecute(); // F10 is disabled
         EXPECT_FALSE(fView.closed);
-        if (pass == 2) // the repaint inside the first file
+        // The repaints inside the first and second file: No keeps the run, Yes stops it.
+        if (pass == 2 || pass == 3) {
+            fView.answerYes = pass == 3;
             fView.CloseWindow();
+        }
         EXPECT_FALSE(fView.closed) << "the window stays while the run goes on";
     };
     form.actEseguiExecute();
     EXPECT_TRUE(fView.closed) << "closed once the run ended";
-    EXPECT_EQ(ListNames(L"in"), L"TD01 2019-08-22  1  01234567890 ACME.xml|b.xml|c.xml");
-    EXPECT_EQ(fView.log, std::vector<std::wstring>{L"1) \"a.xml\"  ->  \"TD01 2019-08-22  1  01234567890 ACME.xml\""})
-        << "no summary line for a stopped run";
+    const std::wstring question =
+        std::wstring(kApplicationTitle) + L"|Un'esecuzione è in corso. Interromperla e chiudere?";
+    EXPECT_EQ(fView.questions, std::vector<std::wstring>(2, question));
+    EXPECT_EQ(ListNames(L"in"),
+              L"TD01 2019-08-22  1  01234567890 ACME.xml|TD01 2019-08-22  2  01234567890 ACME.xml|c.xml");
+    EXPECT_EQ(fView.log.size(), 2u) << "no summary line for a stopped run";
 }
 
 TEST_F(FormPresenterTest, EndSession_WritesTheSettingsAtOnceAndStopsARunBeforeTheNextFile)
@@ -295,6 +313,7 @@ TEST_F(FormPresenterTest, EndSession_WritesTheSettingsAtOnceAndStopsARunBeforeTh
         << savedDuringRun;
     EXPECT_EQ(ListNames(L"in"), L"TD01 2019-08-22  1  01234567890 ACME.xml|b.xml");
     EXPECT_TRUE(fView.closed) << "the window closes once the run has stopped";
+    EXPECT_TRUE(fView.questions.empty()) << "the session's end asks nothing";
 }
 
 TEST_F(FormPresenterTest, AnteprimaThenAnnulla_PreviewTouchesNothingUndoAsksFirstAndStops)
@@ -324,8 +343,10 @@ TEST_F(FormPresenterTest, AnteprimaThenAnnulla_PreviewTouchesNothingUndoAsksFirs
     EXPECT_TRUE(fView.questions[0].find(L"2 files") != std::wstring::npos) << os::WideToUtf8(fView.questions[0]);
     EXPECT_EQ(ListNames(L"in"), L"TD01 2019-08-22  1  01234567890 ACME.xml|TD01 2019-08-22  2  01234567890 ACME.xml");
 
-    // Yes, then the window is closed during the first file: the rest waits for the next undo.
+    // Yes, then the window is closed during the first file (Yes again): the rest waits for the next undo. The
+    // bar shows the files to take back, as for a run.
     fView.answerYes = true;
+    fView.progress.clear();
     int pass = 0;
     fView.onEvents = [&] {
         ++pass;
@@ -336,7 +357,8 @@ TEST_F(FormPresenterTest, AnteprimaThenAnnulla_PreviewTouchesNothingUndoAsksFirs
     };
     form.actAnnullaExecute();
     EXPECT_TRUE(fView.closed);
-    EXPECT_EQ(fView.questions.size(), 2u);
+    EXPECT_EQ(fView.questions.size(), 3u);
+    EXPECT_EQ(fView.progress, (std::vector<std::wstring>{L"0/2", L"1/2", L"-"}));
     EXPECT_EQ(ListNames(L"in"), L"TD01 2019-08-22  1  01234567890 ACME.xml|b.xml");
     fView.onEvents = nullptr;
     fView.closed = false;
@@ -599,7 +621,12 @@ TEST_F(FormPresenterTest, StartupPath_FillsTheInputOverTheRestoredOne)
     };
     const std::vector<Case> cases{
         {"no argument", {}, false, L"ripristinato", false},
-        {"a folder", {folder, L"altro"}, false, folder, true},
+        {"a folder", {folder}, false, folder, true},
+        {"a file and a folder: both, quoted",
+         {folder + L"a.xml", folder},
+         false,
+         L"\"" + folder + L"a.xml\" \"" + folder + L"\"",
+         true},
         {"a mask", {folder + L"*.p7m"}, false, folder + L"*.p7m", true},
         {"a file handed over after the show", {folder + L"a.xml"}, true, folder + L"a.xml", false},
     };
@@ -618,6 +645,41 @@ TEST_F(FormPresenterTest, StartupPath_FillsTheInputOverTheRestoredOne)
         EXPECT_EQ(fView.subFolderBoxVisible, c.subFolderBox) << "the idle rules see the new input";
         fPresenter.reset(); // no close: the file keeps the restored input for the next case
     }
+}
+
+// Explorer starts its verb once per selected item; the starts hand their paths to one window: together they
+// are one selection, named in the input and the log, and one run takes them all.
+TEST_F(FormPresenterTest, ReceivePaths_ASelectionArrivingTogetherIsOneRun)
+{
+    WriteFile(L"in/a.xml", Invoice("1"));
+    WriteFile(L"altrove/b.xml", Invoice("2"));
+    const std::wstring a = test::NativePath(PathOf(L"in/a.xml"));
+    const std::wstring b = test::NativePath(PathOf(L"altrove/b.xml"));
+    WriteFile(L"in/c.xml", Invoice("3"));
+    TFormPresenter& form = Start();
+    const auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    form.ReceivePaths({a}, t0);
+    EXPECT_EQ(fView.input, a);
+    EXPECT_TRUE(fView.log.empty());
+    form.ReceivePaths({b, a}, t0 + std::chrono::milliseconds(1500));
+    EXPECT_EQ(fView.input, L"\"" + a + L"\" \"" + b + L"\"");
+    EXPECT_EQ(fView.log,
+              (std::vector<std::wstring>{L"Ricevuti 2 file o cartelle: Esegui li rinomina in una sola esecuzione.",
+                                         L"  \"" + a + L"\"", L"  \"" + b + L"\""}));
+    fPresenter->ApplicationEventsIdle();
+    EXPECT_FALSE(fView.subFolderBoxVisible) << "two files, no folder";
+
+    form.actEseguiExecute();
+    EXPECT_EQ(fView.log, (std::vector<std::wstring>{L"1) \"a.xml\"  ->  \"TD01 2019-08-22  1  01234567890 ACME.xml\"",
+                                                    L"2) \"b.xml\"  ->  \"TD01 2019-08-22  2  01234567890 ACME.xml\"",
+                                                    L"Modificati 2 files."}));
+    EXPECT_EQ(ListNames(L"in"), L"TD01 2019-08-22  1  01234567890 ACME.xml|c.xml");
+
+    // Later, another selection: it replaces the last one.
+    form.ReceivePaths({PathOf(L"in")}, t0 + std::chrono::seconds(30));
+    EXPECT_EQ(fView.input, PathOf(L"in"));
+    fPresenter->ApplicationEventsIdle();
+    EXPECT_TRUE(fView.subFolderBoxVisible);
 }
 
 TEST_F(FormPresenterTest, SettingsFilePath_BesideTheProgramElseInTheUsersFolder)

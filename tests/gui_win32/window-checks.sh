@@ -339,15 +339,92 @@ window_end_session() {
     ini_has "$ini" "edtFileName_Text=$folder" || fail "wineboot --end-session lost the changed input"
 }
 
-if start_window "$window_smoke/app/rivanome.exe"; then
-    window_first_start
-    window_preview_and_run
-    window_undo
-    window_browse
-    window_switch
-    window_close_and_restart
+# The checks below may run alone (RIVANOME_WINDOW_CHECKS): no settings error box of the first start's check
+# may stand in their way.
+no_settings_box() { rm -f "$ini"; }
+
+window_selection() {
+    local selection="$window_smoke/selezione" one two second windows
+    echo "== rivanome.exe A, then rivanome.exe B while A is open (Explorer's verb on two selected items): one window, one run"
+    mkdir -p "$selection/uno" "$selection/due"
+    invoice "$selection/uno/a.xml" TD01 2024-07-06 1 01234567890 "ACME S.R.L." 09876543210 "Cliente"
+    invoice "$selection/due/b.xml" TD01 2024-07-06 2 01234567890 "ACME S.R.L." 09876543210 "Cliente"
+    one=$(winpath "$selection/uno/a.xml")
+    two=$(winpath "$selection/due/b.xml")
+    no_settings_box
+    start_window "$window_smoke/app/rivanome.exe" "$one" || return 0
+    wine "$window_smoke/app/rivanome.exe" "$two" >/dev/null 2>&1 &
+    second=$!
+    wait_for "the second start to hand its path over and end" 60 process_gone "$second" || true
+    wait_for "both paths in the input" 30 probe_is "\"$one\" \"$two\"" text edtFileName || true
+    windows=$(xdotool search --name '^Rivanome by Lumetra$' | wc -l)
+    [ "$windows" = 1 ] || fail "$windows windows for one selection"
+    log_has "Ricevuti 2 file o cartelle: Esegui li rinomina in una sola esecuzione." || fail "the log does not list the selection"
+    press F7
+    wait_for "the run over both" 60 log_has "Modificati 2 files." || true
+    probe text MemoLog | sed 's/^/    /'
+    [ -f "$selection/uno/TD01 2024-07-06  1  01234567890 ACME SRL.xml" ] &&
+        [ -f "$selection/due/TD01 2024-07-06  2  01234567890 ACME SRL.xml" ] || fail "the selection was not renamed"
+    if [ -n "${RIVANOME_SELECTION_SCREENSHOT:-}" ] && command -v import >/dev/null; then
+        import -window "$(form_xid)" "$RIVANOME_SELECTION_SCREENSHOT"
+    fi
+    close_window
+}
+
+window_close_during_run() {
+    local closing="$window_smoke/chiusura" i
+    echo "== rivanome.exe: Alt+F4 during a run asks; No keeps the run going"
+    mkdir -p "$closing"
+    for i in $(seq 1 400); do
+        invoice "$closing/f$i.xml" TD01 2024-07-07 "$i" 01234567890 "ACME S.R.L." 09876543210 "Cliente"
+    done
+    no_settings_box
+    start_window "$window_smoke/app/rivanome.exe" "$(winpath "$closing")" || return 0
+    press F7
+    wait_for "the run under way" 60 probe_is "visible enabled" state pbAvanzamento || true
+    press alt+F4
+    if wait_for "the question" 30 probe boxtext; then
+        probe boxtext | sed 's/^/    /'
+        probe boxtext | grep -qF "Un'esecuzione è in corso. Interromperla e chiudere?" || fail "the question's text"
+        click_rect "$(probe boxrect 7)" || fail "could not click No"
+    fi
+    wait_for "the run to go on to its end" 120 log_has "Modificati 400 files." || true
+    probe placement >/dev/null || fail "the window closed although the answer was No"
+    close_window
+}
+
+window_drive_argument() {
+    echo "== rivanome.exe \"C:\\\" as Explorer hands a drive: the input holds C:\\"
+    window_pid=
+    no_settings_box
+    if wine "$probe_exe" launch "\"$(winpath "$window_smoke/app/rivanome.exe")\" \"C:\\\"" >/dev/null 2>&1; then
+        wait_for "the window started with a drive" 60 probe placement || return 0
+        wait_for "the drive in the input" 30 probe_is 'C:\' text edtFileName || true
+        close_window
+    else
+        fail "could not start the window with a drive"
+    fi
+}
+
+# RIVANOME_WINDOW_CHECKS: the checks to run, by name (window_selection ...); all when empty.
+if [ -n "${RIVANOME_WINDOW_CHECKS:-}" ]; then
+    for check in $RIVANOME_WINDOW_CHECKS; do
+        "$check"
+    done
+else
+    if start_window "$window_smoke/app/rivanome.exe"; then
+        window_first_start
+        window_preview_and_run
+        window_undo
+        window_browse
+        window_switch
+        window_close_and_restart
+    fi
+    window_progress
+    window_end_session
+    window_read_only_folder
+    window_selection
+    window_close_during_run
+    window_drive_argument
 fi
-window_progress
-window_end_session
-window_read_only_folder
 wineserver -w || true

@@ -3,6 +3,7 @@
 #include "os/Find.h"
 #include "os/System.h"
 #include "os/Text.h"
+#include "os/internal/Win32Handle.h"
 
 #include <cmath>
 #include <cstdint>
@@ -288,6 +289,58 @@ TEST_F(OsWin32, FolderIdentityIgnoresSpellingOfThePath)
     EXPECT_NE(a, c);
     EXPECT_FALSE(GetFolderId(WriteFile(L"file.xml", "x"), a));
     EXPECT_FALSE(GetFolderId(PathOf(L"manca"), a));
+}
+
+// Windows 10 and 11 refuse paths past MAX_PATH unless the system's long-path setting is on; the layer hands
+// such paths over in their "\\?\" form, which works either way.
+TEST_F(OsWin32, PathsBeyondMaxPathWorkThroughTheLayer)
+{
+    const std::wstring longName(60, L'c');
+    struct Case
+    {
+        const char* what;
+        std::wstring path;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"short: as given", L"C:\\F\\a.xml", L"C:\\F\\a.xml"},
+        {"long: full and prefixed",
+         L"C:\\F\\..\\" + longName + L"/" + longName + L"\\" + longName + L"\\" + longName + L"\\" + longName,
+         L"\\\\?\\C:\\" + longName + L"\\" + longName + L"\\" + longName + L"\\" + longName + L"\\" + longName},
+        {"long share",
+         L"\\\\srv\\d$\\" + longName + L"\\" + longName + L"\\" + longName + L"\\" + longName + L"\\" + longName,
+         L"\\\\?\\UNC\\srv\\d$\\" + longName + L"\\" + longName + L"\\" + longName + L"\\" + longName + L"\\" +
+             longName},
+        {"already prefixed", L"\\\\?\\C:\\" + std::wstring(300, L'x'), L"\\\\?\\C:\\" + std::wstring(300, L'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(win32::ExtendedPath(c.path), c.expected);
+    }
+
+    std::wstring folder = Dir();
+    if (folder.back() != L'\\')
+        folder += L'\\';
+    while (folder.size() < 300) {
+        folder += longName + L"\\";
+        ASSERT_NE(::CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr), 0);
+    }
+    std::error_code ec;
+    ASSERT_TRUE(WriteWholeFile(folder + L"a.xml", "fattura", ec)) << ec.message();
+    EXPECT_TRUE(FileExists(folder + L"a.xml"));
+    EXPECT_TRUE(DirExists(folder));
+    EXPECT_TRUE(CanOpenForWrite(folder + L"a.xml"));
+    ASSERT_TRUE(MoveFileNoReplace(folder + L"a.xml", folder + L"b.xml", ec)) << ec.message();
+    EXPECT_EQ(Find(folder + L"*.xml", kAttrNormal | kAttrArchive), L"b.xml");
+    // The run's own move: the file held open, renamed by its handle.
+    TReadStream held;
+    bool readable = false;
+    ASSERT_TRUE(held.OpenExclusive(folder + L"b.xml", readable));
+    ASSERT_TRUE(held.MoveNoReplace(folder + L"b.xml", folder + L"c.xml", ec)) << ec.message();
+    held.Close();
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(folder + L"c.xml", 100, bytes, ec)) << ec.message();
+    EXPECT_EQ(bytes, "fattura");
 }
 
 TEST(OsWin32System, EnvironmentNamesIgnoreLetterCase)

@@ -261,6 +261,70 @@ TEST(ReadInvoiceFields, ReadsOnPastALongHeaderOnlyWhenAValueIsMissing)
     EXPECT_EQ(small.Reads, 1);
 }
 
+// A CDATA section's content is its element's text, "<" and "&" and all, in every field, encoding and envelope.
+TEST(ReadInvoiceFields, CdataSectionsAreTheElementsText)
+{
+    const auto cdata = [](const std::string& text) { return "<![CDATA[" + text + "]]>"; };
+    test::TInvoice values;
+    values.TipoDocumento = cdata("TD01");
+    values.Data = cdata("2024-03-22");
+    values.Numero = cdata("12/<A>");
+    values.SupplierId = cdata("01234567890");
+    values.SupplierName = cdata("ARANCIO <&> SRL");
+    values.CustomerId = "0987" + cdata("6543210") + cdata("");
+    values.CustomerName = "A &amp; " + cdata("&amp; <B>") + " C";
+    const std::string xml = test::InvoiceXml(values);
+    std::string cp1252 = xml;
+    cp1252.replace(cp1252.find("UTF-8"), 5, "windows-1252");
+    const std::size_t splitAt = xml.find("<&>") + 1;
+    const std::string pieces = test::Tlv(0x04, xml.substr(0, splitAt)) + test::Tlv(0x04, xml.substr(splitAt));
+    const std::string envelope = test::SignedData(test::Octets(xml, 100), true);
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"plain UTF-8", xml},
+        {"declared windows-1252", cp1252},
+        {"UTF-16", Utf16(std::wstring(xml.begin(), xml.end()), false)},
+        {"binary envelope", envelope},
+        {"envelope pieces split inside a section", test::SignedData(test::Indefinite(0x24, pieces), true)},
+        {"base64 envelope", test::Base64(envelope, 76)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMemoryStream stream(c.bytes);
+        const InvoiceFields supplier = ReadInvoiceFields(stream, true);
+        EXPECT_EQ(supplier.TipoDocumento, L"TD01");
+        EXPECT_EQ(supplier.Data, L"2024-03-22");
+        EXPECT_EQ(supplier.Numero, L"12/<A>");
+        EXPECT_EQ(supplier.IdCodice, L"01234567890");
+        EXPECT_EQ(supplier.Denominazione, L"ARANCIO <&> SRL");
+        const InvoiceFields customer = ReadInvoiceFields(stream, false);
+        EXPECT_EQ(customer.IdCodice, L"09876543210");
+        EXPECT_EQ(customer.Denominazione, L"A & &amp; <B> C") << "references replaced outside the section only";
+    }
+
+    // A section the first head cuts off is no value there: the longer head gives the whole of it, never the
+    // part before a "<" inside the section.
+    std::string cut = "<DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento><Data>2024-03-22</Data><Numero>12"
+                      "</Numero></DatiGeneraliDocumento><CedentePrestatore><IdCodice>01234567890</IdCodice>";
+    cut.append(kInvoiceHeadBytes - 35 - cut.size(), ' ');
+    cut += "<Denominazione>" + cdata("ARANCIO <&> SRL") + "</Denominazione></CedentePrestatore>";
+    cut.append(1000, ' ');
+    ASSERT_EQ(cut.find("<&>") + 3, kInvoiceHeadBytes) << "the head ends right after the section's \"<&>\"";
+    TMemoryStream stream(cut);
+    EXPECT_EQ(ReadInvoiceFields(stream, true).Denominazione, L"ARANCIO <&> SRL");
+    EXPECT_EQ(FindInvoiceField(ReadInvoiceHead(stream), L"", L"Denominazione"), L"");
+    // An empty section is an empty value: the person's name follows.
+    EXPECT_EQ(FindInvoiceFields(L"<CedentePrestatore><Denominazione><![CDATA[]]></Denominazione><Nome>Mario</Nome>"
+                                L"<Cognome><![CDATA[Rossi]]></Cognome></CedentePrestatore>",
+                                true)
+                  .Denominazione,
+              L"Mario Rossi");
+}
+
 TEST(ReplaceXmlReferences, EntitiesAndCharacterReferences)
 {
     struct Case

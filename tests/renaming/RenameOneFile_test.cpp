@@ -184,7 +184,7 @@ TEST_F(RenameOneFileTest, EachFailureIsOneLineAndTouchesNothing)
     EXPECT_EQ(ListNames(), before);
 }
 
-TEST_F(RenameOneFileTest, TakenNamesGetTheNextFreeSuffixAcrossRuns)
+TEST_F(RenameOneFileTest, TakenNamesGetTheNextFreeSuffixThatLaterRunsKeep)
 {
     const std::wstring first = WriteFile(L"a.xml", Invoice("7"));
     const std::wstring second = WriteFile(L"b.xml", Invoice("7"));
@@ -193,11 +193,9 @@ TEST_F(RenameOneFileTest, TakenNamesGetTheNextFreeSuffixAcrossRuns)
     EXPECT_EQ(Rename(2, second), kRenamed);
     EXPECT_EQ(Log.back(), L"2) \"b.xml\"  ->  \"" + plain + L"_001.xml\"");
 
-    // A later run: the copy's own target is taken, so it moves on to _002, and back to _001 after.
-    EXPECT_EQ(Rename(1, PathOf(plain + L"_001.xml")), kRenamed);
-    EXPECT_EQ(Log.back(), L"1) \"" + plain + L"_001.xml\"  ->  \"" + plain + L"_002.xml\"");
-    EXPECT_EQ(Rename(1, PathOf(plain + L"_002.xml")), kRenamed);
-    EXPECT_EQ(Log.back(), L"1) \"" + plain + L"_002.xml\"  ->  \"" + plain + L"_001.xml\"");
+    // A later run: the numbered copy is already renamed and keeps its number.
+    EXPECT_EQ(Rename(1, PathOf(plain + L"_001.xml")), TRenameOutcome::AlreadyRenamed);
+    EXPECT_EQ(Log.back(), L"1) \"" + plain + L"_001.xml\" File con nome gi\u00E0 cambiato.");
     EXPECT_EQ(ListNames(), plain + L".xml|" + plain + L"_001.xml");
 }
 

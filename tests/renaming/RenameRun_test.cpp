@@ -130,6 +130,17 @@ TEST_F(RenameRunTest, InputsAndTheirLogs)
          false,
          {L"1) \"a.xml\"  ->  \"" + Renamed(L"1") + L"\"", L"Modificati 1 files."}},
         {"quoted missing file", L"\"\"@manca.xml\"\"", false, {L"Il file \"\"@manca.xml\"\" non esiste."}},
+        // Several paths handed to the window (Explorer's selection): one run over all, each file once.
+        {"several quoted paths",
+         L"\"@a.xml\" \"@sub\" \"@a.xml\"",
+         false,
+         {L"1) \"a.xml\"  ->  \"" + Renamed(L"1") + L"\"", L"2) \"c.xml\"  ->  \"" + Renamed(L"3") + L"\"",
+          L"Modificati 2 files."}},
+        {"several paths, one missing",
+         L"\"@manca.xml\"  \"@a.xml\"",
+         false,
+         {L"Il file \"@manca.xml\" non esiste.", L"1) \"a.xml\"  ->  \"" + Renamed(L"1") + L"\"",
+          L"Modificati 1 files."}},
         {"control characters of a name shown as ?",
          L"@man\nca\x1B[2J\u009B.xml",
          false,
@@ -240,6 +251,59 @@ TEST_F(RenameRunTest, NoSummaryWhenNothingWasRenamed)
     EXPECT_EQ(ui.Lines, std::vector<std::wstring>{L"1) \"" + Renamed(L"9") + L"\" File con nome gi\u00E0 cambiato."});
     EXPECT_EQ(summary.AlreadyRenamed, 1);
     EXPECT_EQ(summary.Failed, 0);
+}
+
+// A file named as its invoice plus a suffix the free-name search makes is a numbered copy: already renamed,
+// so runs over a renamed folder leave it. Any other ending is no copy of this invoice and is renamed.
+TEST_F(RenameRunTest, NumberedCopiesAreAlreadyRenamed)
+{
+    const std::wstring stem = L"TD01 2019-08-22  1  01234567890 ACME";
+    const std::wstring done = L" File con nome gi\u00E0 cambiato.";
+    struct Case
+    {
+        const char* what;
+        std::wstring name; // holding invoice 1
+        bool renamed;
+    };
+    const std::vector<Case> cases = {
+        {"three digits", stem + L"_001.xml", false},
+        {"hex digit", stem + L"_00C.xml", false},
+        {"four digits, past 4095", stem + L"_1000.xml", false},
+        {"lower-case hex: the search never makes it", stem + L"_00c.xml", true},
+        {"more zeros than the padding", stem + L"_0001.xml", true},
+        {"number zero", stem + L"_000.xml", true},
+        {"two digits", stem + L"_01.xml", true},
+        {"the source's own extension", stem + L"_001.txt", false},
+        {"looks like a copy of invoice 2", L"TD01 2019-08-22  2  01234567890 ACME_001.xml", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring folder = MakeDir(L"copie");
+        WriteFile(L"copie" + std::wstring(1, os::PathDelimiter()) + c.name, Invoice("1"));
+        TFakeEvents ui;
+        ui.Input = folder;
+        (void)RenameRun(ui, {test::ScratchJournalFolder(), {}});
+        ASSERT_FALSE(ui.Lines.empty());
+        const std::wstring expected =
+            L"1) \"" + c.name + L"\"" + (c.renamed ? L"  ->  \"" + stem + vyx::ExtensionPart(c.name) + L"\"" : done);
+        EXPECT_EQ(ui.Lines[0], expected);
+        std::error_code ec;
+        std::filesystem::remove_all(test::FsPath(folder), ec);
+    }
+
+    // Two invoices with one name: the second run finds both renamed and moves nothing.
+    MakeDir(L"doppie");
+    WriteFile(L"doppie" + std::wstring(1, os::PathDelimiter()) + L"x.xml", Invoice("1"));
+    WriteFile(L"doppie" + std::wstring(1, os::PathDelimiter()) + L"y.xml", Invoice("1"));
+    TFakeEvents first;
+    first.Input = PathOf(L"doppie");
+    (void)RenameRun(first, {test::ScratchJournalFolder(), {}});
+    EXPECT_EQ(first.Lines.back(), L"Modificati 2 files.");
+    TFakeEvents second;
+    second.Input = PathOf(L"doppie");
+    const TRunSummary summary = RenameRun(second, {test::ScratchJournalFolder(), {}});
+    EXPECT_EQ(summary.AlreadyRenamed, 2);
+    EXPECT_EQ(ListNames(L"doppie"), stem + L".xml|" + stem + L"_001.xml");
 }
 
 TEST_F(RenameRunTest, MacrosAreExpandedBeforeUseUnlessTheNameExistsAsWritten)

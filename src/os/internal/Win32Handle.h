@@ -3,6 +3,7 @@
 
 #include "os/Files.h"
 
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -15,6 +16,11 @@ namespace rivanome::os::win32
 std::error_code SystemError(unsigned long code);
 // The calling thread's last Win32 error.
 std::error_code LastError();
+
+// The path as Win32 calls take it beyond MAX_PATH: a path too long for the classic limit becomes its full
+// "\\?\" form ("\\?\UNC\server\share\..." for a share), which every Windows 10 and 11 takes whatever its
+// long-path setting; a shorter path, one already in that form or one GetFullPathNameW refuses stays as given.
+std::wstring ExtendedPath(std::wstring_view path);
 
 // Opens an existing disk file with the given access and sharing. A device name (CON, COM1, a pipe) is never
 // a file of ours and opening one may block: it fails with ERROR_BAD_DEVICE. On failure the owner holds no
