@@ -109,7 +109,7 @@ bool WriteAll(HANDLE handle, std::string_view bytes, std::error_code& ec)
 
 bool IsFolder(const std::wstring& path)
 {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(win32::ExtendedPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -305,7 +305,7 @@ bool TReadStream::MoveCheckedNoReplace(std::wstring_view from, std::wstring_view
         return false;
     }
     // A reply lost on the way (a share retrying a rename that was done): the names say it moved.
-    const DWORD fromAttributes = ::GetFileAttributesW(std::wstring(from).c_str());
+    const DWORD fromAttributes = ::GetFileAttributesW(win32::ExtendedPath(from).c_str());
     if (ec == FileSwappedError() || fromAttributes != INVALID_FILE_ATTRIBUTES ||
         ::GetLastError() != ERROR_FILE_NOT_FOUND || !holdsFile(to))
         return false;
@@ -471,7 +471,7 @@ bool CreateFolders(std::wstring_view folder, std::error_code& ec)
     const std::size_t slash = path.find_last_of(L"\\/");
     if (slash != std::wstring::npos && slash > 0 && !CreateFolders(path.substr(0, slash), ec))
         return false;
-    if (::CreateDirectoryW(path.c_str(), nullptr) == 0 && !IsFolder(path)) {
+    if (::CreateDirectoryW(win32::ExtendedPath(path).c_str(), nullptr) == 0 && !IsFolder(path)) {
         ec = LastError();
         return false;
     }
@@ -481,7 +481,7 @@ bool CreateFolders(std::wstring_view folder, std::error_code& ec)
 bool RemoveFile(std::wstring_view path, std::error_code& ec)
 {
     ec.clear();
-    if (::DeleteFileW(std::wstring(path).c_str()) == 0) {
+    if (::DeleteFileW(win32::ExtendedPath(path).c_str()) == 0) {
         ec = LastError();
         return false;
     }
@@ -501,10 +501,9 @@ bool GetFileStamp(std::wstring_view path, TFileStamp& stamp)
         return false;
     // Attributes only: such a handle opens even while another program holds the file without sharing. A link
     // is not followed.
-    const TFileHandle handle(::CreateFileW(std::wstring(path).c_str(), FILE_READ_ATTRIBUTES,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                           nullptr));
+    const TFileHandle handle(::CreateFileW(
+        win32::ExtendedPath(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!handle.IsValid() || ::GetFileInformationByHandle(handle.Get(), &info) == 0 ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
