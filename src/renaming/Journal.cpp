@@ -239,6 +239,21 @@ TJournalListing ReadEnds(std::wstring path)
     return listed;
 }
 
+// Plain ASCII (most paths) is its own escape and its own UTF-8: copied as it is checked, with no copy between.
+void AppendField(std::string& line, std::wstring_view text)
+{
+    const std::size_t at = line.size();
+    bool plain = true;
+    for (const wchar_t c : text) {
+        plain = plain && c >= 0x20 && c < 0x7F && c != L'%';
+        line += static_cast<char>(c);
+    }
+    if (!plain) {
+        line.resize(at);
+        line += os::WideToUtf8(EscapeJournalField(text));
+    }
+}
+
 bool IsAbsolute(std::wstring_view path)
 {
     return !path.empty() && (os::PathDelimiters().find(path.front()) != std::wstring_view::npos ||
@@ -564,18 +579,14 @@ bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std
 
 void TJournalFileOps::AppendPath(std::wstring_view path)
 {
-    // Made absolute: journals outlive the folder a run started in.
-    std::wstring full;
+    // Made absolute: journals outlive the folder a run started in. The folder ends in a delimiter, so no escape
+    // reaches across the two parts.
     if (!IsAbsolute(path)) {
         if (fCurrentFolder.empty())
             fCurrentFolder = vyx::IncludeTrailingDelimiter(os::GetCurrentDir());
-        full = fCurrentFolder;
+        AppendField(fLine, fCurrentFolder);
     }
-    full += path;
-    // Plain ASCII (most paths) is its own escape and its own UTF-8.
-    const bool plain =
-        std::all_of(full.begin(), full.end(), [](wchar_t c) { return c >= 0x20 && c < 0x7F && c != L'%'; });
-    fLine += plain ? std::string(full.begin(), full.end()) : os::WideToUtf8(EscapeJournalField(full));
+    AppendField(fLine, path);
 }
 
 } // namespace rivanome
