@@ -7,6 +7,7 @@
 #include "os/Find.h"
 #include "os/System.h"
 #include "os/Text.h"
+#include "renaming/Companions.h"
 #include "renaming/FileOps.h"
 #include "renaming/Journal.h"
 #include "renaming/KnownNames.h"
@@ -170,6 +171,23 @@ void Count(TRunSummary& summary, TRenameOutcome outcome)
     }
 }
 
+// The listed file's turn: a companion that moved with its invoice or follows it now, else a file of its own
+// whose companions follow it once it is renamed. Companion moves count only when they fail.
+TRenameOutcome HandleListedFile(TPreparedFile& prepared, TCompanions& companions, const TLogLine& log,
+                                const TYieldToUi& yield, TFileOps& fileOps, TRunSummary& summary)
+{
+    TRenameOutcome outcome = TRenameOutcome::Failed;
+    if (companions.TakeTurn(prepared, log, outcome)) {
+        if (outcome == TRenameOutcome::Failed)
+            ++summary.Failed;
+        return outcome;
+    }
+    outcome = FinishFile(prepared, log, yield, fileOps);
+    Count(summary, outcome);
+    companions.FileFinished(prepared, outcome, log, summary.Failed);
+    return outcome;
+}
+
 TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJournalFileOps* journal,
                      std::size_t readAhead, TReadAheadStart start = TReadAheadStart::WhenOpensWait)
 {
@@ -201,6 +219,8 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     // Files are read ahead, but each is handled, logged and reported here, in list order; those read ahead and
     // not handled (a stop, an error) are closed untouched when the read-ahead ends.
     TReadAhead ahead(files, fileOps, readAhead, kReadAheadThreads, start);
+    TCompanions companions(files, fileOps, !events.InvoicesOnly(),
+                           [&ahead](std::size_t index) { return ahead.HeldFile(index); });
     // The last step before a file's move: the next file's name is checked while this one moves.
     const auto yield = [&events, &ahead] {
         events.Yield();
@@ -218,9 +238,8 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
         if (journal != nullptr && summary.Renamed == 0)
             journal->SetRunText(input, JournalOptions(supplier, subFolders));
         TPreparedFile prepared = ahead.Take(supplier);
-        const TRenameOutcome outcome = FinishFile(prepared, log, yield, fileOps);
+        const TRenameOutcome outcome = HandleListedFile(prepared, companions, log, yield, fileOps, summary);
         ahead.Release(std::move(prepared.File));
-        Count(summary, outcome);
         events.FileDone(n, file, outcome);
     }
     // The journal's cut and sync go on beside the rest: the summary, and the read-ahead let go.

@@ -1,0 +1,446 @@
+#include "renaming/Companions.h"
+
+#include "VyxFunct/VyxFunzioniBase.h"
+#include "os/Files.h"
+#include "os/Find.h"
+#include "os/Text.h"
+#include "renaming/FileOps.h"
+#include "renaming/InvoiceReader.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <utility>
+
+namespace rivanome
+{
+namespace
+{
+
+struct TMessageKind
+{
+    std::wstring_view Root;
+    std::wstring_view Code;
+};
+
+// The root elements of the exchange system's messages; MetadatiInvioFile is the metadata file's earlier name.
+constexpr std::array<TMessageKind, 10> kMessageKinds{{
+    {L"RicevutaConsegna", L"RC"},
+    {L"NotificaScarto", L"NS"},
+    {L"NotificaMancataConsegna", L"MC"},
+    {L"NotificaEsito", L"NE"},
+    {L"FileMetadati", L"MT"},
+    {L"NotificaEsitoCommittente", L"EC"},
+    {L"ScartoEsitoCommittente", L"SE"},
+    {L"NotificaDecorrenzaTermini", L"DT"},
+    {L"AttestazioneTrasmissioneFattura", L"AT"},
+    {L"MetadatiInvioFile", L"MT"},
+}};
+
+constexpr std::wstring_view kMetadataTail = L"_metaDato.xml";
+
+bool EndsWithIgnoreCase(std::wstring_view text, std::wstring_view end)
+{
+    return text.size() >= end.size() && vyx::SameText(text.substr(text.size() - end.size()), end);
+}
+
+bool IsDigit(wchar_t c)
+{
+    return c >= L'0' && c <= L'9';
+}
+
+bool IsMessageCode(std::wstring_view code)
+{
+    for (const TMessageKind& kind : kMessageKinds) {
+        if (vyx::SameText(code, kind.Code))
+            return true;
+    }
+    return false;
+}
+
+bool IsXmlSpace(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+}
+
+// Where the root element's "<" is: past blanks, the declaration, processing instructions, comments and a
+// document type; npos when the head has none.
+std::size_t RootStart(std::wstring_view head)
+{
+    // Bytes before the first "<" are no XML (what is left of an envelope that did not decode).
+    std::size_t at = head.find(L'<');
+    while (true) {
+        while (at < head.size() && IsXmlSpace(head[at]))
+            ++at;
+        if (at >= head.size() || head[at] != L'<')
+            return std::wstring_view::npos;
+        std::wstring_view end;
+        if (head.substr(at, 2) == L"<?")
+            end = L"?>";
+        else if (head.substr(at, 4) == L"<!--")
+            end = L"-->";
+        else if (head.substr(at, 2) == L"<!")
+            end = L">";
+        else
+            return at;
+        const std::size_t found = head.find(end, at + 2);
+        if (found == std::wstring_view::npos)
+            return std::wstring_view::npos;
+        at = found + end.size();
+    }
+}
+
+// The qualified name that starts at "<" + 1, up to a blank, "/" or ">".
+std::wstring_view TagName(std::wstring_view head, std::size_t at)
+{
+    std::size_t end = at;
+    while (end < head.size() && !IsXmlSpace(head[end]) && head[end] != L'>' && head[end] != L'/')
+        ++end;
+    return head.substr(at, end - at);
+}
+
+std::wstring_view LocalName(std::wstring_view qualified)
+{
+    const std::size_t colon = qualified.rfind(L':');
+    return colon == std::wstring_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+// The text of the first element named NomeFile, any prefix; empty when there is none.
+std::wstring FindNomeFile(std::wstring_view head, std::size_t from)
+{
+    for (std::size_t at = head.find(L'<', from); at != std::wstring_view::npos; at = head.find(L'<', at + 1)) {
+        const std::wstring_view name = TagName(head, at + 1);
+        if (LocalName(name) != L"NomeFile")
+            continue;
+        const std::size_t open = head.find(L'>', at);
+        if (open == std::wstring_view::npos || head[open - 1] == L'/')
+            return {};
+        std::size_t end = head.find(L'<', open + 1);
+        if (end == std::wstring_view::npos)
+            end = head.size();
+        return ReplaceXmlReferences(vyx::Trim(std::wstring(head.substr(open + 1, end - open - 1))));
+    }
+    return {};
+}
+
+// The key of a folder's names table entry: what the name points at, and how.
+std::wstring TargetKey(TCompanionNameKind kind, std::wstring_view target)
+{
+    return (kind == TCompanionNameKind::Stem ? L"S" : L"W") + CompanionNameKey(target);
+}
+
+std::wstring StemOf(std::wstring_view name)
+{
+    return std::wstring(name.substr(0, name.find(L'.')));
+}
+
+std::wstring WithoutExtension(std::wstring_view name)
+{
+    const std::wstring_view ext = vyx::ExtensionView(name);
+    return std::wstring(name.substr(0, name.size() - ext.size()));
+}
+
+// The head of a file held open, as an invoice's is read; empty when it cannot be read.
+std::wstring HeadOrEmpty(TOpenFile& file)
+{
+    try {
+        return ReadHeldHead(file);
+    } catch (const TStreamReadError&) {
+        return {};
+    }
+}
+
+} // namespace
+
+TCompanionName ParseCompanionName(std::wstring_view name)
+{
+    TCompanionName parsed;
+    if (name.size() > kMetadataTail.size() && EndsWithIgnoreCase(name, kMetadataTail)) {
+        parsed.Kind = TCompanionNameKind::Whole;
+        parsed.Target = name.substr(0, name.size() - kMetadataTail.size());
+        parsed.Tail = name.substr(parsed.Target.size());
+        return parsed;
+    }
+    std::size_t end = 0;
+    if (EndsWithIgnoreCase(name, L".xml.p7m"))
+        end = name.size() - 8;
+    else if (EndsWithIgnoreCase(name, L".xml"))
+        end = name.size() - 4;
+    else
+        return parsed;
+    // "_TT_" then digits, just before the extension.
+    std::size_t digits = end;
+    while (digits > 0 && IsDigit(name[digits - 1]))
+        --digits;
+    if (digits == end || digits < 5)
+        return parsed;
+    const std::size_t at = digits - 4;
+    if (name[at] != L'_' || name[digits - 1] != L'_' || !IsMessageCode(name.substr(at + 1, 2)))
+        return parsed;
+    const std::wstring_view stem = name.substr(0, at);
+    if (stem.empty() || stem.find(L'.') != std::wstring_view::npos)
+        return parsed;
+    parsed.Kind = TCompanionNameKind::Stem;
+    parsed.Target = stem;
+    parsed.Tail = name.substr(at);
+    return parsed;
+}
+
+TExchangeMessage FindExchangeMessage(std::wstring_view head)
+{
+    TExchangeMessage message;
+    const std::size_t root = RootStart(head);
+    if (root == std::wstring_view::npos)
+        return message;
+    const std::wstring_view name = LocalName(TagName(head, root + 1));
+    for (const TMessageKind& kind : kMessageKinds) {
+        if (name == kind.Root) {
+            message.Code = kind.Code;
+            message.NomeFile = FindNomeFile(head, root + 1);
+            break;
+        }
+    }
+    return message;
+}
+
+std::wstring CompanionNameKey(std::wstring_view name)
+{
+    return os::FileNamesIgnoreCase() ? os::UpperCase(name) : std::wstring(name);
+}
+
+// A folder's names as the run found them when its first invoice was renamed.
+struct TCompanions::TFolder
+{
+    struct TEntry
+    {
+        std::wstring Name;
+        std::wstring Tail;
+        bool Ambiguous = false; // its stem is that of several invoices here: its head says which
+    };
+    // TargetKey -> the names that point at that invoice.
+    std::unordered_map<std::wstring, std::vector<TEntry>> ByName;
+    // Key of a NomeFile -> the messages (not named after their invoice) that name it.
+    std::unordered_map<std::wstring, std::vector<TEntry>> ByContent;
+    // Key of an invoice's original name -> its new path, for its messages the run reaches later.
+    std::unordered_map<std::wstring, std::wstring> Renamed;
+};
+
+TCompanions::TCompanions(const std::vector<std::wstring>& files, TFileOps& fileOps, bool enabled, THeldAhead heldAhead)
+    : fFiles(files), fFileOps(fileOps), fEnabled(enabled), fHeldAhead(std::move(heldAhead))
+{
+}
+
+TCompanions::~TCompanions() = default;
+
+std::size_t TCompanions::ListedAt(const std::wstring& key)
+{
+    if (!fListedMade) {
+        fListedMade = true;
+        fListed.reserve(fFiles.size());
+        for (std::size_t i = 0; i < fFiles.size(); ++i)
+            fListed.emplace(CompanionNameKey(fFiles[i]), i);
+    }
+    const auto it = fListed.find(key);
+    return it == fListed.end() ? std::wstring::npos : it->second;
+}
+
+TCompanions::TFolder& TCompanions::Folder(const std::wstring& folderPath, const std::wstring& movedFrom,
+                                          const std::wstring& movedTo)
+{
+    auto& folder = fFolders[folderPath];
+    if (folder)
+        return *folder;
+    folder = std::make_unique<TFolder>();
+    os::TFindHandle find;
+    os::TFindEntry entry;
+    std::vector<std::wstring> unnamed; // XML files not named after an invoice: their heads may name one
+    std::vector<std::wstring> others;  // the rest, which may be invoices
+    // The invoice that made the folder be listed has just moved: it is listed under the name it had.
+    if (!movedFrom.empty())
+        others.push_back(movedFrom);
+    for (bool found = find.First(folderPath + L"*", os::kAttrNormal | os::kAttrArchive, entry, os::kFindAnyOrder);
+         found; found = find.Next(entry)) {
+        if (!movedTo.empty() && entry.Name == movedTo)
+            continue;
+        TCompanionName parsed = ParseCompanionName(entry.Name);
+        if (parsed.Kind != TCompanionNameKind::None) {
+            folder->ByName[TargetKey(parsed.Kind, parsed.Target)].push_back({entry.Name, std::move(parsed.Tail)});
+            continue;
+        }
+        if (EndsWithIgnoreCase(entry.Name, L".xml"))
+            unnamed.push_back(entry.Name);
+        others.push_back(std::move(entry.Name));
+    }
+    // A stem several invoices share ("X.xml" beside "X.xml.p7m") does not say which one a receipt belongs to.
+    if (!folder->ByName.empty()) {
+        std::unordered_map<std::wstring, int> invoices;
+        for (const std::wstring& name : others) {
+            const auto it = folder->ByName.find(TargetKey(TCompanionNameKind::Stem, StemOf(name)));
+            if (it != folder->ByName.end() && ++invoices[it->first] == 2) {
+                for (TFolder::TEntry& companion : it->second)
+                    companion.Ambiguous = true;
+            }
+        }
+    }
+    // The run reads the heads of the files it lists itself; only the others are read here.
+    for (const std::wstring& name : unnamed) {
+        const std::wstring path = folderPath + name;
+        if (ListedAt(CompanionNameKey(path)) != std::wstring::npos)
+            continue;
+        std::error_code ec;
+        const std::unique_ptr<TOpenFile> file = fFileOps.OpenForRead(path, ec);
+        if (!file)
+            continue;
+        const TExchangeMessage message = FindExchangeMessage(HeadOrEmpty(*file));
+        if (!message.Code.empty() && !message.NomeFile.empty())
+            folder->ByContent[CompanionNameKey(message.NomeFile)].push_back(
+                {name, L"_" + message.Code + L"_001" + vyx::ExtensionPart(name)});
+    }
+    return *folder;
+}
+
+bool TCompanions::TakeTurn(TPreparedFile& prepared, const TLogLine& log, TRenameOutcome& outcome)
+{
+    ++fTurn;
+    // Until a companion moved or a message was read, a file is the run's own: nothing to look up.
+    const bool message = !prepared.MessageCode.empty() && !prepared.MessageNomeFile.empty() && prepared.File;
+    if (!fEnabled || prepared.ReadError || (fMoved.empty() && !message))
+        return false;
+    if (fMoved.contains(CompanionNameKey(prepared.SourcePath))) {
+        outcome = TRenameOutcome::Renamed;
+        return true;
+    }
+    if (!message)
+        return false;
+    // A message reached after its invoice moved: it follows now, from the file its read holds.
+    const auto folder = fFolders.find(vyx::FolderPart(prepared.SourcePath));
+    if (folder == fFolders.end())
+        return false;
+    const auto invoice = folder->second->Renamed.find(CompanionNameKey(prepared.MessageNomeFile));
+    if (invoice == folder->second->Renamed.end())
+        return false;
+    const std::wstring name = vyx::NamePart(prepared.SourcePath);
+    const TCompanionName parsed = ParseCompanionName(name);
+    const TFollower follower{parsed.Kind != TCompanionNameKind::None
+                                 ? parsed.Tail
+                                 : L"_" + prepared.MessageCode + L"_001" + vyx::ExtensionPart(name),
+                             prepared.MessageNomeFile, invoice->second, false};
+    outcome = MoveCompanion(prepared.SourcePath, follower, log, prepared.File.get()) == TMoveResult::Moved
+                  ? TRenameOutcome::Renamed
+                  : TRenameOutcome::Failed;
+    return true;
+}
+
+void TCompanions::FileFinished(const TPreparedFile& prepared, TRenameOutcome outcome, const TLogLine& log, int& failed)
+{
+    if (!fEnabled)
+        return;
+    const std::wstring& source = prepared.SourcePath;
+    if (!prepared.MessageCode.empty() && !prepared.MessageNomeFile.empty()) {
+        // A message reached before its invoice: it follows when its invoice is renamed.
+        const std::wstring name = vyx::NamePart(source);
+        const TCompanionName parsed = ParseCompanionName(name);
+        fMessagesRead.insert(CompanionNameKey(source));
+        if (parsed.Kind == TCompanionNameKind::None) {
+            Folder(vyx::FolderPart(source))
+                .ByContent[CompanionNameKey(prepared.MessageNomeFile)]
+                .push_back({name, L"_" + prepared.MessageCode + L"_001" + vyx::ExtensionPart(name)});
+        }
+        return;
+    }
+    if (outcome != TRenameOutcome::Renamed || prepared.TargetPath.empty())
+        return;
+
+    const std::wstring folderPath = vyx::FolderPart(source);
+    const std::wstring invoiceName = vyx::NamePart(source);
+    TFolder& folder = Folder(folderPath, invoiceName, vyx::NamePart(prepared.TargetPath));
+    const std::wstring invoiceKey = CompanionNameKey(invoiceName);
+    folder.Renamed[invoiceKey] = prepared.TargetPath;
+
+    std::vector<std::pair<const TFolder::TEntry*, bool>> found; // the entry, and whether its head decides
+    const auto add = [&found](const std::vector<TFolder::TEntry>* entries, bool byContent) {
+        if (entries == nullptr)
+            return;
+        for (const TFolder::TEntry& entry : *entries) {
+            bool seen = false;
+            for (const auto& [other, otherByContent] : found)
+                seen = seen || other->Name == entry.Name;
+            if (!seen)
+                found.emplace_back(&entry, byContent || entry.Ambiguous);
+        }
+    };
+    const auto entries = [](auto& map, const std::wstring& key) {
+        const auto it = map.find(key);
+        return it == map.end() ? nullptr : &it->second;
+    };
+    // A folder without companions costs the invoice nothing more than noting its new name.
+    if (!folder.ByName.empty()) {
+        add(entries(folder.ByName, TargetKey(TCompanionNameKind::Stem, StemOf(invoiceName))), false);
+        add(entries(folder.ByName, TargetKey(TCompanionNameKind::Whole, invoiceName)), false);
+    }
+    add(entries(folder.ByContent, invoiceKey), true);
+
+    // In the listing's order, whatever order the folder gave its names in.
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        const int order = os::CompareTextIgnoreCase(a.first->Name, b.first->Name);
+        return order != 0 ? order < 0 : a.first->Name < b.first->Name;
+    });
+    for (const auto& [entry, byContent] : found) {
+        const std::wstring path = folderPath + entry->Name;
+        const std::wstring key = CompanionNameKey(path);
+        if (fMoved.contains(key) || key == CompanionNameKey(source))
+            continue;
+        // A listed file whose turn has passed was the run's own, unless it was a message.
+        const std::size_t at = ListedAt(key);
+        if (at != std::wstring::npos && at < fTurn && !fMessagesRead.contains(key))
+            continue;
+        const TFollower follower{entry->Tail, invoiceName, prepared.TargetPath, byContent};
+        if (MoveCompanion(path, follower, log, nullptr) == TMoveResult::Failed)
+            ++failed;
+    }
+}
+
+TCompanions::TMoveResult TCompanions::MoveCompanion(const std::wstring& path, const TFollower& follower,
+                                                    const TLogLine& log, TOpenFile* held)
+{
+    const std::wstring prefix = L"   + \"" + vyx::ShownName(vyx::NamePart(path)) + L"\" ";
+    std::unique_ptr<TOpenFile> own;
+    if (held == nullptr) {
+        if (!fFileOps.ProbeForWrite(path, own)) {
+            // The run itself may hold it, read ahead: it moves from the file held, and its turn finds it moved.
+            const std::size_t at = ListedAt(CompanionNameKey(path));
+            held = at != std::wstring::npos && at >= fTurn && fHeldAhead ? fHeldAhead(at) : nullptr;
+            if (held == nullptr) {
+                log(prefix + L"Non modificabile.");
+                return TMoveResult::Failed;
+            }
+        } else if (!own) {
+            std::error_code ec;
+            own = fFileOps.OpenForRead(path, ec);
+            if (!own) {
+                log(prefix + os::ErrorText(ec));
+                return TMoveResult::Failed;
+            }
+        }
+        if (own)
+            held = own.get();
+    }
+    if (follower.ByContent) {
+        // Held now: what moves is the file whose head names the invoice.
+        const TExchangeMessage message = FindExchangeMessage(HeadOrEmpty(*held));
+        if (message.Code.empty() || CompanionNameKey(message.NomeFile) != CompanionNameKey(follower.InvoiceName))
+            return TMoveResult::NotOne;
+    }
+    const std::wstring builtPath = vyx::FolderPart(follower.InvoiceTarget) +
+                                   WithoutExtension(vyx::NameView(follower.InvoiceTarget)) + follower.Tail;
+    std::wstring targetPath;
+    if (!MoveToFreePath(*held, path, builtPath, fTurn, fFileOps, targetPath)) {
+        log(prefix + L"Cambio nome non riuscito.");
+        return TMoveResult::Failed;
+    }
+    fMoved.insert(CompanionNameKey(path));
+    log(prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(targetPath)) + L"\"");
+    return TMoveResult::Moved;
+}
+
+} // namespace rivanome
