@@ -24,7 +24,8 @@ struct TCliArguments
     bool Customer = false;
     bool SubFolders = false;
     bool DryRun = false;
-    bool Verbose = false; // trace lines on the error text too
+    bool InvoicesOnly = false; // receipts and metadata files stay where they are
+    bool Verbose = false;      // trace lines on the error text too
     std::wstring Error;
 };
 

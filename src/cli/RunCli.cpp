@@ -53,14 +53,16 @@ private:
 class TConsoleEvents final : public TRunEvents
 {
 public:
-    TConsoleEvents(TOutput& output, std::wstring input, bool subFolders, bool supplier)
-        : fOutput(output), fInput(std::move(input)), fSubFolders(subFolders), fSupplier(supplier)
+    TConsoleEvents(TOutput& output, std::wstring input, bool subFolders, bool supplier, bool invoicesOnly)
+        : fOutput(output), fInput(std::move(input)), fSubFolders(subFolders), fSupplier(supplier),
+          fInvoicesOnly(invoicesOnly)
     {
     }
 
     std::wstring InputText() override { return fInput; }
     bool SubFolders() override { return fSubFolders; }
     bool Supplier() override { return fSupplier; }
+    bool InvoicesOnly() override { return fInvoicesOnly; }
     bool StopRequested() override { return fOutput.StopRequested(); }
 
     void RunStarted() override {}
@@ -75,6 +77,7 @@ private:
     std::wstring fInput;
     bool fSubFolders;
     bool fSupplier;
+    bool fInvoicesOnly;
 };
 
 // Trace lines belong on the console's error text on every platform (Windows would send them to the
@@ -209,7 +212,7 @@ int RunCli(const std::vector<std::wstring>& arguments, TConsole& console, const 
     const TTraceToConsole trace(console, parsed.Verbose);
     console.WatchStopRequests();
     TOutput output(console);
-    TConsoleEvents events(output, parsed.Input, parsed.SubFolders, !parsed.Customer);
+    TConsoleEvents events(output, parsed.Input, parsed.SubFolders, !parsed.Customer, parsed.InvoicesOnly);
     try {
         return output.Status(ExitStatus(parsed.DryRun ? PreviewRun(events) : RenameRun(events, journal)));
     } catch (const std::exception& error) {

@@ -260,7 +260,8 @@ TCompanions::TFolder& TCompanions::Folder(const std::wstring& folderPath, const 
         others.push_back(movedFrom);
     for (bool found = find.First(folderPath + L"*", os::kAttrNormal | os::kAttrArchive, entry, os::kFindAnyOrder);
          found; found = find.Next(entry)) {
-        if (!movedTo.empty() && entry.Name == movedTo)
+        // Counted once under its old name: a preview still finds it there, a run under its new one.
+        if (!movedFrom.empty() && (entry.Name == movedTo || entry.Name == movedFrom))
             continue;
         TCompanionName parsed = ParseCompanionName(entry.Name);
         if (parsed.Kind != TCompanionNameKind::None) {

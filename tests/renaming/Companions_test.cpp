@@ -201,6 +201,10 @@ TEST_F(CompanionRunTest, CompanionsFollowTheirInvoiceInPreviewRunAndUndo)
         bool invoicesOnly = false;
     };
     const std::string p7m = Signed(test::NumberedInvoiceXml("205"));
+    // The customer's outcome names no file: only its name says whose it is.
+    const std::string kOutcome = "<types:NotificaEsitoCommittente xmlns:types=\"http://ivaservizi.agenziaentrate.gov."
+                                 "it/docs/xsd/messaggi/v1.0\"><IdentificativoSdI>1</IdentificativoSdI><Esito>EC01"
+                                 "</Esito></types:NotificaEsitoCommittente>";
     const std::vector<Case> cases = {
         {"invoice with its receipts, metadata and the portal's metadata file",
          [&] {
@@ -209,10 +213,12 @@ TEST_F(CompanionRunTest, CompanionsFollowTheirInvoiceInPreviewRunAndUndo)
              Put(L"IT01234567890_11111_NS_001.xml", Message("NotificaScarto", "IT01234567890_11111.xml.p7m"));
              Put(L"IT01234567890_11111_MT_001.xml", Message("FileMetadati", "IT01234567890_11111.xml.p7m"));
              Put(L"IT01234567890_11111.xml.p7m_metaDato.xml", Message("FileMetadati", "IT01234567890_11111.xml.p7m"));
+             Put(L"IT01234567890_11111_EC_001.xml", kOutcome);
          },
          L"",
          {L"1) \"IT01234567890_11111.xml.p7m\"  ->  \"" + Named(L"205", L".p7m") + L"\"",
           rc(L"IT01234567890_11111.xml.p7m_metaDato.xml") + Named(L"205", L"_metaDato.xml") + L"\"",
+          rc(L"IT01234567890_11111_EC_001.xml") + Named(L"205", L"_EC_001.xml") + L"\"",
           rc(L"IT01234567890_11111_MT_001.xml") + Named(L"205", L"_MT_001.xml") + L"\"",
           rc(L"IT01234567890_11111_NS_001.xml") + Named(L"205", L"_NS_001.xml") + L"\"",
           rc(L"IT01234567890_11111_RC_001.xml") + Named(L"205", L"_RC_001.xml") + L"\"", L"Modificati 1 files."}},
@@ -235,6 +241,15 @@ TEST_F(CompanionRunTest, CompanionsFollowTheirInvoiceInPreviewRunAndUndo)
          {L"1) \"IT01234567890_22222.xml\"  ->  \"" + Named(L"22") + L"\"",
           rc(L"ricevuta.xml") + Named(L"22", L"_RC_001.xml") + L"\"",
           rc(L"scarto.xml.p7m") + Named(L"22", L"_NS_001.p7m") + L"\"", L"Modificati 1 files."}},
+        {"a receipt reached before its invoice: its own line first, then it follows",
+         [&] {
+             Put(L"0 ricevuta.xml", Rc("IT01234567890_22222.xml"));
+             Put(L"IT01234567890_22222.xml", test::NumberedInvoiceXml("22"));
+         },
+         L"",
+         {L"1) \"0 ricevuta.xml\" Dati non trovati, forse non \u00E8 un XML.",
+          L"2) \"IT01234567890_22222.xml\"  ->  \"" + Named(L"22") + L"\"",
+          rc(L"0 ricevuta.xml") + Named(L"22", L"_RC_001.xml") + L"\"", L"Modificati 1 files."}},
         {"a receipt of another invoice and one whose invoice is already renamed keep today's lines",
          [&] {
              Put(L"IT01234567890_22222.xml", test::NumberedInvoiceXml("22"));
@@ -269,11 +284,13 @@ TEST_F(CompanionRunTest, CompanionsFollowTheirInvoiceInPreviewRunAndUndo)
              Put(L"IT01234567890_77777.xml", test::NumberedInvoiceXml("77"));
              Put(L"IT01234567890_77777.xml.p7m", Signed(test::NumberedInvoiceXml("78")));
              Put(L"IT01234567890_77777_RC_001.xml", Rc("IT01234567890_77777.xml.p7m"));
+             Put(L"IT01234567890_77777_EC_001.xml", kOutcome);
          },
          L"",
          {L"1) \"IT01234567890_77777.xml\"  ->  \"" + Named(L"77") + L"\"",
           L"2) \"IT01234567890_77777.xml.p7m\"  ->  \"" + Named(L"78", L".p7m") + L"\"",
-          rc(L"IT01234567890_77777_RC_001.xml") + Named(L"78", L"_RC_001.xml") + L"\"", L"Modificati 2 files."}},
+          rc(L"IT01234567890_77777_RC_001.xml") + Named(L"78", L"_RC_001.xml") + L"\"",
+          L"3) \"IT01234567890_77777_EC_001.xml\" Dati non trovati, forse non \u00E8 un XML.", L"Modificati 2 files."}},
         {"a mask that does not list the receipts",
          [&] {
              Put(L"IT01234567890_11111.xml.p7m", p7m);
