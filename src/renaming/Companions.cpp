@@ -75,14 +75,15 @@ std::size_t RootStart(std::wstring_view head)
         if (at >= head.size() || head[at] != L'<')
             return std::wstring_view::npos;
         std::wstring_view end;
-        if (head.substr(at, 2) == L"<?")
+        if (head.substr(at, 2) == L"<?") {
             end = L"?>";
-        else if (head.substr(at, 4) == L"<!--")
+        } else if (head.substr(at, 4) == L"<!--") {
             end = L"-->";
-        else if (head.substr(at, 2) == L"<!")
+        } else if (head.substr(at, 2) == L"<!") {
             end = L">";
-        else
+        } else {
             return at;
+        }
         const std::size_t found = head.find(end, at + 2);
         if (found == std::wstring_view::npos)
             return std::wstring_view::npos;
@@ -162,12 +163,13 @@ TCompanionName ParseCompanionName(std::wstring_view name)
         return parsed;
     }
     std::size_t end = 0;
-    if (EndsWithIgnoreCase(name, L".xml.p7m"))
+    if (EndsWithIgnoreCase(name, L".xml.p7m")) {
         end = name.size() - 8;
-    else if (EndsWithIgnoreCase(name, L".xml"))
+    } else if (EndsWithIgnoreCase(name, L".xml")) {
         end = name.size() - 4;
-    else
+    } else {
         return parsed;
+    }
     // "_TT_" then digits, just before the extension.
     std::size_t digits = end;
     while (digits > 0 && IsDigit(name[digits - 1]))
@@ -223,6 +225,36 @@ struct TCompanions::TFolder
     std::unordered_map<std::wstring, std::vector<TEntry>> ByContent;
     // Key of an invoice's original name -> its new path, for its messages the run reaches later.
     std::unordered_map<std::wstring, std::wstring> Renamed;
+
+    // The entries that point at the invoice, each once, in the listing's order, with whether its head decides.
+    std::vector<std::pair<const TEntry*, bool>> CompanionsOf(const std::wstring& invoiceName,
+                                                             const std::wstring& invoiceKey) const
+    {
+        std::vector<std::pair<const TEntry*, bool>> found;
+        const auto add = [&found](const auto& map, const std::wstring& key, bool byContent) {
+            const auto it = map.find(key);
+            if (it == map.end())
+                return;
+            for (const TEntry& entry : it->second) {
+                bool seen = false;
+                for (const auto& [other, otherByContent] : found)
+                    seen = seen || other->Name == entry.Name;
+                if (!seen)
+                    found.emplace_back(&entry, byContent || entry.Ambiguous);
+            }
+        };
+        // A folder without companions costs the invoice nothing more than noting its new name.
+        if (!ByName.empty()) {
+            add(ByName, TargetKey(TCompanionNameKind::Stem, StemOf(invoiceName)), false);
+            add(ByName, TargetKey(TCompanionNameKind::Whole, invoiceName), false);
+        }
+        add(ByContent, invoiceKey, true);
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+            const int order = os::CompareTextIgnoreCase(a.first->Name, b.first->Name);
+            return order != 0 ? order < 0 : a.first->Name < b.first->Name;
+        });
+        return found;
+    }
 };
 
 TCompanions::TCompanions(const std::vector<std::wstring>& files, TFileOps& fileOps, bool enabled, THeldAhead heldAhead)
@@ -293,9 +325,10 @@ TCompanions::TFolder& TCompanions::Folder(const std::wstring& folderPath, const 
         if (!file)
             continue;
         const TExchangeMessage message = FindExchangeMessage(HeadOrEmpty(*file));
-        if (!message.Code.empty() && !message.NomeFile.empty())
+        if (!message.Code.empty() && !message.NomeFile.empty()) {
             folder->ByContent[CompanionNameKey(message.NomeFile)].push_back(
                 {name, L"_" + message.Code + L"_001" + vyx::ExtensionPart(name)});
+        }
     }
     return *folder;
 }
@@ -332,21 +365,25 @@ bool TCompanions::TakeTurn(TPreparedFile& prepared, const TLogLine& log, TRename
     return true;
 }
 
+void TCompanions::NoteMessage(const TPreparedFile& prepared)
+{
+    const std::wstring name = vyx::NamePart(prepared.SourcePath);
+    fMessagesRead.insert(CompanionNameKey(prepared.SourcePath));
+    if (ParseCompanionName(name).Kind == TCompanionNameKind::None) {
+        Folder(vyx::FolderPart(prepared.SourcePath))
+            .ByContent[CompanionNameKey(prepared.MessageNomeFile)]
+            .push_back({name, L"_" + prepared.MessageCode + L"_001" + vyx::ExtensionPart(name)});
+    }
+}
+
 void TCompanions::FileFinished(const TPreparedFile& prepared, TRenameOutcome outcome, const TLogLine& log, int& failed)
 {
     if (!fEnabled)
         return;
     const std::wstring& source = prepared.SourcePath;
+    // A message reached before its invoice: it follows when its invoice is renamed.
     if (!prepared.MessageCode.empty() && !prepared.MessageNomeFile.empty()) {
-        // A message reached before its invoice: it follows when its invoice is renamed.
-        const std::wstring name = vyx::NamePart(source);
-        const TCompanionName parsed = ParseCompanionName(name);
-        fMessagesRead.insert(CompanionNameKey(source));
-        if (parsed.Kind == TCompanionNameKind::None) {
-            Folder(vyx::FolderPart(source))
-                .ByContent[CompanionNameKey(prepared.MessageNomeFile)]
-                .push_back({name, L"_" + prepared.MessageCode + L"_001" + vyx::ExtensionPart(name)});
-        }
+        NoteMessage(prepared);
         return;
     }
     if (outcome != TRenameOutcome::Renamed || prepared.TargetPath.empty())
@@ -357,36 +394,7 @@ void TCompanions::FileFinished(const TPreparedFile& prepared, TRenameOutcome out
     TFolder& folder = Folder(folderPath, invoiceName, vyx::NamePart(prepared.TargetPath));
     const std::wstring invoiceKey = CompanionNameKey(invoiceName);
     folder.Renamed[invoiceKey] = prepared.TargetPath;
-
-    std::vector<std::pair<const TFolder::TEntry*, bool>> found; // the entry, and whether its head decides
-    const auto add = [&found](const std::vector<TFolder::TEntry>* entries, bool byContent) {
-        if (entries == nullptr)
-            return;
-        for (const TFolder::TEntry& entry : *entries) {
-            bool seen = false;
-            for (const auto& [other, otherByContent] : found)
-                seen = seen || other->Name == entry.Name;
-            if (!seen)
-                found.emplace_back(&entry, byContent || entry.Ambiguous);
-        }
-    };
-    const auto entries = [](auto& map, const std::wstring& key) {
-        const auto it = map.find(key);
-        return it == map.end() ? nullptr : &it->second;
-    };
-    // A folder without companions costs the invoice nothing more than noting its new name.
-    if (!folder.ByName.empty()) {
-        add(entries(folder.ByName, TargetKey(TCompanionNameKind::Stem, StemOf(invoiceName))), false);
-        add(entries(folder.ByName, TargetKey(TCompanionNameKind::Whole, invoiceName)), false);
-    }
-    add(entries(folder.ByContent, invoiceKey), true);
-
-    // In the listing's order, whatever order the folder gave its names in.
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        const int order = os::CompareTextIgnoreCase(a.first->Name, b.first->Name);
-        return order != 0 ? order < 0 : a.first->Name < b.first->Name;
-    });
-    for (const auto& [entry, byContent] : found) {
+    for (const auto& [entry, byContent] : folder.CompanionsOf(invoiceName, invoiceKey)) {
         const std::wstring path = folderPath + entry->Name;
         const std::wstring key = CompanionNameKey(path);
         if (fMoved.contains(key) || key == CompanionNameKey(source))

@@ -97,6 +97,8 @@ private:
         Failed,
         NotOne, // its head no longer names the invoice
     };
+    // A message the run read and could not follow yet: noted for its invoice further on.
+    void NoteMessage(const TPreparedFile& prepared);
     // The index of the listed file whose key is given; npos when the run does not list it.
     std::size_t ListedAt(const std::wstring& key);
     // Moves one companion after its invoice's new name, from held when the run holds it already.

@@ -171,6 +171,12 @@ void Count(TRunSummary& summary, TRenameOutcome outcome)
     }
 }
 
+// The files the read-ahead holds, for the companions that must move from them.
+TCompanions::THeldAhead HeldAheadBy(TReadAhead& ahead)
+{
+    return [&ahead](std::size_t index) { return ahead.HeldFile(index); };
+}
+
 // The listed file's turn: a companion that moved with its invoice or follows it now, else a file of its own
 // whose companions follow it once it is renamed. Companion moves count only when they fail.
 TRenameOutcome HandleListedFile(TPreparedFile& prepared, TCompanions& companions, const TLogLine& log,
@@ -219,8 +225,7 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     // Files are read ahead, but each is handled, logged and reported here, in list order; those read ahead and
     // not handled (a stop, an error) are closed untouched when the read-ahead ends.
     TReadAhead ahead(files, fileOps, readAhead, kReadAheadThreads, start);
-    TCompanions companions(files, fileOps, !events.InvoicesOnly(),
-                           [&ahead](std::size_t index) { return ahead.HeldFile(index); });
+    TCompanions companions(files, fileOps, !events.InvoicesOnly(), HeldAheadBy(ahead));
     // The last step before a file's move: the next file's name is checked while this one moves.
     const auto yield = [&events, &ahead] {
         events.Yield();
