@@ -39,9 +39,38 @@ constexpr std::array<TMessageKind, 10> kMessageKinds{{
 
 constexpr std::wstring_view kMetadataTail = L"_metaDato.xml";
 
+wchar_t UpperAscii(wchar_t c)
+{
+    return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+
+// For the ASCII ends of names (".xml", "_metaDato.xml"): it runs on every name of a folder, and a locale's
+// upper-casing per character would cost more than the listing.
 bool EndsWithIgnoreCase(std::wstring_view text, std::wstring_view end)
 {
-    return text.size() >= end.size() && vyx::SameText(text.substr(text.size() - end.size()), end);
+    if (text.size() < end.size())
+        return false;
+    text.remove_prefix(text.size() - end.size());
+    for (std::size_t i = 0; i < end.size(); ++i) {
+        if (UpperAscii(text[i]) != UpperAscii(end[i]))
+            return false;
+    }
+    return true;
+}
+
+// A path's hash as the file system compares names (FNV-1a), with no copy of the path.
+std::uint64_t PathHash(std::wstring_view path)
+{
+    const bool fold = os::FileNamesIgnoreCase();
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const wchar_t c : path)
+        hash = (hash ^ static_cast<std::uint32_t>(fold ? os::UpperNameChar(c) : c)) * 1099511628211ULL;
+    return hash;
+}
+
+bool SamePath(std::wstring_view a, std::wstring_view b)
+{
+    return os::FileNamesIgnoreCase() ? vyx::SameText(a, b) : a == b;
 }
 
 bool IsDigit(wchar_t c)
@@ -223,8 +252,6 @@ struct TCompanions::TFolder
     std::unordered_map<std::wstring, std::vector<TEntry>> ByName;
     // Key of a NomeFile -> the messages (not named after their invoice) that name it.
     std::unordered_map<std::wstring, std::vector<TEntry>> ByContent;
-    // Key of an invoice's original name -> its new path, for its messages the run reaches later.
-    std::unordered_map<std::wstring, std::wstring> Renamed;
 
     // The entries that point at the invoice, each once, in the listing's order, with whether its head decides.
     std::vector<std::pair<const TEntry*, bool>> CompanionsOf(const std::wstring& invoiceName,
@@ -243,7 +270,6 @@ struct TCompanions::TFolder
                     found.emplace_back(&entry, byContent || entry.Ambiguous);
             }
         };
-        // A folder without companions costs the invoice nothing more than noting its new name.
         if (!ByName.empty()) {
             add(ByName, TargetKey(TCompanionNameKind::Stem, StemOf(invoiceName)), false);
             add(ByName, TargetKey(TCompanionNameKind::Whole, invoiceName), false);
@@ -264,33 +290,47 @@ TCompanions::TCompanions(const std::vector<std::wstring>& files, TFileOps& fileO
 
 TCompanions::~TCompanions() = default;
 
-std::size_t TCompanions::ListedAt(const std::wstring& key)
+std::size_t TCompanions::ListedAt(std::wstring_view path)
 {
     if (!fListedMade) {
         fListedMade = true;
         fListed.reserve(fFiles.size());
         for (std::size_t i = 0; i < fFiles.size(); ++i)
-            fListed.emplace(CompanionNameKey(fFiles[i]), i);
+            fListed.emplace_back(PathHash(fFiles[i]), i);
+        std::sort(fListed.begin(), fListed.end());
     }
-    const auto it = fListed.find(key);
-    return it == fListed.end() ? std::wstring::npos : it->second;
+    const std::uint64_t hash = PathHash(path);
+    for (auto it = std::lower_bound(fListed.begin(), fListed.end(), std::make_pair(hash, std::size_t{0}));
+         it != fListed.end() && it->first == hash; ++it) {
+        if (SamePath(fFiles[it->second], path))
+            return it->second;
+    }
+    return std::wstring::npos;
 }
 
-TCompanions::TFolder& TCompanions::Folder(const std::wstring& folderPath, const std::wstring& movedFrom,
-                                          const std::wstring& movedTo)
+TCompanions::TFolder& TCompanions::Folder(std::wstring_view folderPath, std::wstring_view movedFrom,
+                                          std::wstring_view movedTo)
 {
-    auto& folder = fFolders[folderPath];
-    if (folder)
+    // A run's files mostly share one folder: the last one answers without a lookup.
+    if (fLastFolder != nullptr && folderPath == fLastFolderPath)
+        return *fLastFolder;
+    auto& folder = fFolders[std::wstring(folderPath)];
+    fLastFolderPath = folderPath;
+    if (folder) {
+        fLastFolder = folder.get();
         return *folder;
+    }
     folder = std::make_unique<TFolder>();
+    fLastFolder = folder.get();
     os::TFindHandle find;
     os::TFindEntry entry;
     std::vector<std::wstring> unnamed; // XML files not named after an invoice: their heads may name one
     std::vector<std::wstring> others;  // the rest, which may be invoices
     // The invoice that made the folder be listed has just moved: it is listed under the name it had.
     if (!movedFrom.empty())
-        others.push_back(movedFrom);
-    for (bool found = find.First(folderPath + L"*", os::kAttrNormal | os::kAttrArchive, entry, os::kFindAnyOrder);
+        others.emplace_back(movedFrom);
+    for (bool found =
+             find.First(std::wstring(folderPath) + L"*", os::kAttrNormal | os::kAttrArchive, entry, os::kFindAnyOrder);
          found; found = find.Next(entry)) {
         // Counted once under its old name: a preview still finds it there, a run under its new one.
         if (!movedFrom.empty() && (entry.Name == movedTo || entry.Name == movedFrom))
@@ -317,8 +357,8 @@ TCompanions::TFolder& TCompanions::Folder(const std::wstring& folderPath, const 
     }
     // The run reads the heads of the files it lists itself; only the others are read here.
     for (const std::wstring& name : unnamed) {
-        const std::wstring path = folderPath + name;
-        if (ListedAt(CompanionNameKey(path)) != std::wstring::npos)
+        const std::wstring path = std::wstring(folderPath) + name;
+        if (ListedAt(path) != std::wstring::npos)
             continue;
         std::error_code ec;
         const std::unique_ptr<TOpenFile> file = fFileOps.OpenForRead(path, ec);
@@ -347,18 +387,15 @@ bool TCompanions::TakeTurn(TPreparedFile& prepared, const TLogLine& log, TRename
     if (!message)
         return false;
     // A message reached after its invoice moved: it follows now, from the file its read holds.
-    const auto folder = fFolders.find(vyx::FolderPart(prepared.SourcePath));
-    if (folder == fFolders.end())
-        return false;
-    const auto invoice = folder->second->Renamed.find(CompanionNameKey(prepared.MessageNomeFile));
-    if (invoice == folder->second->Renamed.end())
+    const std::size_t invoice = ListedAt(vyx::FolderPart(prepared.SourcePath) + prepared.MessageNomeFile);
+    if (invoice == std::wstring::npos || invoice >= fTargets.size() || fTargets[invoice].empty())
         return false;
     const std::wstring name = vyx::NamePart(prepared.SourcePath);
     const TCompanionName parsed = ParseCompanionName(name);
     const TFollower follower{parsed.Kind != TCompanionNameKind::None
                                  ? parsed.Tail
                                  : L"_" + prepared.MessageCode + L"_001" + vyx::ExtensionPart(name),
-                             prepared.MessageNomeFile, invoice->second, false};
+                             prepared.MessageNomeFile, fTargets[invoice], false};
     outcome = MoveCompanion(prepared.SourcePath, follower, log, prepared.File.get()) == TMoveResult::Moved
                   ? TRenameOutcome::Renamed
                   : TRenameOutcome::Failed;
@@ -388,19 +425,25 @@ void TCompanions::FileFinished(const TPreparedFile& prepared, TRenameOutcome out
     }
     if (outcome != TRenameOutcome::Renamed || prepared.TargetPath.empty())
         return;
+    // Kept for its messages that the run reaches later.
+    if (fTargets.empty())
+        fTargets.resize(fFiles.size());
+    fTargets[fTurn - 1] = prepared.TargetPath;
 
+    TFolder& folder = Folder(vyx::FolderView(source), vyx::NameView(source), vyx::NameView(prepared.TargetPath));
+    // A folder without companions costs the invoice nothing more.
+    if (folder.ByName.empty() && folder.ByContent.empty())
+        return;
     const std::wstring folderPath = vyx::FolderPart(source);
     const std::wstring invoiceName = vyx::NamePart(source);
-    TFolder& folder = Folder(folderPath, invoiceName, vyx::NamePart(prepared.TargetPath));
     const std::wstring invoiceKey = CompanionNameKey(invoiceName);
-    folder.Renamed[invoiceKey] = prepared.TargetPath;
     for (const auto& [entry, byContent] : folder.CompanionsOf(invoiceName, invoiceKey)) {
         const std::wstring path = folderPath + entry->Name;
         const std::wstring key = CompanionNameKey(path);
         if (fMoved.contains(key) || key == CompanionNameKey(source))
             continue;
         // A listed file whose turn has passed was the run's own, unless it was a message.
-        const std::size_t at = ListedAt(key);
+        const std::size_t at = ListedAt(path);
         if (at != std::wstring::npos && at < fTurn && !fMessagesRead.contains(key))
             continue;
         const TFollower follower{entry->Tail, invoiceName, prepared.TargetPath, byContent};
@@ -417,7 +460,7 @@ TCompanions::TMoveResult TCompanions::MoveCompanion(const std::wstring& path, co
     if (held == nullptr) {
         if (!fFileOps.ProbeForWrite(path, own)) {
             // The run itself may hold it, read ahead: it moves from the file held, and its turn finds it moved.
-            const std::size_t at = ListedAt(CompanionNameKey(path));
+            const std::size_t at = ListedAt(path);
             held = at != std::wstring::npos && at >= fTurn && fHeldAhead ? fHeldAhead(at) : nullptr;
             if (held == nullptr) {
                 log(prefix + L"Non modificabile.");

@@ -4,6 +4,7 @@
 #include "renaming/RenameOneFile.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,8 +82,7 @@ private:
     struct TFolder;
     // The folder's names, listed on first use; the invoice whose move has just made it be listed (its old and
     // new name) counts under its old one.
-    TFolder& Folder(const std::wstring& folderPath, const std::wstring& movedFrom = {},
-                    const std::wstring& movedTo = {});
+    TFolder& Folder(std::wstring_view folderPath, std::wstring_view movedFrom = {}, std::wstring_view movedTo = {});
     // A companion on its way after its invoice.
     struct TFollower
     {
@@ -99,8 +99,9 @@ private:
     };
     // A message the run read and could not follow yet: noted for its invoice further on.
     void NoteMessage(const TPreparedFile& prepared);
-    // The index of the listed file whose key is given; npos when the run does not list it.
-    std::size_t ListedAt(const std::wstring& key);
+    // The index of the listed file path names (as the file system compares names); npos when the run does not
+    // list it.
+    std::size_t ListedAt(std::wstring_view path);
     // Moves one companion after its invoice's new name, from held when the run holds it already.
     TMoveResult MoveCompanion(const std::wstring& path, const TFollower& follower, const TLogLine& log,
                               TOpenFile* held);
@@ -111,8 +112,13 @@ private:
     THeldAhead fHeldAhead;
     std::size_t fTurn = 0; // listed files whose turn has come
     std::unordered_map<std::wstring, std::unique_ptr<TFolder>> fFolders;
-    std::unordered_map<std::wstring, std::size_t> fListed; // key of a listed path -> its index; made when asked
+    std::wstring fLastFolderPath; // of fLastFolder
+    TFolder* fLastFolder = nullptr;
+    // Hashes of the listed paths with their indexes, sorted; made when first asked. A hash shared by two paths
+    // only costs a comparison: the path at the index decides.
+    std::vector<std::pair<std::uint64_t, std::size_t>> fListed;
     bool fListedMade = false;
+    std::vector<std::wstring> fTargets;             // the new path of each listed invoice the run renamed
     std::unordered_set<std::wstring> fMoved;        // keys of the companions moved, by their old paths
     std::unordered_set<std::wstring> fMessagesRead; // keys of listed messages the run reached
 };
