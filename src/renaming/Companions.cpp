@@ -283,9 +283,12 @@ struct TCompanions::TFolder
     }
 };
 
-TCompanions::TCompanions(const std::vector<std::wstring>& files, TFileOps& fileOps, bool enabled, THeldAhead heldAhead)
+TCompanions::TCompanions(const std::vector<std::wstring>& files, std::wstring_view input, TFileOps& fileOps,
+                         bool enabled, THeldAhead heldAhead)
     : fFiles(files), fFileOps(fileOps), fEnabled(enabled), fHeldAhead(std::move(heldAhead))
 {
+    const std::wstring_view mask = vyx::NameView(input);
+    fListsWholeFolders = enabled && (mask == L"*" || mask == L"*.*" || os::DirExists(input));
 }
 
 TCompanions::~TCompanions() = default;
@@ -308,6 +311,20 @@ std::size_t TCompanions::ListedAt(std::wstring_view path)
     return std::wstring::npos;
 }
 
+std::pair<std::size_t, std::size_t> TCompanions::ListedInFolder(std::wstring_view folderPath) const
+{
+    const std::size_t current = fTurn == 0 ? 0 : fTurn - 1;
+    if (current >= fFiles.size() || vyx::FolderView(fFiles[current]) != folderPath)
+        return {0, 0};
+    std::size_t first = current;
+    while (first > 0 && vyx::FolderView(fFiles[first - 1]) == folderPath)
+        --first;
+    std::size_t last = current + 1;
+    while (last < fFiles.size() && vyx::FolderView(fFiles[last]) == folderPath)
+        ++last;
+    return {first, last};
+}
+
 TCompanions::TFolder& TCompanions::Folder(std::wstring_view folderPath, std::wstring_view movedFrom,
                                           std::wstring_view movedTo)
 {
@@ -322,32 +339,49 @@ TCompanions::TFolder& TCompanions::Folder(std::wstring_view folderPath, std::wst
     }
     folder = std::make_unique<TFolder>();
     fLastFolder = folder.get();
-    os::TFindHandle find;
-    os::TFindEntry entry;
-    std::vector<std::wstring> unnamed; // XML files not named after an invoice: their heads may name one
-    std::vector<std::wstring> others;  // the rest, which may be invoices
-    // The invoice that made the folder be listed has just moved: it is listed under the name it had.
-    if (!movedFrom.empty())
-        others.emplace_back(movedFrom);
-    for (bool found =
-             find.First(std::wstring(folderPath) + L"*", os::kAttrNormal | os::kAttrArchive, entry, os::kFindAnyOrder);
-         found; found = find.Next(entry)) {
-        // Counted once under its old name: a preview still finds it there, a run under its new one.
-        if (!movedFrom.empty() && (entry.Name == movedTo || entry.Name == movedFrom))
-            continue;
-        TCompanionName parsed = ParseCompanionName(entry.Name);
+    std::vector<std::wstring_view> others; // names not made after an invoice's: invoices, messages renamed by hand
+    std::vector<std::wstring> ownNames;    // what others shows, when the folder is listed here
+    std::vector<std::size_t> xml;          // those of XML files: their heads may name an invoice
+    std::size_t entries = 0;
+    const auto add = [&](std::wstring_view name) {
+        ++entries;
+        TCompanionName parsed = ParseCompanionName(name);
         if (parsed.Kind != TCompanionNameKind::None) {
-            folder->ByName[TargetKey(parsed.Kind, parsed.Target)].push_back({entry.Name, std::move(parsed.Tail)});
-            continue;
+            folder->ByName[TargetKey(parsed.Kind, parsed.Target)].push_back(
+                {std::wstring(name), std::move(parsed.Tail)});
+            return;
         }
-        if (EndsWithIgnoreCase(entry.Name, L".xml"))
-            unnamed.push_back(entry.Name);
-        others.push_back(std::move(entry.Name));
+        if (EndsWithIgnoreCase(name, L".xml"))
+            xml.push_back(others.size());
+        others.push_back(name);
+    };
+    const auto [first, last] = ListedInFolder(folderPath);
+    if (fListsWholeFolders && first < last) {
+        // The run's list holds the folder's every file already, by the names they had: no listing of our own.
+        for (std::size_t i = first; i < last; ++i)
+            add(vyx::NameView(fFiles[i]));
+    } else {
+        os::TFindHandle find;
+        os::TFindEntry entry;
+        std::vector<std::wstring> names;
+        // The invoice that made the folder be listed has just moved: it is listed under the name it had.
+        if (!movedFrom.empty())
+            names.emplace_back(movedFrom);
+        for (bool found = find.First(std::wstring(folderPath) + L"*", os::kAttrNormal | os::kAttrArchive, entry,
+                                     os::kFindAnyOrder);
+             found; found = find.Next(entry)) {
+            // Counted once under its old name: a preview still finds it there, a run under its new one.
+            if (movedFrom.empty() || (entry.Name != movedTo && entry.Name != movedFrom))
+                names.push_back(std::move(entry.Name));
+        }
+        ownNames = std::move(names);
+        for (const std::wstring& name : ownNames)
+            add(name);
     }
     // A stem several invoices share ("X.xml" beside "X.xml.p7m") does not say which one a receipt belongs to.
     if (!folder->ByName.empty()) {
         std::unordered_map<std::wstring, int> invoices;
-        for (const std::wstring& name : others) {
+        for (const std::wstring_view name : others) {
             const auto it = folder->ByName.find(TargetKey(TCompanionNameKind::Stem, StemOf(name)));
             if (it != folder->ByName.end() && ++invoices[it->first] == 2) {
                 for (TFolder::TEntry& companion : it->second)
@@ -355,8 +389,12 @@ TCompanions::TFolder& TCompanions::Folder(std::wstring_view folderPath, std::wst
             }
         }
     }
-    // The run reads the heads of the files it lists itself; only the others are read here.
-    for (const std::wstring& name : unnamed) {
+    // The run reads the heads of the files it lists itself; only the others are read here. Where the run lists
+    // as many of the folder's files as the folder holds (a folder as input), it lists them all.
+    if (xml.empty() || last - first == entries)
+        return *folder;
+    for (const std::size_t at : xml) {
+        const std::wstring name(others[at]);
         const std::wstring path = std::wstring(folderPath) + name;
         if (ListedAt(path) != std::wstring::npos)
             continue;
@@ -413,7 +451,7 @@ void TCompanions::NoteMessage(const TPreparedFile& prepared)
     }
 }
 
-void TCompanions::FileFinished(const TPreparedFile& prepared, TRenameOutcome outcome, const TLogLine& log, int& failed)
+void TCompanions::FileFinished(TPreparedFile& prepared, TRenameOutcome outcome, const TLogLine& log, int& failed)
 {
     if (!fEnabled)
         return;
@@ -425,12 +463,12 @@ void TCompanions::FileFinished(const TPreparedFile& prepared, TRenameOutcome out
     }
     if (outcome != TRenameOutcome::Renamed || prepared.TargetPath.empty())
         return;
-    // Kept for its messages that the run reaches later.
+    TFolder& folder = Folder(vyx::FolderView(source), vyx::NameView(source), vyx::NameView(prepared.TargetPath));
+    // Kept for its messages that the run reaches later; the file's turn is over, its new name is taken over.
     if (fTargets.empty())
         fTargets.resize(fFiles.size());
-    fTargets[fTurn - 1] = prepared.TargetPath;
-
-    TFolder& folder = Folder(vyx::FolderView(source), vyx::NameView(source), vyx::NameView(prepared.TargetPath));
+    std::wstring& target = fTargets[fTurn - 1];
+    target = std::move(prepared.TargetPath);
     // A folder without companions costs the invoice nothing more.
     if (folder.ByName.empty() && folder.ByContent.empty())
         return;
@@ -446,7 +484,7 @@ void TCompanions::FileFinished(const TPreparedFile& prepared, TRenameOutcome out
         const std::size_t at = ListedAt(path);
         if (at != std::wstring::npos && at < fTurn && !fMessagesRead.contains(key))
             continue;
-        const TFollower follower{entry->Tail, invoiceName, prepared.TargetPath, byContent};
+        const TFollower follower{entry->Tail, invoiceName, target, byContent};
         if (MoveCompanion(path, follower, log, nullptr) == TMoveResult::Failed)
             ++failed;
     }

@@ -64,8 +64,10 @@ public:
     // The file at an index of the list that the run itself holds, read ahead; null when it holds none.
     using THeldAhead = std::function<TOpenFile*(std::size_t index)>;
 
-    // files is the run's list; with enabled false every call is a no-op.
-    TCompanions(const std::vector<std::wstring>& files, TFileOps& fileOps, bool enabled, THeldAhead heldAhead);
+    // files is the run's list of input (a folder, a mask or a file, macros expanded); with enabled false every
+    // call is a no-op.
+    TCompanions(const std::vector<std::wstring>& files, std::wstring_view input, TFileOps& fileOps, bool enabled,
+                THeldAhead heldAhead);
     ~TCompanions();
     TCompanions(const TCompanions&) = delete;
     TCompanions& operator=(const TCompanions&) = delete;
@@ -75,8 +77,8 @@ public:
     // before it (one companion line). False: the run handles it as a file of its own.
     bool TakeTurn(TPreparedFile& prepared, const TLogLine& log, TRenameOutcome& outcome);
     // After FinishFile: a renamed invoice takes its companions along (one line each, failures counted in
-    // failed); a message the run read is noted for its invoice further on.
-    void FileFinished(const TPreparedFile& prepared, TRenameOutcome outcome, const TLogLine& log, int& failed);
+    // failed), and its TargetPath is taken over; a message the run read is noted for its invoice further on.
+    void FileFinished(TPreparedFile& prepared, TRenameOutcome outcome, const TLogLine& log, int& failed);
 
 private:
     struct TFolder;
@@ -99,6 +101,8 @@ private:
     };
     // A message the run read and could not follow yet: noted for its invoice further on.
     void NoteMessage(const TPreparedFile& prepared);
+    // The listed files of the folder of the file in hand: [first, last) of the list (its files come together).
+    std::pair<std::size_t, std::size_t> ListedInFolder(std::wstring_view folderPath) const;
     // The index of the listed file path names (as the file system compares names); npos when the run does not
     // list it.
     std::size_t ListedAt(std::wstring_view path);
@@ -109,6 +113,7 @@ private:
     const std::vector<std::wstring>& fFiles;
     TFileOps& fFileOps;
     bool fEnabled;
+    bool fListsWholeFolders; // the input lists every file of its folders: a folder, or the mask "*" or "*.*"
     THeldAhead fHeldAhead;
     std::size_t fTurn = 0; // listed files whose turn has come
     std::unordered_map<std::wstring, std::unique_ptr<TFolder>> fFolders;

@@ -225,7 +225,7 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     // Files are read ahead, but each is handled, logged and reported here, in list order; those read ahead and
     // not handled (a stop, an error) are closed untouched when the read-ahead ends.
     TReadAhead ahead(files, fileOps, readAhead, kReadAheadThreads, start);
-    TCompanions companions(files, fileOps, !events.InvoicesOnly(), HeldAheadBy(ahead));
+    TCompanions companions(files, path, fileOps, !events.InvoicesOnly(), HeldAheadBy(ahead));
     // The last step before a file's move: the next file's name is checked while this one moves.
     const auto yield = [&events, &ahead] {
         events.Yield();
