@@ -325,6 +325,41 @@ std::pair<std::size_t, std::size_t> TCompanions::ListedInFolder(std::wstring_vie
     return {first, last};
 }
 
+std::vector<std::wstring> TCompanions::ListFolder(std::wstring_view folderPath, std::wstring_view movedFrom,
+                                                  std::wstring_view movedTo)
+{
+    os::TFindHandle find;
+    os::TFindEntry entry;
+    std::vector<std::wstring> names;
+    // The invoice that made the folder be listed has just moved: it is listed under the name it had.
+    if (!movedFrom.empty())
+        names.emplace_back(movedFrom);
+    for (bool found =
+             find.First(std::wstring(folderPath) + L"*", os::kAttrNormal | os::kAttrArchive, entry, os::kFindAnyOrder);
+         found; found = find.Next(entry)) {
+        // Counted once under its old name: a preview still finds it there, a run under its new one.
+        if (movedFrom.empty() || (entry.Name != movedTo && entry.Name != movedFrom))
+            names.push_back(std::move(entry.Name));
+    }
+    return names;
+}
+
+void TCompanions::ReadUnlisted(TFolder& folder, std::wstring_view folderPath, std::wstring_view name)
+{
+    const std::wstring path = std::wstring(folderPath) + std::wstring(name);
+    if (ListedAt(path) != std::wstring::npos)
+        return;
+    std::error_code ec;
+    const std::unique_ptr<TOpenFile> file = fFileOps.OpenForRead(path, ec);
+    if (!file)
+        return;
+    const TExchangeMessage message = FindExchangeMessage(HeadOrEmpty(*file));
+    if (!message.Code.empty() && !message.NomeFile.empty()) {
+        folder.ByContent[CompanionNameKey(message.NomeFile)].push_back(
+            {std::wstring(name), L"_" + message.Code + L"_001" + vyx::ExtensionPart(name)});
+    }
+}
+
 TCompanions::TFolder& TCompanions::Folder(std::wstring_view folderPath, std::wstring_view movedFrom,
                                           std::wstring_view movedTo)
 {
@@ -361,20 +396,7 @@ TCompanions::TFolder& TCompanions::Folder(std::wstring_view folderPath, std::wst
         for (std::size_t i = first; i < last; ++i)
             add(vyx::NameView(fFiles[i]));
     } else {
-        os::TFindHandle find;
-        os::TFindEntry entry;
-        std::vector<std::wstring> names;
-        // The invoice that made the folder be listed has just moved: it is listed under the name it had.
-        if (!movedFrom.empty())
-            names.emplace_back(movedFrom);
-        for (bool found = find.First(std::wstring(folderPath) + L"*", os::kAttrNormal | os::kAttrArchive, entry,
-                                     os::kFindAnyOrder);
-             found; found = find.Next(entry)) {
-            // Counted once under its old name: a preview still finds it there, a run under its new one.
-            if (movedFrom.empty() || (entry.Name != movedTo && entry.Name != movedFrom))
-                names.push_back(std::move(entry.Name));
-        }
-        ownNames = std::move(names);
+        ownNames = ListFolder(folderPath, movedFrom, movedTo);
         for (const std::wstring& name : ownNames)
             add(name);
     }
@@ -393,21 +415,8 @@ TCompanions::TFolder& TCompanions::Folder(std::wstring_view folderPath, std::wst
     // as many of the folder's files as the folder holds (a folder as input), it lists them all.
     if (xml.empty() || last - first == entries)
         return *folder;
-    for (const std::size_t at : xml) {
-        const std::wstring name(others[at]);
-        const std::wstring path = std::wstring(folderPath) + name;
-        if (ListedAt(path) != std::wstring::npos)
-            continue;
-        std::error_code ec;
-        const std::unique_ptr<TOpenFile> file = fFileOps.OpenForRead(path, ec);
-        if (!file)
-            continue;
-        const TExchangeMessage message = FindExchangeMessage(HeadOrEmpty(*file));
-        if (!message.Code.empty() && !message.NomeFile.empty()) {
-            folder->ByContent[CompanionNameKey(message.NomeFile)].push_back(
-                {name, L"_" + message.Code + L"_001" + vyx::ExtensionPart(name)});
-        }
-    }
+    for (const std::size_t at : xml)
+        ReadUnlisted(*folder, folderPath, others[at]);
     return *folder;
 }
 

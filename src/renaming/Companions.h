@@ -101,6 +101,12 @@ private:
     };
     // A message the run read and could not follow yet: noted for its invoice further on.
     void NoteMessage(const TPreparedFile& prepared);
+    // The folder's regular files, by one listing of its own; the invoice just moved (movedFrom to movedTo) under
+    // its old name.
+    static std::vector<std::wstring> ListFolder(std::wstring_view folderPath, std::wstring_view movedFrom,
+                                                std::wstring_view movedTo);
+    // Notes a file of the folder that the run does not list when its head is a message naming an invoice.
+    void ReadUnlisted(TFolder& folder, std::wstring_view folderPath, std::wstring_view name);
     // The listed files of the folder of the file in hand: [first, last) of the list (its files come together).
     std::pair<std::size_t, std::size_t> ListedInFolder(std::wstring_view folderPath) const;
     // The index of the listed file path names (as the file system compares names); npos when the run does not
