@@ -83,6 +83,32 @@ inline void BuildFolder(const fs::path& folder, int count, const fs::path& sampl
     ::sync();
 }
 
+// A delivery receipt of the exchange system about the invoice named invoiceName (about 1 KB, as one is).
+inline std::string Receipt(const std::string& invoiceName)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<ns3:RicevutaConsegna xmlns:ns3=\"http://ivaservizi.agenziaentrate.gov.it/docs/xsd/messaggi/v1.0\" "
+           "versione=\"1.0\">\n  <IdentificativoSdI>4561237</IdentificativoSdI>\n  <NomeFile>" +
+           invoiceName + "</NomeFile>\n  <Hash>" + std::string(64, 'a') +
+           "</Hash>\n  <DataOraRicezione>2024-03-15T10:15:22.000+01:00</DataOraRicezione>\n"
+           "  <DataOraConsegna>2024-03-15T10:17:40.000+01:00</DataOraConsegna>\n  <MessageId>98765431</MessageId>\n" +
+           std::string(600, ' ') + "\n</ns3:RicevutaConsegna>\n";
+}
+
+// Beside every generated invoice of a BuildFolder folder, its delivery receipt "<stem>_RC_001.xml".
+inline void AddReceipts(const fs::path& folder)
+{
+    std::vector<std::string> invoices;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("IT01234567890_", 0) == 0)
+            invoices.push_back(name);
+    }
+    for (const std::string& name : invoices)
+        WriteBytes(folder / (name.substr(0, name.find('.')) + "_RC_001.xml"), Receipt(name));
+    ::sync();
+}
+
 enum class TInvoiceKind
 {
     Xml,

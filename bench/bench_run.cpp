@@ -3,6 +3,11 @@
 //
 //   bench_run [--cli PATH] [--baseline PATH] [--data DIR] [--repeat N] [--kinds N] [--journal-rounds N]
 //             [SIZES...]        (default: 3 repeats, sizes 2000 20000, kinds over 2000 files, 21 journal rounds)
+//   bench_run --companion-rounds N --baseline PATH [--cli PATH] [SIZES...]
+//
+// With --companion-rounds only the companions' table is made: the CLI against the baseline in N pairs of runs of
+// alternating order, on each size's folder as it is and with a delivery receipt "<stem>_RC_001.xml" beside every
+// generated invoice (the baseline leaves receipts where they are, the CLI moves them with their invoice).
 //
 // Each size gets a fresh folder of invoices (generated plain XML and signed envelopes, plus the real
 // samples of tests/data), built four times: once renamed by rivanome-cli, three times by the floor loop (write
@@ -350,6 +355,7 @@ struct BenchOptions
     std::vector<int> Sizes;
     int Repeat = 3;
     int JournalRounds = 21;
+    int CompanionRounds = 0;
     bool RepeatGiven = false;
     std::vector<long> Latencies;
 };
@@ -365,6 +371,8 @@ BenchOptions ParseOptions(int argc, char** argv)
             options.Baseline = argv[++i];
         } else if (std::strcmp(argv[i], "--kinds") == 0 && i + 1 < argc) {
             options.KindFiles = std::max(0, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--companion-rounds") == 0 && i + 1 < argc) {
+            options.CompanionRounds = std::max(0, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--journal-rounds") == 0 && i + 1 < argc) {
             options.JournalRounds = std::max(0, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
@@ -479,12 +487,51 @@ void RunSize(const BenchOptions& options, const fs::path& root, int size)
     std::fflush(stdout);
 }
 
+// The companions' cost: the CLI against the baseline on the same folder, without receipts and with one receipt
+// beside every invoice, in pairs whose order alternates; medians and the median of the pairs' ratios.
+void RunCompanions(const BenchOptions& options, const fs::path& root)
+{
+    std::printf("\nagainst the baseline, without and with a receipt per invoice (%d pairs)\n", options.CompanionRounds);
+    std::printf("%8s %10s %10s %10s %12s %12s\n", "files", "receipts", "cli med s", "base med s", "ratio med",
+                "pair ratio");
+    for (const int size : options.Sizes) {
+        for (const bool receipts : {false, true}) {
+            std::vector<double> mine;
+            std::vector<double> base;
+            std::vector<double> pairs;
+            long rss = 0;
+            for (int r = 0; r < options.CompanionRounds; ++r) {
+                double mineSeconds = 0;
+                double baseSeconds = 0;
+                for (int side = 0; side < 2; ++side) {
+                    const bool baseline = (side == 0) == (r % 2 == 1);
+                    BuildFolder(root / "cli", size, options.Data);
+                    if (receipts)
+                        AddReceipts(root / "cli");
+                    (baseline ? baseSeconds : mineSeconds) =
+                        CliRun(baseline ? options.Baseline : options.Cli, root / "cli", rss);
+                }
+                mine.push_back(mineSeconds);
+                base.push_back(baseSeconds);
+                pairs.push_back(mineSeconds / baseSeconds);
+            }
+            std::printf("%8d %10s %10.4f %10.4f %12.3f %12.3f\n", size, receipts ? "yes" : "no", Median(mine),
+                        Median(base), Median(mine) / Median(base), Median(pairs));
+            std::fflush(stdout);
+        }
+    }
+}
+
 // The local-disk tables: floor and CLI per size, then the kinds, then the journal.
 void RunLocal(const BenchOptions& options, const fs::path& root)
 {
     std::printf("%8s %9s %9s %9s %9s %7s %7s %7s %11s %13s %9s %8s %12s\n", "files", "floor s", "floor+io", "floor nm",
                 "cli s", "ratio", "ratio+io", "ratio nm", "cli us/file", "cli peak KiB", "base s", "vs base",
                 "cpu vs base");
+    if (options.CompanionRounds > 0 && !options.Baseline.empty()) {
+        RunCompanions(options, root);
+        return;
+    }
     for (const int size : options.Sizes)
         RunSize(options, root, size);
     if (options.KindFiles > 0)

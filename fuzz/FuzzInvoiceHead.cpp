@@ -1,4 +1,7 @@
-// The invoice head reader, reading on included, and the field search over any bytes.
+// The invoice head reader, reading on included, and the field search over any bytes; the same heads as
+// messages of the exchange system, and the bytes as a file name that may point at an invoice.
+#include "os/Text.h"
+#include "renaming/Companions.h"
 #include "renaming/InvoiceReader.h"
 #include "renaming/MemoryStream.h"
 
@@ -41,5 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!same)
             __builtin_trap();
     }
+    // A message's NomeFile is text of its head; a name that points at an invoice is that invoice's part, then
+    // the part that follows the invoice's new name.
+    for (const std::wstring* text : {&head, &shortHead}) {
+        const rivanome::TExchangeMessage message = rivanome::FindExchangeMessage(*text);
+        if (message.NomeFile.size() > text->size() || (message.Code.empty() && !message.NomeFile.empty()))
+            __builtin_trap();
+    }
+    const std::wstring name = rivanome::os::Utf8ToWide(std::string(reinterpret_cast<const char*>(data), size));
+    const rivanome::TCompanionName parsed = rivanome::ParseCompanionName(name);
+    if (parsed.Kind != rivanome::TCompanionNameKind::None &&
+        (parsed.Target.empty() || parsed.Tail.empty() || parsed.Tail[0] != L'_' || parsed.Target + parsed.Tail != name))
+        __builtin_trap();
     return 0;
 }

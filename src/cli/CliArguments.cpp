@@ -46,6 +46,8 @@ TCliArguments ParseCliArguments(const std::vector<std::wstring>& arguments, bool
             parsed.SubFolders = true;
         } else if (arg == L"--dry-run" || arg == L"-n") {
             parsed.DryRun = true;
+        } else if (arg == L"--invoices-only") {
+            parsed.InvoicesOnly = true;
         } else if (arg == L"--verbose" || arg == L"-v") {
             parsed.Verbose = true;
         } else if (arg == L"--undo") {
@@ -57,7 +59,7 @@ TCliArguments ParseCliArguments(const std::vector<std::wstring>& arguments, bool
         }
     }
     if (undo) {
-        if (parsed.DryRun || parsed.Customer || parsed.SubFolders || parsed.NoUndo)
+        if (parsed.DryRun || parsed.Customer || parsed.SubFolders || parsed.NoUndo || parsed.InvoicesOnly)
             return BadUsage(L"--undo non si combina con altre opzioni");
         if (inputs.size() > 1)
             return BadUsage(L"--undo prende al pi\u00F9 un REGISTRO");
@@ -80,7 +82,8 @@ std::wstring CliUsage(bool windowsSyntax)
     const std::wstring journals =
         windowsSyntax ? L"%LOCALAPPDATA%\\Rivanome" : L"$XDG_STATE_HOME/rivanome (~/.local/state/rivanome)";
     const std::wstring help = windowsSyntax ? L"-h, --help, /? " : L"-h, --help     ";
-    return L"Uso: rivanome-cli [--customer] [--subfolders] [--dry-run] [--no-undo] [--verbose] INPUT\n"
+    return L"Uso: rivanome-cli [--customer] [--subfolders] [--dry-run] [--no-undo] [--invoices-only] [--verbose] "
+           L"INPUT\n"
            L"     rivanome-cli --undo [REGISTRO]\n"
            L"\n"
            L"Rinomina le fatture elettroniche (XML e p7m) secondo il loro contenuto:\n"
@@ -94,6 +97,8 @@ std::wstring CliUsage(bool windowsSyntax)
            L"--customer     il nome porta i dati del cliente (predefinito: il fornitore)\n"
            L"--subfolders   cerca anche nelle sotto cartelle\n"
            L"-n, --dry-run  anteprima: mostra i nuovi nomi senza rinominare nulla\n"
+           L"--invoices-only  solo le fatture: ricevute, notifiche e file di metadati del Sistema di\n"
+           L"               Interscambio restano dove sono (predefinito: seguono la loro fattura)\n"
            L"-v, --verbose  scrive anche le righe di traccia sullo standard error\n"
            L"--undo         riporta ai nomi originali i file dell'ultima esecuzione non ancora annullata\n"
            L"               (o quelli del REGISTRO indicato); ogni esecuzione che rinomina dei file ne lascia\n"

@@ -24,8 +24,9 @@ struct TCliArguments
     bool Customer = false;
     bool SubFolders = false;
     bool DryRun = false;
-    bool Verbose = false; // trace lines on the error text too
-    bool NoUndo = false;  // rename even where no journal for undo can be kept
+    bool InvoicesOnly = false; // receipts and metadata files stay where they are
+    bool Verbose = false;      // trace lines on the error text too
+    bool NoUndo = false;       // rename even where no journal for undo can be kept
     std::wstring Error;
 };
 

@@ -55,13 +55,14 @@ class TConsoleEvents final : public TRunEvents
 public:
     TConsoleEvents(TOutput& output, TConsole& console, const TCliArguments& arguments)
         : fOutput(output), fConsole(console), fInput(arguments.Input), fSubFolders(arguments.SubFolders),
-          fSupplier(!arguments.Customer), fNoUndo(arguments.NoUndo)
+          fSupplier(!arguments.Customer), fNoUndo(arguments.NoUndo), fInvoicesOnly(arguments.InvoicesOnly)
     {
     }
 
     std::wstring InputText() override { return fInput; }
     bool SubFolders() override { return fSubFolders; }
     bool Supplier() override { return fSupplier; }
+    bool InvoicesOnly() override { return fInvoicesOnly; }
     bool StopRequested() override { return fOutput.StopRequested(); }
 
     void RunStarted() override {}
@@ -87,6 +88,7 @@ private:
     bool fSubFolders;
     bool fSupplier;
     bool fNoUndo;
+    bool fInvoicesOnly;
 };
 
 // Trace lines belong on the console's error text on every platform (Windows would send them to the

@@ -35,6 +35,9 @@ constexpr auto kYieldInterval = std::chrono::milliseconds(15);
 constexpr auto kSelectionGap = std::chrono::seconds(2);
 
 constexpr std::wstring_view kFormName = L"FormRivanome";
+// A key of the form's section with no control on the form: "SoloFatture=TRUE" keeps the exchange system's
+// receipts and metadata files from following their invoice (the command line's --invoices-only).
+constexpr std::wstring_view kSoloFatture = L"SoloFatture";
 constexpr std::wstring_view kEdtFileName = L"edtFileName";
 constexpr std::wstring_view kCbCercaSottoCartelle = L"cbCercaSottoCartelle";
 constexpr std::wstring_view kCbModifica01 = L"cbModifica01";
@@ -182,6 +185,7 @@ public:
     std::wstring InputText() override { return fForm.fView.InputText(); }
     bool SubFolders() override { return fForm.fView.Checked(TControl::kCbCercaSottoCartelle); }
     bool Supplier() override { return fForm.fView.Checked(TControl::kCbModifica01); }
+    bool InvoicesOnly() override { return fForm.fInvoicesOnly; }
     bool StopRequested() override { return fForm.fStopRequested; }
 
     void RunStarted() override
@@ -305,6 +309,10 @@ TFormPresenter::TFormPresenter(TFormView& view, std::wstring settingsPath)
 {
     // The settings are read before FormCreate, as the stored values are applied at first show.
     fAppIniFileStorage = std::make_unique<vyx::TAppIniFileStorage>(std::move(settingsPath));
+    // Written as the settings write booleans, or as a number.
+    const std::wstring soloFatture =
+        fAppIniFileStorage->ReadString(std::wstring(kFormName) + L"\\" + std::wstring(kSoloFatture), L"");
+    fInvoicesOnly = vyx::SameText(soloFatture, L"TRUE") || soloFatture == L"1";
     fFormStorage = std::make_unique<vyx::TFormStorage>(
         *fAppIniFileStorage, fView, *fStoredForm, std::wstring(kFormName),
         std::vector<vyx::TStoredProperty>{{std::wstring(kEdtFileName), vyx::TPropertyKind::kText},

@@ -301,6 +301,7 @@ private:
     std::wstring fLastName;
     bool fRunning = false;
     bool fStopRequested = false;
+    bool fInvoicesOnly = false; // the settings' "SoloFatture": receipts stay where they are
     bool fCloseAfterRun = false;
     bool fCloseEnabled = true;
     bool fShownOnce = false;

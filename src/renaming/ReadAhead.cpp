@@ -181,6 +181,19 @@ TPreparedFile TReadAhead::Take(bool useSupplier)
     return std::move(slot.Prepared);
 }
 
+TOpenFile* TReadAhead::HeldFile(std::size_t index)
+{
+    if (fSlots.empty() || !fStarted)
+        return nullptr;
+    std::unique_lock lock(fMutex);
+    // Files from fTaken to fClaimed are a worker's: read, or being read.
+    if (index < fTaken || index >= fClaimed)
+        return nullptr;
+    TSlot& slot = fSlots[index % fSlots.size()];
+    fReady.wait(lock, [&slot] { return slot.Ready && !slot.Checking; });
+    return slot.Error ? nullptr : slot.Prepared.File.get();
+}
+
 void TReadAhead::Release(std::unique_ptr<TOpenFile> file)
 {
     // Before the threads start the caller closes its files itself: on a local disk that is cheaper.

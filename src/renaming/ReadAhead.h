@@ -54,6 +54,9 @@ public:
     // Has the file after the one last taken checked ahead, when it is read and could be moved; a no-op
     // otherwise. Call it just before the move of the file taken, never earlier.
     void CheckNext();
+    // The file at index of the list (after the one last taken) as a thread holds it read ahead, once it is read;
+    // null when no thread holds it. It stays the slot's: valid until the file is taken, for a move meanwhile.
+    TOpenFile* HeldFile(std::size_t index);
     // A file the run is done with, closed off the caller's thread where there is one.
     void Release(std::unique_ptr<TOpenFile> file);
 

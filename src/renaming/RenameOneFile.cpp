@@ -3,6 +3,7 @@
 #include "VyxFunct/VyxFunzioniBase.h"
 #include "os/Files.h"
 #include "os/Text.h"
+#include "renaming/Companions.h"
 #include "renaming/FileOps.h"
 #include "renaming/InvoiceReader.h"
 #include "renaming/TargetName.h"
@@ -60,8 +61,8 @@ std::wstring FreeTarget(const std::wstring& builtPath, TFileOps& fileOps)
                             [&fileOps](std::wstring_view path) { return fileOps.EntryExists(path); });
 }
 
-// Moves the file to the free name its values give, searching again when that name is taken meanwhile.
-TRenameOutcome MoveToFreeName(const TPreparedFile& prepared, const std::wstring& prefix, const TLogLine& log,
+// Moves the file to the free name its values give.
+TRenameOutcome MoveToFreeName(TPreparedFile& prepared, const std::wstring& prefix, const TLogLine& log,
                               TFileOps& fileOps)
 {
     const std::wstring& sourcePath = prepared.SourcePath;
@@ -73,35 +74,13 @@ TRenameOutcome MoveToFreeName(const TPreparedFile& prepared, const std::wstring&
         log(prefix + L"File con nome gi\u00E0 cambiato.");
         return TRenameOutcome::AlreadyRenamed;
     }
-
-    // Made only when traced: the usual run makes no trace line, and this is once per file.
-    const auto trace = [&prepared](const std::wstring& text) {
-        if (vyx::DebugTraceLevel > 0)
-            vyx::DebugTrace(std::to_wstring(prepared.N) + L" " + text);
-    };
-    std::wstring tried;
-    std::error_code ec;
-    for (int attempt = 1; attempt <= kMoveTries; ++attempt) {
-        const std::wstring targetPath = FreeTarget(builtPath, fileOps);
-        if (attempt > 1) {
-            // The search gives the same name when it cannot get past what holds it: nothing more to try.
-            if (targetPath == tried)
-                break;
-            trace(tried + L" taken meanwhile, searching again");
-        }
-        if (vyx::DebugTraceLevel > 0)
-            trace(sourcePath + L"   ->   " + targetPath);
-        if (fileOps.MoveNoReplace(*prepared.File, sourcePath, targetPath, ec)) {
-            log(prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(targetPath)) + L"\"");
-            return TRenameOutcome::Renamed;
-        }
-        if (ec != std::errc::file_exists)
-            break;
-        tried = targetPath;
+    if (!MoveToFreePath(*prepared.File, sourcePath, builtPath, static_cast<std::size_t>(prepared.N), fileOps,
+                        prepared.TargetPath)) {
+        log(prefix + L"Cambio nome non riuscito.");
+        return TRenameOutcome::Failed;
     }
-    trace(sourcePath + L" not moved: " + os::ErrorText(ec));
-    log(prefix + L"Cambio nome non riuscito.");
-    return TRenameOutcome::Failed;
+    log(prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(prepared.TargetPath)) + L"\"");
+    return TRenameOutcome::Renamed;
 }
 
 void ReadFields(TPreparedFile& prepared, bool useSupplier)
@@ -110,6 +89,12 @@ void ReadFields(TPreparedFile& prepared, bool useSupplier)
         // One read of the head serves all five lookups: the values are the same as five reads.
         TWholeReadStream stream(*prepared.File);
         prepared.Fields = ReadInvoiceFields(stream, useSupplier);
+        if (!HasRequiredFields(prepared.Fields)) {
+            // Read again only for a file that is no invoice: a receipt stays held to follow its invoice.
+            TExchangeMessage message = FindExchangeMessage(ReadInvoiceHead(stream));
+            prepared.MessageCode = std::move(message.Code);
+            prepared.MessageNomeFile = std::move(message.NomeFile);
+        }
     } catch (...) {
         // Handed to the run's order: it ends the run when this file's turn comes.
         prepared.ReadError = std::current_exception();
@@ -118,11 +103,50 @@ void ReadFields(TPreparedFile& prepared, bool useSupplier)
     }
     if (!HasRequiredFields(prepared.Fields)) {
         prepared.FailText = L"Dati non trovati, forse non \u00E8 un XML.";
-        prepared.File.reset();
+        if (prepared.MessageCode.empty())
+            prepared.File.reset();
     }
 }
 
 } // namespace
+
+std::wstring ReadHeldHead(TOpenFile& file)
+{
+    TWholeReadStream stream(file);
+    return ReadInvoiceHead(stream);
+}
+
+bool MoveToFreePath(TOpenFile& file, const std::wstring& sourcePath, const std::wstring& builtPath, std::size_t n,
+                    TFileOps& fileOps, std::wstring& targetPath)
+{
+    // Made only when traced: the usual run makes no trace line, and this is once per file.
+    const auto trace = [n](const std::wstring& text) {
+        if (vyx::DebugTraceLevel > 0)
+            vyx::DebugTrace(std::to_wstring(n) + L" " + text);
+    };
+    std::wstring tried;
+    std::error_code ec;
+    for (int attempt = 1; attempt <= kMoveTries; ++attempt) {
+        std::wstring candidate = FreeTarget(builtPath, fileOps);
+        if (attempt > 1) {
+            // The search gives the same name when it cannot get past what holds it: nothing more to try.
+            if (candidate == tried)
+                break;
+            trace(tried + L" taken meanwhile, searching again");
+        }
+        if (vyx::DebugTraceLevel > 0)
+            trace(sourcePath + L"   ->   " + candidate);
+        if (fileOps.MoveNoReplace(file, sourcePath, candidate, ec)) {
+            targetPath = std::move(candidate);
+            return true;
+        }
+        if (ec != std::errc::file_exists)
+            break;
+        tried = std::move(candidate);
+    }
+    trace(sourcePath + L" not moved: " + os::ErrorText(ec));
+    return false;
+}
 
 TPreparedFile::TPreparedFile() = default;
 TPreparedFile::~TPreparedFile() = default;

@@ -4,6 +4,7 @@
 #include "renaming/InvoiceReader.h"
 
 #include <chrono>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -38,6 +39,11 @@ struct TPreparedFile
     bool Read = false;                   // a head was read (the run yields after it)
     std::exception_ptr ReadError;        // thrown on when the second half starts
     std::chrono::nanoseconds Opening{0}; // spent in the probe and the open: waits, where the file system makes them
+    std::wstring TargetPath;             // where the second half moved it
+    // A file that is no invoice but a message of the exchange system: its type ("RC", ...) and the invoice's
+    // name it gives; the file then stays held, so that it can follow its invoice.
+    std::wstring MessageCode;
+    std::wstring MessageNomeFile;
 
     TPreparedFile();
     ~TPreparedFile();
@@ -54,6 +60,14 @@ void ReadFieldsAgain(TPreparedFile& prepared, bool useSupplier);
 // The second half, in the run's order: the log line of a failed first half, or the name, the free-name search
 // and the move of the file held open, which stays open (the caller lets it go). Throws what the read threw.
 TRenameOutcome FinishFile(TPreparedFile& prepared, const TLogLine& log, const TYieldToUi& yield, TFileOps& fileOps);
+
+// The head of a file held open, read as an invoice's (signed or not). Throws TStreamReadError.
+std::wstring ReadHeldHead(TOpenFile& file);
+// Moves file, held open since its read under sourcePath, to builtPath or, when that is taken, to its first free
+// "_NNN" variant, searching again when a name is taken meanwhile (traces carry n). True with targetPath set;
+// false when it could not move (the system's reason traced).
+bool MoveToFreePath(TOpenFile& file, const std::wstring& sourcePath, const std::wstring& builtPath, std::size_t n,
+                    TFileOps& fileOps, std::wstring& targetPath);
 
 // Renames the n-th file of a run after its invoice values and logs exactly one line about it; a taken
 // target gets a free "_NNN" suffix, and nothing is ever replaced. A target taken between the search and the

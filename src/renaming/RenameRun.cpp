@@ -7,6 +7,7 @@
 #include "os/Find.h"
 #include "os/System.h"
 #include "os/Text.h"
+#include "renaming/Companions.h"
 #include "renaming/FileOps.h"
 #include "renaming/Journal.h"
 #include "renaming/KnownNames.h"
@@ -186,12 +187,15 @@ void Count(TRunSummary& summary, TRenameOutcome outcome)
 }
 
 // The files of the run's input, its journal made before they are listed; none when the run ends here (an input
-// error, or no journal and no leave to go without).
-std::vector<std::wstring> ListRunFiles(TRunEvents& events, TJournalFileOps* journal, TRunSummary& summary)
+// error, or no journal and no leave to go without). listed: the one path listed, macros expanded (empty for
+// several).
+std::vector<std::wstring> ListRunFiles(TRunEvents& events, TJournalFileOps* journal, TRunSummary& summary,
+                                       std::wstring& listed)
 {
     const std::wstring input = events.InputText();
     const std::vector<std::wstring> paths = vyx::InputPaths(input);
-    if (vyx::Trim(RunPath(paths.front())).empty()) {
+    listed = paths.size() == 1 ? RunPath(paths.front()) : std::wstring();
+    if (paths.size() == 1 && vyx::Trim(listed).empty()) {
         summary.InputError = true;
         events.Log(L"Indicare un nome file o un gruppo di files o una cartella.");
         events.InputRejected();
@@ -217,6 +221,29 @@ std::vector<std::wstring> ListRunFiles(TRunEvents& events, TJournalFileOps* jour
     return files;
 }
 
+// The files the read-ahead holds, for the companions that must move from them.
+TCompanions::THeldAhead HeldAheadBy(TReadAhead& ahead)
+{
+    return [&ahead](std::size_t index) { return ahead.HeldFile(index); };
+}
+
+// The listed file's turn: a companion that moved with its invoice or follows it now, else a file of its own
+// whose companions follow it once it is renamed. Companion moves count only when they fail.
+TRenameOutcome HandleListedFile(TPreparedFile& prepared, TCompanions& companions, const TLogLine& log,
+                                const TYieldToUi& yield, TFileOps& fileOps, TRunSummary& summary)
+{
+    TRenameOutcome outcome = TRenameOutcome::Failed;
+    if (companions.TakeTurn(prepared, log, outcome)) {
+        if (outcome == TRenameOutcome::Failed)
+            ++summary.Failed;
+        return outcome;
+    }
+    outcome = FinishFile(prepared, log, yield, fileOps);
+    Count(summary, outcome);
+    companions.FileFinished(prepared, outcome, log, summary.Failed);
+    return outcome;
+}
+
 TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJournalFileOps* journal,
                      std::size_t readAhead, TReadAheadStart start = TReadAheadStart::WhenOpensWait)
 {
@@ -224,7 +251,8 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     events.RunStarted();
     const TRunFinishedGuard finished(events, summary);
 
-    const std::vector<std::wstring> files = ListRunFiles(events, journal, summary);
+    std::wstring path;
+    const std::vector<std::wstring> files = ListRunFiles(events, journal, summary, path);
     if (files.empty())
         return summary;
     events.FilesListed(static_cast<int>(files.size()));
@@ -233,6 +261,7 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     // Files are read ahead, but each is handled, logged and reported here, in list order; those read ahead and
     // not handled (a stop, an error) are closed untouched when the read-ahead ends.
     TReadAhead ahead(files, fileOps, readAhead, kReadAheadThreads, start);
+    TCompanions companions(files, path, fileOps, !events.InvoicesOnly(), HeldAheadBy(ahead));
     // The last step before a file's move: the next file's name is checked while this one moves.
     const auto yield = [&events, &ahead] {
         events.Yield();
@@ -248,9 +277,8 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
         ++n;
         const bool supplier = events.Supplier();
         TPreparedFile prepared = ahead.Take(supplier);
-        const TRenameOutcome outcome = FinishFile(prepared, log, yield, fileOps);
+        const TRenameOutcome outcome = HandleListedFile(prepared, companions, log, yield, fileOps, summary);
         ahead.Release(std::move(prepared.File));
-        Count(summary, outcome);
         events.FileDone(n, file, outcome);
     }
     std::error_code closeError;

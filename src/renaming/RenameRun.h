@@ -40,6 +40,9 @@ public:
     virtual bool SubFolders() = 0;
     // The naming option, read anew before every file: true names after the supplier, false the customer.
     virtual bool Supplier() = 0;
+    // True when receipts, notifications and metadata files of the exchange system stay where they are instead
+    // of following their invoice; read once, at the run's start.
+    virtual bool InvoicesOnly() { return false; }
     // True once the user asked to stop (window closed, SIGINT); checked before every file.
     virtual bool StopRequested() = 0;
 

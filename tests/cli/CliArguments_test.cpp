@@ -21,16 +21,16 @@ TEST(ParseCliArguments, OptionsInputsAndMistakes)
         bool windows;
         TCliCommand command;
         std::wstring input;       // or the error of a bad usage
-        std::wstring flags = L""; // c customer, s subfolders, n dry run, v verbose
+        std::wstring flags = L""; // c customer, s subfolders, n dry run, i invoices only, v verbose
     };
     const std::vector<Case> cases = {
         {"plain input", {L"a.xml"}, false, Run, L"a.xml"},
         {"every run option",
-         {L"--customer", L"--subfolders", L"--dry-run", L"--verbose", L"in"},
+         {L"--customer", L"--subfolders", L"--dry-run", L"--invoices-only", L"--verbose", L"in"},
          false,
          Run,
          L"in",
-         L"csnv"},
+         L"csniv"},
         {"short options", {L"-n", L"-v", L"in"}, false, Run, L"in", L"nv"},
         {"after --, a dash starts an input", {L"--", L"-v"}, false, Run, L"-v"},
         {"a lone dash is an input", {L"-"}, false, Run, L"-"},
@@ -51,6 +51,11 @@ TEST(ParseCliArguments, OptionsInputsAndMistakes)
          false,
          BadUsage,
          L"--undo non si combina con altre opzioni"},
+        {"undo with invoices only",
+         {L"--undo", L"--invoices-only"},
+         false,
+         BadUsage,
+         L"--undo non si combina con altre opzioni"},
         {"undo of two journals", {L"--undo", L"a", L"b"}, false, BadUsage, L"--undo prende al pi\u00F9 un REGISTRO"},
         {"no input", {L"-v"}, false, BadUsage, L"manca INPUT"},
         {"a mask the shell expanded",
@@ -65,8 +70,9 @@ TEST(ParseCliArguments, OptionsInputsAndMistakes)
         EXPECT_EQ(parsed.Command, c.command);
         EXPECT_EQ(c.command == BadUsage ? parsed.Error : parsed.Input, c.input);
         std::wstring flags;
-        for (const auto& [set, letter] : {std::pair{parsed.Customer, L'c'}, std::pair{parsed.SubFolders, L's'},
-                                          std::pair{parsed.DryRun, L'n'}, std::pair{parsed.Verbose, L'v'}}) {
+        for (const auto& [set, letter] :
+             {std::pair{parsed.Customer, L'c'}, std::pair{parsed.SubFolders, L's'}, std::pair{parsed.DryRun, L'n'},
+              std::pair{parsed.InvoicesOnly, L'i'}, std::pair{parsed.Verbose, L'v'}}) {
             if (set)
                 flags += letter;
         }

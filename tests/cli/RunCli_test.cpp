@@ -65,6 +65,17 @@ TEST_F(RunCliTest, RunsLogToTheOutputAndEndWithTheirStatus)
          kExitOk},
         {"missing file", {L"@in/manca.xml"}, {L"Il file \"@in/manca.xml\" non esiste."}, kExitNotAllRenamed},
         {"empty input", {L"   "}, {L"Indicare un nome file o un gruppo di files o una cartella."}, kExitNotAllRenamed},
+        {"a receipt follows its invoice",
+         {L"@pair"},
+         {L"1) \"IT01234567890_1.xml\"  ->  \"" + kSupplierName + L"\"",
+          L"   + \"IT01234567890_1_RC_001.xml\"  ->  \"TD01 2019-08-22  12  01234567890 ACME_RC_001.xml\"",
+          L"Modificati 1 files."},
+         kExitOk},
+        {"invoices only: the receipt is a file of its own",
+         {L"--invoices-only", L"@pair"},
+         {L"1) \"IT01234567890_1.xml\"  ->  \"" + kSupplierName + L"\"",
+          L"2) \"IT01234567890_1_RC_001.xml\" Dati non trovati, forse non \u00E8 un XML.", L"Modificati 1 files."},
+         kExitNotAllRenamed},
         {"after --, a dash starts an input",
          {L"--", L"-a.xml"},
          {L"Il file \"-a.xml\" non esiste."},
@@ -83,6 +94,9 @@ TEST_F(RunCliTest, RunsLogToTheOutputAndEndWithTheirStatus)
         WriteFile(L"in/note.txt", "nessuna fattura");
         WriteFile(L"in/sub/b.xml.p7m", test::SignedEnvelope(test::InvoiceXml(seventh)));
         WriteFile(L"done/" + kDone, test::SignedEnvelope(test::InvoiceXml(seventh)));
+        WriteFile(L"pair/IT01234567890_1.xml", test::InvoiceXml({}));
+        WriteFile(L"pair/IT01234567890_1_RC_001.xml",
+                  "<RicevutaConsegna><NomeFile>IT01234567890_1.xml</NomeFile></RicevutaConsegna>");
         std::vector<std::wstring> arguments;
         for (const std::wstring& argument : c.arguments)
             arguments.push_back(here(argument));

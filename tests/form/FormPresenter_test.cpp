@@ -250,6 +250,39 @@ TEST_F(FormPresenterTest, Esegui_RunsTheInputAndShowsTheLogAtEachRepaint)
     EXPECT_FALSE(form.Running());
 }
 
+TEST_F(FormPresenterTest, Esegui_ReceiptsFollowTheirInvoiceUnlessTheSettingsSayInvoicesOnly)
+{
+    const std::string receipt = "<ns3:RicevutaConsegna><NomeFile>a.xml</NomeFile></ns3:RicevutaConsegna>";
+    const std::wstring invoiceLine = L"1) \"a.xml\"  ->  \"TD01 2019-08-22  12  01234567890 ACME.xml\"";
+    struct Case
+    {
+        const char* settings;
+        std::vector<std::wstring> log;
+    };
+    const Case cases[] = {
+        {"",
+         {invoiceLine, L"   + \"a.xml_metaDato.xml\"  ->  \"TD01 2019-08-22  12  01234567890 ACME_metaDato.xml\"",
+          L"Modificati 1 files."}},
+        {"[FormRivanome]\r\nSoloFatture=TRUE\r\n",
+         {invoiceLine, L"2) \"a.xml_metaDato.xml\" Dati non trovati, forse non \u00E8 un XML.",
+          L"Modificati 1 files."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        WriteFile(L"Rivanome.ini", c.settings);
+        WriteFile(L"in/a.xml", Invoice("12"));
+        WriteFile(L"in/a.xml_metaDato.xml", receipt);
+        TFormPresenter& form = Start();
+        Type(PathOf(L"in"));
+        form.actEseguiExecute();
+        EXPECT_EQ(fView.log, c.log);
+        Stop();
+        TearDown();
+        SetUp();
+        fView = TFakeView();
+    }
+}
+
 TEST_F(FormPresenterTest, Esegui_EmptyInputAsksForANameAndFocusesTheInput)
 {
     TFormPresenter& form = Start();

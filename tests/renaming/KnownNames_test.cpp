@@ -151,8 +151,10 @@ TEST_F(KnownNamesTest, SameLogAndFilesAsAskingTheFileSystem)
         cases[2].files.emplace_back(Named(L"8", suffix), "altro");
     }
     TFolderCase samples{"the real samples", {}};
-    for (const auto& entry : std::filesystem::directory_iterator(test::FsPath(RIVANOME_TEST_DATA_DIR)))
-        samples.files.emplace_back(entry.path().filename().wstring(), Bytes(entry.path()));
+    for (const auto& entry : std::filesystem::directory_iterator(test::FsPath(RIVANOME_TEST_DATA_DIR))) {
+        if (entry.is_regular_file())
+            samples.files.emplace_back(entry.path().filename().wstring(), Bytes(entry.path()));
+    }
     cases.push_back(samples);
 
     int row = 0;

@@ -223,8 +223,10 @@ TEST_F(ReadAheadTest, LogAndFilesAreThoseOfTheSequentialRun)
         {"the naming option switched during the run", CollidingFolder(L"n", 60), false, 5, 45},
     };
     TFolderCase samples{"the real samples", {}};
-    for (const auto& entry : std::filesystem::directory_iterator(test::FsPath(RIVANOME_TEST_DATA_DIR)))
-        samples.files.emplace_back(entry.path().filename().wstring(), Bytes(entry.path()));
+    for (const auto& entry : std::filesystem::directory_iterator(test::FsPath(RIVANOME_TEST_DATA_DIR))) {
+        if (entry.is_regular_file())
+            samples.files.emplace_back(entry.path().filename().wstring(), Bytes(entry.path()));
+    }
     cases.push_back(samples);
 
     int row = 0;
