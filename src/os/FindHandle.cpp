@@ -38,7 +38,8 @@ bool TFindHandle::First(std::wstring_view pathPattern, int attrMask, TFindEntry&
     const std::wstring_view pattern = cut == std::wstring_view::npos ? pathPattern : pathPattern.substr(cut + 1);
     if (pattern.empty())
         return false;
-    std::vector<detail::TFoundEntry> found = detail::ScanFolder(pathPattern, folder, pattern, attrMask, options, fError);
+    std::vector<detail::TFoundEntry> found =
+        detail::ScanFolder(pathPattern, folder, pattern, attrMask, options, fError);
     if (found.empty())
         return false;
     // Ascending ignoring case, as NTFS lists a folder, and names equal but for case in a fixed order too: every

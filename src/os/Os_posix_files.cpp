@@ -7,13 +7,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio> // renameat2
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <ctime>
 #include <unistd.h>
 #include <utility>
 
