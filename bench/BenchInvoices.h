@@ -175,10 +175,11 @@ inline double CliRun(const std::string& cli, const fs::path& folder, long& maxRs
         const int devNull = ::open("/dev/null", O_WRONLY);
         ::dup2(devNull, 1);
         ::dup2(devNull, 2);
-        if (option != nullptr)
+        if (option != nullptr) {
             ::execl(cli.c_str(), cli.c_str(), option, folder.c_str(), static_cast<char*>(nullptr));
-        else
+        } else {
             ::execl(cli.c_str(), cli.c_str(), folder.c_str(), static_cast<char*>(nullptr));
+        }
         ::_exit(127);
     }
     int status = 0;
