@@ -42,6 +42,18 @@ std::wstring TimeText(std::int64_t milliseconds, const wchar_t* format)
     return text;
 }
 
+// The name of a journal started at the given UTC time with the given sequence number, and its local header time.
+std::wstring JournalFileName(std::int64_t utcMilliseconds, std::uint64_t sequence)
+{
+    return TimeText(utcMilliseconds, L"%04lld%02d%02dT%02d%02d%02d%03dZ-") + std::to_wstring(sequence) + L".txt";
+}
+
+std::wstring LocalStartText(const TClockReading& reading)
+{
+    return TimeText(reading.UtcMilliseconds + std::int64_t{reading.LocalOffsetMinutes} * 60000,
+                    L"%04lld-%02d-%02d %02d:%02d:%02d");
+}
+
 template <typename TNumber>
 bool ParseNumber(std::string_view text, TNumber& value)
 {
@@ -341,17 +353,6 @@ std::wstring JournalOptions(bool supplier, bool subFolders)
     if (subFolders)
         options += options.empty() ? L"--subfolders" : L" --subfolders";
     return options;
-}
-
-std::wstring JournalFileName(std::int64_t utcMilliseconds, std::uint64_t sequence)
-{
-    return TimeText(utcMilliseconds, L"%04lld%02d%02dT%02d%02d%02d%03dZ-") + std::to_wstring(sequence) + L".txt";
-}
-
-std::wstring LocalStartText(const TClockReading& reading)
-{
-    return TimeText(reading.UtcMilliseconds + std::int64_t{reading.LocalOffsetMinutes} * 60000,
-                    L"%04lld-%02d-%02d %02d:%02d:%02d");
 }
 
 TClockReading SystemClockReading()

@@ -152,10 +152,6 @@ private:
 // One field of a journal line and back.
 std::wstring EscapeJournalField(std::wstring_view text);
 std::wstring UnescapeJournalField(std::wstring_view text);
-// The name of a journal started at the given UTC time with the given sequence number, and its local header
-// time.
-std::wstring JournalFileName(std::int64_t utcMilliseconds, std::uint64_t sequence);
-std::wstring LocalStartText(const TClockReading& reading);
 
 } // namespace rivanome
 
