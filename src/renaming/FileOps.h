@@ -60,6 +60,35 @@ public:
     virtual std::size_t MaxNameBytes(std::wstring_view folder) = 0;
 };
 
+// Passes every call on to another TFileOps: the base of the wrappers that change one or two of them.
+class TFileOpsWrapper : public TFileOps
+{
+public:
+    explicit TFileOpsWrapper(TFileOps& inner) : fInner(inner) {}
+
+    bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override
+    {
+        return fInner.ProbeForWrite(path, readable);
+    }
+    std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) override
+    {
+        return fInner.OpenForRead(path, ec);
+    }
+    bool EntryExists(std::wstring_view path) override { return fInner.EntryExists(path); }
+    bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override
+    {
+        return fInner.GetFileStamp(path, stamp);
+    }
+    bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override
+    {
+        return fInner.MoveNoReplace(file, from, to, ec);
+    }
+    std::size_t MaxNameBytes(std::wstring_view folder) override { return fInner.MaxNameBytes(folder); }
+
+protected:
+    TFileOps& fInner;
+};
+
 // The production operations, over the OS layer. Keeps the last folder's name limit, so one serves one run.
 class TOsFileOps final : public TFileOps
 {

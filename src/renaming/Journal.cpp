@@ -17,20 +17,15 @@ namespace rivanome
 namespace
 {
 
-constexpr std::string_view kMagic = "Rivanome";
 constexpr std::int64_t kMillisecondsPerDay = 86400000;
 // A longer line is damage (a record's fields, escaped, stay far below it): skipped, never held whole.
 constexpr std::size_t kMaxLineBytes = std::size_t{64} << 10;
 
-// The time (milliseconds since 1970) laid out by format: year, month, day, hours, minutes, seconds, milliseconds.
+// Milliseconds since 1970 laid out by format: year, month, day, hours, minutes, seconds, milliseconds.
 std::wstring TimeText(std::int64_t milliseconds, const wchar_t* format)
 {
-    std::int64_t days = milliseconds / kMillisecondsPerDay;
-    std::int64_t ms = milliseconds % kMillisecondsPerDay;
-    if (ms < 0) {
-        ms += kMillisecondsPerDay;
-        --days;
-    }
+    const std::int64_t days = milliseconds / kMillisecondsPerDay - (milliseconds % kMillisecondsPerDay < 0 ? 1 : 0);
+    const std::int64_t ms = milliseconds - days * kMillisecondsPerDay;
     std::int64_t year = 0;
     int month = 0;
     int day = 0;
@@ -40,18 +35,6 @@ std::wstring TimeText(std::int64_t milliseconds, const wchar_t* format)
                   static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60),
                   static_cast<int>(ms % 1000));
     return text;
-}
-
-// The name of a journal started at the given UTC time with the given sequence number, and its local header time.
-std::wstring JournalFileName(std::int64_t utcMilliseconds, std::uint64_t sequence)
-{
-    return TimeText(utcMilliseconds, L"%04lld%02d%02dT%02d%02d%02d%03dZ-") + std::to_wstring(sequence) + L".txt";
-}
-
-std::wstring LocalStartText(const TClockReading& reading)
-{
-    return TimeText(reading.UtcMilliseconds + std::int64_t{reading.LocalOffsetMinutes} * 60000,
-                    L"%04lld-%02d-%02d %02d:%02d:%02d");
 }
 
 template <typename TNumber>
@@ -65,8 +48,7 @@ template <typename TNumber>
 void AppendNumber(std::string& out, TNumber value)
 {
     char digits[24] = {};
-    const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), value);
-    out.append(digits, end);
+    out.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
 }
 
 std::wstring Field(std::string_view text)
@@ -74,99 +56,16 @@ std::wstring Field(std::string_view text)
     return UnescapeJournalField(os::Utf8ToWide(text));
 }
 
-// Reads a journal line by line, each line whole and ended by a line break.
-class TJournalParser
+// Reads a journal from blocks of bytes, each line once it is whole.
+class TJournalReader
 {
 public:
-    // Without a header: lines from the middle of a journal.
-    explicit TJournalParser(TJournal& journal, bool header = true) : fJournal(journal), fHaveHeader(!header) {}
+    // Without a header: bytes from the middle of a journal.
+    explicit TJournalReader(TJournal& journal, bool header = true) : fJournal(journal), fHaveHeader(!header) {}
     bool HaveHeader() const { return fHaveHeader; }
+    bool EndsInLine() const { return fPending.empty() && !fDropping; }
+
     // False once the first line is no header: the rest is not worth reading.
-    bool Line(std::string_view line)
-    {
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        std::string_view fields[9];
-        std::size_t count = 0;
-        for (std::size_t start = 0; count < std::size(fields); ++count) {
-            const std::size_t tab = line.find('\t', start);
-            fields[count] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
-            if (tab == std::string_view::npos) {
-                ++count;
-                break;
-            }
-            start = tab + 1;
-            if (count + 1 == std::size(fields))
-                return fHaveHeader; // too many fields: no line of ours
-        }
-        if (!fHaveHeader)
-            return fHaveHeader = Header(fields, count);
-        if (fields[0].empty()) {
-            Mark(fields, count);
-        } else if (count == 6 || count == 8) {
-            Move(fields, count);
-        }
-        return true;
-    }
-
-private:
-    bool Header(const std::string_view* fields, std::size_t count)
-    {
-        TJournalHeader& header = fJournal.Header;
-        if (count < 4 || count > 6 || fields[0] != kMagic || (count > 4 && !ParseNumber(fields[4], header.Order)) ||
-            (count > 5 && !ParseNumber(fields[5], header.Start)))
-            return false;
-        header.Started = Field(fields[1]);
-        header.Input = Field(fields[2]);
-        header.Options = Field(fields[3]);
-        return true;
-    }
-
-    // Six fields: a line of the version before, without birth time and time of the move.
-    void Move(const std::string_view* fields, std::size_t count)
-    {
-        TJournalEntry entry;
-        os::TFileIdentity& id = entry.Stamp.Identity;
-        if (!ParseNumber(fields[2], entry.Stamp.Size) || !ParseNumber(fields[3], entry.Stamp.ModTime) ||
-            !ParseNumber(fields[4], id.Volume) || !ParseNumber(fields[5], id.FileId) ||
-            (count == 8 && (!ParseNumber(fields[6], id.Birth) || !ParseNumber(fields[7], entry.Time))))
-            return;
-        entry.OldPath = Field(fields[0]);
-        entry.NewPath = Field(fields[1]);
-        fJournal.Entries.push_back(std::move(entry));
-    }
-
-    // A mark on the K-th move; one for a K the journal does not hold is ignored.
-    void Mark(const std::string_view* fields, std::size_t count)
-    {
-        std::size_t k = 0;
-        if (count == 2 && fields[1] == "complete") {
-            fJournal.Complete = true;
-            return;
-        }
-        if (count != 3 || !ParseNumber(fields[2], k) || k < 1 || k > fJournal.Entries.size())
-            return;
-        TJournalEntry& entry = fJournal.Entries[k - 1];
-        const std::string_view tag = fields[1];
-        if (tag == "moved" || tag == "failed") {
-            entry.Move = tag == "moved" ? TMoveState::Moved : TMoveState::Failed;
-        } else if (tag == "undoing") {
-            entry.Undo = entry.Undo == TUndoMark::Open ? TUndoMark::Undoing : entry.Undo;
-        } else if (tag == "undone" || tag == "left") {
-            entry.Undo = tag == "undone" ? TUndoMark::Undone : TUndoMark::Left;
-        }
-    }
-
-    TJournal& fJournal;
-    bool fHaveHeader;
-};
-
-// Feeds the parser whole lines from blocks of bytes; a line longer than the limit is dropped to its end.
-class TLineSplitter
-{
-public:
-    explicit TLineSplitter(TJournalParser& parser) : fParser(parser) {}
-    // False once the parser wants no more.
     bool Feed(std::string_view bytes)
     {
         while (!bytes.empty()) {
@@ -177,70 +76,124 @@ public:
                 fPending.clear();
             }
             if (end == std::string_view::npos) {
-                if (!fDropping)
-                    fPending += piece;
+                fPending.append(fDropping ? std::string_view() : piece);
                 return true;
             }
             bytes.remove_prefix(end + 1);
-            if (fDropping) {
-                fDropping = false;
-                continue;
-            }
-            bool more = true;
-            if (fPending.empty()) {
-                more = fParser.Line(piece);
-            } else {
-                fPending += piece;
-                more = fParser.Line(fPending);
-                fPending.clear();
-            }
-            if (!more)
+            const std::string_view line = fPending.empty() ? piece : std::string_view(fPending.append(piece));
+            if (!fDropping && !Line(line))
                 return false;
+            fPending.clear();
+            fDropping = false;
         }
         return true;
     }
-    bool EndsInLine() const { return fPending.empty() && !fDropping; }
 
 private:
-    TJournalParser& fParser;
-    std::string fPending;
+    bool Line(std::string_view line)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        // Nine or more fields is no line of ours.
+        std::string_view fields[9];
+        std::size_t count = 0;
+        for (std::size_t start = 0, tab = 0; tab != std::string_view::npos && count < std::size(fields);
+             start = tab + 1) {
+            tab = line.find('\t', start);
+            fields[count++] = line.substr(start, tab - start);
+        }
+        if (!fHaveHeader)
+            return fHaveHeader = Header(fields, count);
+        if (fields[0].empty()) {
+            Mark(fields[1], count == 3 ? fields[2] : std::string_view(), count);
+        } else if (count == 6 || count == 8) { // six: older journals, without birth and time
+            TJournalEntry entry;
+            os::TFileIdentity& id = entry.Stamp.Identity;
+            if (!ParseNumber(fields[2], entry.Stamp.Size) || !ParseNumber(fields[3], entry.Stamp.ModTime) ||
+                !ParseNumber(fields[4], id.Volume) || !ParseNumber(fields[5], id.FileId) ||
+                (count == 8 && (!ParseNumber(fields[6], id.Birth) || !ParseNumber(fields[7], entry.Time))))
+                return true;
+            entry.OldPath = Field(fields[0]);
+            entry.NewPath = Field(fields[1]);
+            fJournal.Entries.push_back(std::move(entry));
+        }
+        return true;
+    }
+
+    bool Header(const std::string_view* fields, std::size_t count)
+    {
+        TJournalHeader& header = fJournal.Header;
+        if (count < 4 || count > 6 || fields[0] != "Rivanome" || (count > 4 && !ParseNumber(fields[4], header.Order)) ||
+            (count > 5 && !ParseNumber(fields[5], header.Start)))
+            return false;
+        header.Started = Field(fields[1]);
+        header.Input = Field(fields[2]);
+        header.Options = Field(fields[3]);
+        return true;
+    }
+
+    // A mark on the K-th move; one for a K the journal does not hold is ignored.
+    void Mark(std::string_view tag, std::string_view number, std::size_t count)
+    {
+        std::size_t k = 0;
+        fJournal.Complete = fJournal.Complete || (count == 2 && tag == "complete");
+        if (!ParseNumber(number, k) || k < 1 || k > fJournal.Entries.size())
+            return;
+        TJournalEntry& entry = fJournal.Entries[k - 1];
+        if (tag == "moved" || tag == "failed") {
+            entry.Move = tag == "moved" ? TMoveState::Moved : TMoveState::Failed;
+        } else if (tag == "undoing" && entry.Undo == TUndoMark::Open) {
+            entry.Undo = TUndoMark::Undoing;
+        } else if (tag == "undone" || tag == "left") {
+            entry.Undo = tag == "undone" ? TUndoMark::Undone : TUndoMark::Left;
+        }
+    }
+
+    TJournal& fJournal;
+    bool fHaveHeader;
+    std::string fPending; // the start of a line not yet ended
     bool fDropping = false;
 };
 
-// Our journals' names: eight digits of a date first, ".txt" last; the folder may hold other files.
-bool IsJournalName(std::wstring_view name)
+// Reads the file a block at a time from offset; false with ec set when a read fails.
+bool FeedFrom(os::TReadStream& stream, std::uint64_t offset, std::size_t blockSize, TJournalReader& reader,
+              std::error_code& ec, bool once = false)
 {
-    return name.size() > 12 && name.substr(0, 8).find_first_not_of(L"0123456789") == std::wstring_view::npos &&
-           os::UpperCase(name.substr(name.size() - 4)) == L".TXT";
+    ec.clear();
+    std::string block(blockSize, '\0');
+    for (std::ptrdiff_t n = 1; n > 0; offset += static_cast<std::uint64_t>(n)) {
+        n = stream.ReadAt(offset, block.data(), block.size(), ec);
+        std::string_view bytes(block.data(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
+        if (once && offset != 0) // from the middle of a line
+            bytes.remove_prefix(std::min(bytes.find('\n') + 1, bytes.size()));
+        if (n < 0 || !reader.Feed(bytes) || once)
+            break;
+    }
+    return !ec;
 }
 
 // A journal's header, the times of its first and last moves and whether undo completed it, from its first and
 // last blocks alone.
 TJournalListing ReadEnds(std::wstring path)
 {
+    constexpr std::size_t kBlock = 4096;
     TJournalListing listed;
     listed.Path = std::move(path);
     os::TReadStream stream;
     os::TFileStamp stamp;
-    std::string block(4096, '\0');
     if (!stream.Open(listed.Path, listed.Error) || !os::GetFileStamp(listed.Path, stamp))
         return listed;
     for (const bool head : {true, false}) {
-        const std::uint64_t at = head || stamp.Size <= block.size() ? 0 : stamp.Size - block.size();
-        const std::ptrdiff_t n = head || at != 0 ? stream.ReadAt(at, block.data(), block.size(), listed.Error) : 0;
-        std::string_view bytes(block.data(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
-        if (!head) // from the middle of a line
-            bytes.remove_prefix(std::min(bytes.find('\n') + 1, bytes.size()));
         TJournal part;
-        TJournalParser parser(part, head);
-        TLineSplitter lines(parser);
-        (void)lines.Feed(bytes);
-        if (listed.Error || (head && !parser.HaveHeader())) {
-            listed.Error = listed.Error ? listed.Error : std::make_error_code(std::errc::invalid_argument);
+        TJournalReader reader(part, head);
+        const std::uint64_t at = head || stamp.Size <= kBlock ? 0 : stamp.Size - kBlock;
+        if ((head || at != 0) && !FeedFrom(stream, at, kBlock, reader, listed.Error, true))
+            return listed;
+        if (!reader.HaveHeader()) {
+            listed.Error = std::make_error_code(std::errc::invalid_argument);
             return listed;
         }
-        if (head)
-            listed.Header = std::move(part.Header);
+        listed.Header = head ? std::move(part.Header) : listed.Header;
         listed.First = listed.Header.Start;
         for (const TJournalEntry& entry : part.Entries) {
             listed.First = listed.First != 0 ? listed.First : entry.Time;
@@ -255,29 +208,14 @@ TJournalListing ReadEnds(std::wstring path)
 void AppendField(std::string& line, std::wstring_view text)
 {
     const std::size_t at = line.size();
-    bool plain = true;
     for (const wchar_t c : text) {
-        plain = plain && c >= 0x20 && c < 0x7F && c != L'%';
+        if (c < 0x20 || c >= 0x7F || c == L'%') {
+            line.resize(at);
+            line += os::WideToUtf8(EscapeJournalField(text));
+            return;
+        }
         line += static_cast<char>(c);
     }
-    if (!plain) {
-        line.resize(at);
-        line += os::WideToUtf8(EscapeJournalField(text));
-    }
-}
-
-bool IsAbsolute(std::wstring_view path)
-{
-    return !path.empty() && (os::PathDelimiters().find(path.front()) != std::wstring_view::npos ||
-                             (path.size() > 1 && path[1] == L':' && os::PathDelimiter() == L'\\'));
-}
-
-std::wstring ReasonOf(const std::error_code& ec)
-{
-    std::wstring text = os::ErrorText(ec);
-    while (!text.empty() && (text.back() == L'.' || text.back() == L' '))
-        text.pop_back();
-    return text;
 }
 
 } // namespace
@@ -287,10 +225,9 @@ bool TJournalFiles::CreateFolder(std::wstring_view folder, std::error_code& ec)
     return os::CreateFolders(folder, ec);
 }
 
-bool TJournalFiles::Create(os::TAppendFile& file, std::wstring_view path, std::string_view firstRecord,
-                           std::error_code& ec)
+bool TJournalFiles::Create(os::TAppendFile& file, std::wstring_view path, std::string_view first, std::error_code& ec)
 {
-    return file.Create(path, firstRecord, ec);
+    return file.Create(path, first, ec);
 }
 
 bool TJournalFiles::Append(os::TAppendFile& file, std::string_view bytes, std::error_code& ec)
@@ -306,22 +243,17 @@ bool TJournalFiles::Sync(os::TAppendFile& file, std::error_code& ec)
 std::wstring EscapeJournalField(std::wstring_view text)
 {
     std::wstring out;
-    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const wchar_t c = text[i];
         // In UTF-16 a low surrogate after a high one is half of a character, never a byte of a broken name.
         if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF) {
-            out += c;
-            out += text[++i];
+            out.append({c, text[++i]});
             continue;
         }
         const bool rawByte = c >= 0xDC80 && c <= 0xDCFF; // a byte of a name that is not UTF-8
         if (c < 0x20 || c == L'%' || c == 0x7F || rawByte) {
-            wchar_t hex[4] = {};
-            std::swprintf(hex, 4, L"%02X", rawByte ? static_cast<unsigned>(c - 0xDC00) : static_cast<unsigned>(c));
-            out += L'%';
-            out += hex;
+            out += L'%' + vyx::UpperHex(static_cast<unsigned>(c) - (rawByte ? 0xDC00u : 0u), 2);
         } else {
             out += c;
         }
@@ -332,41 +264,34 @@ std::wstring EscapeJournalField(std::wstring_view text)
 std::wstring UnescapeJournalField(std::wstring_view text)
 {
     std::wstring out;
-    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const int high = i + 2 < text.size() && text[i] == L'%' ? vyx::HexDigitValue(text[i + 1]) : -1;
         const int low = high >= 0 ? vyx::HexDigitValue(text[i + 2]) : -1;
-        if (low < 0) {
-            out += text[i];
-            continue;
-        }
         const auto value = static_cast<unsigned>(high * 16 + low);
-        out += static_cast<wchar_t>(value >= 0x80 ? 0xDC00 + value : value);
-        i += 2;
+        out += low < 0 ? text[i] : static_cast<wchar_t>(value >= 0x80 ? 0xDC00 + value : value);
+        i += low < 0 ? 0 : 2;
     }
     return out;
 }
 
 std::wstring JournalOptions(bool supplier, bool subFolders)
 {
-    std::wstring options = supplier ? L"" : L"--customer";
-    if (subFolders)
-        options += options.empty() ? L"--subfolders" : L" --subfolders";
-    return options;
+    const std::wstring options = std::wstring(supplier ? L"" : L"--customer ") + (subFolders ? L"--subfolders" : L"");
+    return vyx::TrimRight(options);
 }
 
 TClockReading SystemClockReading()
 {
-    using namespace std::chrono;
     TClockReading reading;
-    reading.UtcMilliseconds = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    // The offset is what the local clock shows against UTC, to the nearest minute.
-    const os::TLocalTime local = os::LocalTimeNow();
-    const std::int64_t localMs =
-        vyx::DaysFromCivil(local.Year, static_cast<unsigned>(local.Month), static_cast<unsigned>(local.Day)) *
-            kMillisecondsPerDay +
-        ((local.Hour * 60 + local.Minute) * 60 + local.Second) * std::int64_t{1000} + local.Millisecond;
-    const std::int64_t difference = localMs - reading.UtcMilliseconds;
+    reading.UtcMilliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    // What the local clock shows against UTC, to the nearest minute.
+    const os::TLocalTime t = os::LocalTimeNow();
+    const std::int64_t local =
+        vyx::DaysFromCivil(t.Year, static_cast<unsigned>(t.Month), static_cast<unsigned>(t.Day)) * kMillisecondsPerDay +
+        ((t.Hour * 60 + t.Minute) * 60 + t.Second) * std::int64_t{1000} + t.Millisecond;
+    const std::int64_t difference = local - reading.UtcMilliseconds;
     reading.LocalOffsetMinutes = static_cast<std::int32_t>((difference + (difference >= 0 ? 30000 : -30000)) / 60000);
     return reading;
 }
@@ -381,11 +306,10 @@ bool ParseJournal(std::string_view bytes, TJournal& journal)
     journal.Header = {};
     journal.Entries.clear();
     journal.Complete = false;
-    TJournalParser parser(journal);
-    TLineSplitter lines(parser);
-    (void)lines.Feed(bytes);
-    journal.EndsInLine = lines.EndsInLine();
-    return parser.HaveHeader();
+    TJournalReader reader(journal);
+    (void)reader.Feed(bytes);
+    journal.EndsInLine = reader.EndsInLine();
+    return reader.HaveHeader();
 }
 
 bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec)
@@ -393,25 +317,12 @@ bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec)
     journal = TJournal{};
     journal.Path = path;
     os::TReadStream stream;
-    if (!stream.Open(path, ec))
+    TJournalReader reader(journal);
+    if (!stream.Open(path, ec) || !FeedFrom(stream, 0, std::size_t{64} << 10, reader, ec))
         return false;
-    TJournalParser parser(journal);
-    TLineSplitter lines(parser);
-    std::string block(65536, '\0');
-    for (std::uint64_t offset = 0;;) {
-        const std::ptrdiff_t n = stream.ReadAt(offset, block.data(), block.size(), ec);
-        if (n < 0)
-            return false;
-        if (n == 0 || !lines.Feed(std::string_view(block.data(), static_cast<std::size_t>(n))))
-            break;
-        offset += static_cast<std::uint64_t>(n);
-    }
-    journal.EndsInLine = lines.EndsInLine();
-    if (!parser.HaveHeader()) {
-        ec = std::make_error_code(std::errc::invalid_argument);
-        return false;
-    }
-    return true;
+    journal.EndsInLine = reader.EndsInLine();
+    ec = reader.HaveHeader() ? std::error_code() : std::make_error_code(std::errc::invalid_argument);
+    return !ec;
 }
 
 std::vector<TJournalListing> ListJournals(std::wstring_view folder)
@@ -421,24 +332,23 @@ std::vector<TJournalListing> ListJournals(std::wstring_view folder)
     os::TFindHandle find;
     os::TFindEntry entry;
     for (bool more = find.First(base + L"*.txt", 0, entry, os::kFindAnyOrder); more; more = find.Next(entry)) {
-        if (!IsJournalName(entry.Name))
-            continue;
-        journals.push_back(ReadEnds(base + entry.Name));
+        // Ours start with the eight digits of a date; the folder may hold other files.
+        const std::wstring& name = entry.Name;
+        if (name.size() > 12 && name.find_first_not_of(L"0123456789") >= 8 &&
+            os::UpperCase(name.substr(name.size() - 4)) == L".TXT")
+            journals.push_back(ReadEnds(base + entry.Name));
     }
-    std::sort(journals.begin(), journals.end(), [](const TJournalListing& a, const TJournalListing& b) {
-        const auto key = [](const TJournalListing& j) { return std::make_tuple(!j.Error, j.Header.Order, j.Last); };
-        return key(a) != key(b)                 ? key(a) < key(b)
-               : a.Path.size() != b.Path.size() ? a.Path.size() < b.Path.size()
-                                                : a.Path < b.Path;
-    });
+    const auto key = [](const TJournalListing& j) {
+        return std::make_tuple(!j.Error, j.Header.Order, j.Last, j.Path.size(), std::cref(j.Path));
+    };
+    std::sort(journals.begin(), journals.end(), [&key](const auto& a, const auto& b) { return key(a) < key(b); });
     return journals;
 }
 
-TJournalFileOps::TJournalFileOps(TFileOps& inner, const TJournalPlace& place) : fInner(inner), fPlace(place)
+TJournalFileOps::TJournalFileOps(TFileOps& inner, const TJournalPlace& place) : TFileOpsWrapper(inner), fPlace(place)
 {
     static TJournalFiles osFiles;
-    if (fPlace.Files == nullptr)
-        fPlace.Files = &osFiles;
+    fPlace.Files = fPlace.Files != nullptr ? fPlace.Files : &osFiles;
 }
 
 TJournalFileOps::~TJournalFileOps()
@@ -450,28 +360,24 @@ TJournalFileOps::~TJournalFileOps()
 bool TJournalFileOps::Open(const std::wstring& input, const std::wstring& options, std::error_code& ec)
 {
     const std::wstring folder = JournalFolderOf(fPlace);
-    if (folder.empty()) {
-        ec = std::make_error_code(std::errc::no_such_file_or_directory);
-        return false;
-    }
-    if (!fPlace.Files->CreateFolder(folder, ec))
+    ec = folder.empty() ? std::make_error_code(std::errc::no_such_file_or_directory) : std::error_code();
+    if (ec || !fPlace.Files->CreateFolder(folder, ec))
         return false;
     const TClockReading start = fPlace.Clock ? fPlace.Clock() : SystemClockReading();
-    // One more than every run the folder knows of: the order undo goes by, whatever the names say.
     std::uint64_t order = 0;
     for (const TJournalListing& journal : ListJournals(folder))
         order = std::max(order, journal.Header.Order);
+    const std::wstring started = TimeText(start.UtcMilliseconds + start.LocalOffsetMinutes * std::int64_t{60000},
+                                          L"%04lld-%02d-%02d %02d:%02d:%02d");
     const std::string header =
-        os::WideToUtf8(std::wstring(L"Rivanome\t") + EscapeJournalField(LocalStartText(start)) + L"\t" +
-                       EscapeJournalField(input) + L"\t" + EscapeJournalField(options) + L"\t" +
-                       std::to_wstring(order + 1) + L"\t" + std::to_wstring(os::FileTimeNow()) + L"\n");
-    const std::wstring base = vyx::IncludeTrailingDelimiter(folder);
+        os::WideToUtf8(L"Rivanome\t" + EscapeJournalField(started) + L"\t" + EscapeJournalField(input) + L"\t" +
+                       EscapeJournalField(options) + L"\t" + std::to_wstring(order + 1) + L"\t" +
+                       std::to_wstring(os::FileTimeNow()) + L"\n");
+    const std::wstring name = TimeText(start.UtcMilliseconds, L"%04lld%02d%02dT%02d%02d%02d%03dZ-");
     for (std::uint64_t sequence = 0; sequence < 1000; ++sequence) {
-        const std::wstring path = base + JournalFileName(start.UtcMilliseconds, sequence);
-        if (fPlace.Files->Create(fFile, path, header, ec)) {
-            fPath = path;
+        fPath = vyx::IncludeTrailingDelimiter(folder) + name + std::to_wstring(sequence) + L".txt";
+        if (fPlace.Files->Create(fFile, fPath, header, ec))
             return true;
-        }
         if (ec != std::errc::file_exists)
             break;
     }
@@ -484,8 +390,8 @@ bool TJournalFileOps::Close(std::error_code& ec)
     if (!fFile.IsOpen())
         return true;
     if (fMoves == 0) {
-        // A run that moved nothing has nothing to undo. Removed while held where the system allows it; Windows'
-        // handle does not share deletion, so there it goes just after its release.
+        // Nothing to undo. Removed while held where the system allows it, so no undo takes it meanwhile;
+        // Windows' handle does not share deletion, so there it goes just after.
         if (!os::RemoveFile(fPath, ec)) {
             fFile.Close();
             (void)os::RemoveFile(fPath, ec);
@@ -505,31 +411,6 @@ bool TJournalFileOps::Close(std::error_code& ec)
     return synced;
 }
 
-bool TJournalFileOps::ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable)
-{
-    return fInner.ProbeForWrite(path, readable);
-}
-
-std::unique_ptr<TOpenFile> TJournalFileOps::OpenForRead(std::wstring_view path, std::error_code& ec)
-{
-    return fInner.OpenForRead(path, ec);
-}
-
-bool TJournalFileOps::EntryExists(std::wstring_view path)
-{
-    return fInner.EntryExists(path);
-}
-
-bool TJournalFileOps::GetFileStamp(std::wstring_view path, os::TFileStamp& stamp)
-{
-    return fInner.GetFileStamp(path, stamp);
-}
-
-std::size_t TJournalFileOps::MaxNameBytes(std::wstring_view folder)
-{
-    return fInner.MaxNameBytes(folder);
-}
-
 bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
     if (fDisabled)
@@ -540,9 +421,9 @@ bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std
         ec = std::make_error_code(std::errc::no_such_file_or_directory);
         return false;
     }
-    std::error_code writeError;
+    std::error_code writeError = std::make_error_code(std::errc::bad_file_descriptor);
     if (fFile.IsOpen()) {
-        // After the last move's outcome, built in UTF-8 at once: this runs for every file.
+        // Built in UTF-8 at once, after the last move's outcome: this runs for every file.
         AppendPath(from);
         fLine += '\t';
         AppendPath(to);
@@ -558,22 +439,22 @@ bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std
         field(os::FileTimeNow());
         fLine += '\n';
         if (fPlace.Files->Append(fFile, fLine, writeError)) {
-            fLine.clear();
             const bool moved = fInner.MoveNoReplace(file, from, to, ec);
-            fLine += moved ? "\tmoved\t" : "\tfailed\t";
+            fLine.assign(moved ? "\tmoved\t" : "\tfailed\t");
             AppendNumber(fLine, ++fMoves);
             fLine += '\n';
             return moved;
         }
-        // What it holds stays for undo (a journal of no move goes); the last outcome is lost with the record.
+        // What it holds stays for undo; the last outcome is lost with the record.
         fLine.clear();
         std::error_code ignored;
         (void)Close(ignored);
-    } else {
-        writeError = std::make_error_code(std::errc::bad_file_descriptor);
     }
     // No move without its record: the run stops here, and what it moved so far can be undone.
-    throw TJournalError(os::WideToUtf8(L"Il registro per annullare non si pu\u00F2 scrivere (" + ReasonOf(writeError) +
+    std::wstring reason = os::ErrorText(writeError);
+    while (!reason.empty() && (reason.back() == L'.' || reason.back() == L' '))
+        reason.pop_back();
+    throw TJournalError(os::WideToUtf8(L"Il registro per annullare non si pu\u00F2 scrivere (" + reason +
                                        L"): esecuzione interrotta prima di \"" + vyx::ShownName(vyx::NamePart(from)) +
                                        L"\"; i files rinominati finora si possono annullare."));
 }
@@ -582,11 +463,12 @@ void TJournalFileOps::AppendPath(std::wstring_view path)
 {
     // Made absolute: journals outlive the folder a run started in. The folder ends in a delimiter, so no escape
     // reaches across the two parts.
-    if (!IsAbsolute(path)) {
-        if (fCurrentFolder.empty())
-            fCurrentFolder = vyx::IncludeTrailingDelimiter(os::GetCurrentDir());
+    const bool absolute = !path.empty() && (os::PathDelimiters().find(path.front()) != std::wstring_view::npos ||
+                                            (path.size() > 1 && path[1] == L':' && os::PathDelimiter() == L'\\'));
+    if (!absolute && fCurrentFolder.empty())
+        fCurrentFolder = vyx::IncludeTrailingDelimiter(os::GetCurrentDir());
+    if (!absolute)
         AppendField(fLine, fCurrentFolder);
-    }
     AppendField(fLine, path);
 }
 

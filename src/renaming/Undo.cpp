@@ -30,34 +30,28 @@ struct TPending
 {
     TTaken* Run;
     std::size_t K;         // 1-based, as the journal numbers its moves
-    std::wstring_view Why; // one of the fixed reasons; empty with Error for the system's
-    std::error_code Error; // why the move back failed
-    bool ForGood = false;  // the file can never come back: recorded as left
+    std::wstring_view Why; // a fixed reason; empty with Error for the system's
+    std::error_code Error;
+    bool ForGood = false; // can never come back: recorded as left
+    TJournalEntry& Entry() const { return Run->Journal.Entries[K - 1]; }
 };
 
-bool SameName(std::wstring_view a, std::wstring_view b)
-{
-    return os::FileNamesIgnoreCase() ? os::UpperCase(a) == os::UpperCase(b) : os::SameStoredName(a, b);
-}
-
-// Old and new names in one folder, absolute and without "..": a journal line that says otherwise was not
-// written by a run, and undo moves nothing for it.
+// Old and new names absolute, in one folder and without "..": a line that says otherwise was not written by a
+// run, and undo moves nothing for it.
 bool PlainMove(const TJournalEntry& entry)
 {
     const auto plain = [](std::wstring_view path) {
-        if (path.size() < 2 || vyx::NamePart(path).empty())
-            return false;
-        const std::wstring delimiters = std::wstring(os::PathDelimiters()) + L"/"; // Windows takes "/" as well
-        for (std::size_t start = 0; start <= path.size();) {
-            const std::size_t end = std::min(path.find_first_of(delimiters, start), path.size());
-            if (path.substr(start, end - start) == L"..")
-                return false;
-            start = end + 1;
-        }
-        return os::PathDelimiters().find(path.front()) != std::wstring_view::npos || path[1] == L':';
+        std::wstring marked = L"/" + std::wstring(path) + L"/";
+        for (wchar_t& c : marked)
+            c = os::PathDelimiters().find(c) != std::wstring_view::npos ? L'/' : c; // Windows takes "/" as well
+        return path.size() > 1 && !vyx::NamePart(path).empty() && marked.find(L"/../") == std::wstring::npos &&
+               (marked[1] == L'/' || path[1] == L':');
     };
+    const std::wstring oldFolder = vyx::FolderPart(entry.OldPath);
+    const std::wstring newFolder = vyx::FolderPart(entry.NewPath);
     return plain(entry.OldPath) && plain(entry.NewPath) && entry.Stamp.Identity.Known() &&
-           SameName(vyx::FolderPart(entry.OldPath), vyx::FolderPart(entry.NewPath));
+           (os::FileNamesIgnoreCase() ? os::UpperCase(oldFolder) == os::UpperCase(newFolder)
+                                      : os::SameStoredName(oldFolder, newFolder));
 }
 
 bool IsOpen(const TJournalEntry& entry)
@@ -76,18 +70,17 @@ public:
         TTaken& taken = fRuns.emplace_back();
         std::error_code ec;
         if (taken.File.OpenHeld(path, ec) && ReadJournal(path, taken.Journal, ec)) {
-            for (const TJournalEntry& entry : taken.Journal.Entries)
-                taken.TriedBefore = taken.TriedBefore || entry.Undo != TUndoMark::Open;
+            taken.TriedBefore = std::any_of(taken.Journal.Entries.begin(), taken.Journal.Entries.end(),
+                                            [](const TJournalEntry& e) { return e.Undo != TUndoMark::Open; });
             return true;
         }
         fRuns.pop_back();
-        if (ec == std::errc::device_or_resource_busy) {
-            summary.Running = true;
+        summary.Running = ec == std::errc::device_or_resource_busy;
+        summary.Refused = !summary.Running;
+        if (summary.Running)
             fEvents.Log(kRunInProgress);
-        } else {
-            summary.Refused = true;
+        else
             Unusable(path, ec);
-        }
         return false;
     }
     void Unusable(std::wstring_view path, const std::error_code& ec)
@@ -97,25 +90,29 @@ public:
                                                        : vyx::WithFullStop(os::ErrorText(ec))));
     }
     TTaken& Last() { return fRuns.back(); }
-
     bool Holds(std::wstring_view path) const
     {
         return std::any_of(fRuns.begin(), fRuns.end(), [path](const TTaken& run) { return run.Journal.Path == path; });
     }
+    bool Moved() const { return fMoved; }
 
     // Takes back the runs taken and not yet tried, all their moves in one order.
     void Run(TUndoSummary& summary)
     {
         std::vector<TPending> pending;
-        for (auto run = std::next(fRuns.begin(), static_cast<std::ptrdiff_t>(fTried)); run != fRuns.end(); ++run)
-            AddPending(*run, pending);
+        for (auto run = std::next(fRuns.begin(), static_cast<std::ptrdiff_t>(fTried)); run != fRuns.end(); ++run) {
+            for (std::size_t k = 1; k <= run->Journal.Entries.size(); ++k) {
+                if (IsOpen(run->Journal.Entries[k - 1]))
+                    pending.push_back({&*run, k, {}, {}});
+            }
+        }
         fTried = fRuns.size();
         Settle(pending, summary);
         // After a stop the files not yet back wait for the next undo, unsaid.
         for (TPending& p : summary.Stopped ? std::vector<TPending>() : pending) {
             if (p.ForGood)
-                Record(p, TUndoMark::Left, L"left");
-            Report(p.Run->Journal.Entries[p.K - 1],
+                Record(p, TUndoMark::Left, "left");
+            Report(p.Entry(),
                    p.Why.empty() ? L"Non annullato: " + vyx::WithFullStop(os::ErrorText(p.Error)) : std::wstring(p.Why),
                    summary);
         }
@@ -129,26 +126,15 @@ public:
         }
     }
 
-    bool Moved() const { return fMoved; }
-
 private:
-    static void AddPending(TTaken& run, std::vector<TPending>& pending)
-    {
-        for (std::size_t k = 1; k <= run.Journal.Entries.size(); ++k) {
-            if (IsOpen(run.Journal.Entries[k - 1]))
-                pending.push_back({&run, k, {}, {}});
-        }
-    }
-
     // Tries every pending file, newest move first, again and again while any of them moves: one may free
-    // another's name. What is left pending keeps its last reason.
+    // another's name. What stays pending keeps its last reason.
     void Settle(std::vector<TPending>& pending, TUndoSummary& summary)
     {
         const auto key = [](const TPending& p) {
-            return std::make_tuple(p.Run->Journal.Entries[p.K - 1].Time, p.Run->Journal.Header.Order, p.K);
+            return std::make_tuple(p.Entry().Time, p.Run->Journal.Header.Order, p.K);
         };
-        std::sort(pending.begin(), pending.end(),
-                  [&key](const TPending& a, const TPending& b) { return key(a) > key(b); });
+        std::sort(pending.begin(), pending.end(), [&key](const auto& a, const auto& b) { return key(a) > key(b); });
         for (bool progress = true; progress && !pending.empty();) {
             progress = false;
             for (auto it = pending.begin(); it != pending.end();) {
@@ -156,13 +142,11 @@ private:
                     summary.Stopped = true;
                     return;
                 }
-                if (!Try(*it, summary)) {
-                    ++it;
-                    continue;
-                }
-                it = pending.erase(it);
-                progress = true;
-                fEvents.Yield();
+                const bool decided = Try(*it, summary);
+                it = decided ? pending.erase(it) : std::next(it);
+                progress = progress || decided;
+                if (decided)
+                    fEvents.Yield();
             }
         }
     }
@@ -170,37 +154,41 @@ private:
     // One try at one file: true once it is decided (back, or back already); else the reason stays in p.
     bool Try(TPending& p, TUndoSummary& summary)
     {
-        TJournalEntry& entry = p.Run->Journal.Entries[p.K - 1];
+        TJournalEntry& entry = p.Entry();
         p.ForGood = true;
-        if (!PlainMove(entry)) {
-            p.Why = L"Non annullato: la riga del registro non \u00E8 valida.";
-            return false;
-        }
         os::TFileStamp found;
-        const bool there = fFileOps.GetFileStamp(entry.NewPath, found);
+        const bool there = PlainMove(entry) && fFileOps.GetFileStamp(entry.NewPath, found);
         os::TFileIdentity named = found.Identity;
         named.Birth = 0; // compared last: a file changed in place is "modified" wherever its system keeps the birth
-        if (!there || !(named == entry.Stamp.Identity)) {
-            os::TFileStamp atOld;
-            if (fFileOps.GetFileStamp(entry.OldPath, atOld) && atOld.Identity == entry.Stamp.Identity) {
-                // Never moved (its run was killed before the move), or back already; a killed move may have left
-                // its reservation under the new name.
-                if (entry.Move == TMoveState::Unconfirmed)
-                    RemoveReservation(entry.NewPath, entry.Time);
-                Record(p, TUndoMark::Undone, L"undone");
-                return true;
-            }
-            p.Why = there ? L"Non annullato: il file \u00E8 stato sostituito." : L"Non annullato: file non trovato.";
-            return false;
+        os::TFileStamp atOld;
+        if (!PlainMove(entry)) {
+            p.Why = L"Non annullato: la riga del registro non \u00E8 valida.";
+        } else if ((!there || !(named == entry.Stamp.Identity)) && fFileOps.GetFileStamp(entry.OldPath, atOld) &&
+                   atOld.Identity == entry.Stamp.Identity) {
+            // Never moved (its run was killed before the move), or back already; a killed move may have left its
+            // reservation under the new name.
+            if (entry.Move == TMoveState::Unconfirmed)
+                RemoveReservation(entry.NewPath, entry.Time);
+            Record(p, TUndoMark::Undone, "undone");
+            return true;
+        } else if (!there) {
+            p.Why = L"Non annullato: file non trovato.";
+        } else if (!(named == entry.Stamp.Identity) ||
+                   (found == entry.Stamp && !(found.Identity == entry.Stamp.Identity))) {
+            p.Why = L"Non annullato: il file \u00E8 stato sostituito.";
+        } else if (!(found == entry.Stamp)) {
+            p.Why = L"Non annullato: il file \u00E8 stato modificato.";
+        } else {
+            return MoveBack(p, summary);
         }
-        if (!(found == entry.Stamp) || !(found.Identity == entry.Stamp.Identity)) {
-            p.Why = found == entry.Stamp ? L"Non annullato: il file \u00E8 stato sostituito."
-                                         : L"Non annullato: il file \u00E8 stato modificato.";
-            return false;
-        }
+        return false;
+    }
+
+    bool MoveBack(TPending& p, TUndoSummary& summary)
+    {
+        TJournalEntry& entry = p.Entry();
         p.ForGood = false;
-        // A killed undo's reservation of the old name.
-        if (entry.Undo == TUndoMark::Undoing)
+        if (entry.Undo == TUndoMark::Undoing) // a killed undo's reservation of the old name
             RemoveReservation(entry.OldPath, entry.Time);
         // Held as a run holds the file it renames, so no run moves it meanwhile.
         std::unique_ptr<TOpenFile> moving;
@@ -209,12 +197,12 @@ private:
             return false;
         }
         if (entry.Undo != TUndoMark::Undoing)
-            Record(p, TUndoMark::Undoing, L"undoing");
+            Record(p, TUndoMark::Undoing, "undoing");
         if (!fFileOps.MoveNoReplace(*moving, entry.NewPath, entry.OldPath, p.Error)) {
             p.Why = p.Error == std::errc::file_exists ? L"Non annullato: il nome originale \u00E8 occupato." : L"";
             return false;
         }
-        Record(p, TUndoMark::Undone, L"undone");
+        Record(p, TUndoMark::Undone, "undone");
         fMoved = true;
         Report(entry, {}, summary);
         return true;
@@ -232,56 +220,39 @@ private:
             (void)os::RemoveFile(path, ec);
     }
 
-    void Report(const TJournalEntry& entry, const std::wstring& why, TUndoSummary& summary)
+    void Report(const TJournalEntry& entry, std::wstring_view why, TUndoSummary& summary)
     {
         const std::wstring prefix = vyx::FileNamePrefix(++fReported, entry.NewPath);
-        if (why.empty()) {
-            fEvents.Log(prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(entry.OldPath)) + L"\"");
-            ++summary.Undone;
-        } else {
-            fEvents.Log(prefix + why);
-            ++summary.NotUndone;
-        }
+        fEvents.Log(why.empty() ? prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(entry.OldPath)) + L"\""
+                                : prefix + std::wstring(why));
+        ++(why.empty() ? summary.Undone : summary.NotUndone);
     }
 
-    void Record(const TPending& p, TUndoMark mark, std::wstring_view tag)
+    void Record(const TPending& p, TUndoMark mark, const char* tag)
     {
-        p.Run->Journal.Entries[p.K - 1].Undo = mark;
+        p.Entry().Undo = mark;
         std::error_code ec;
-        if (!Append(*p.Run, "\t" + os::WideToUtf8(tag) + "\t" + std::to_string(p.K) + "\n", ec))
+        if (!Append(*p.Run, std::string("\t") + tag + "\t" + std::to_string(p.K) + "\n", ec))
             vyx::DebugTrace(L"journal " + p.Run->Journal.Path + L" cannot be written: " + os::ErrorText(ec));
     }
 
     static bool Append(TTaken& run, const std::string& line, std::error_code& ec)
     {
         // A line cut short (a full disk, a kill) is ended first, so that ours stands on its own.
-        const bool ended = run.Journal.EndsInLine || run.File.Append("\n", ec);
-        run.Journal.EndsInLine = ended;
-        return ended && run.File.Append(line, ec);
+        run.Journal.EndsInLine = run.Journal.EndsInLine || run.File.Append("\n", ec);
+        return run.Journal.EndsInLine && run.File.Append(line, ec);
     }
 
     TUndoEvents& fEvents;
     TFileOps& fFileOps;
     std::list<TTaken> fRuns; // a list: pending files point into it
+    std::size_t fTried = 0;  // runs whose files Run has tried
     int fReported = 0;
     bool fMoved = false;
-    std::size_t fTried = 0; // runs whose files Run has tried
 };
 
-} // namespace
-
-std::wstring DescribeJournal(const TJournal& journal)
-{
-    const auto left = std::count_if(journal.Entries.begin(), journal.Entries.end(), IsOpen);
-    return L"Esecuzione del " + journal.Header.Started + L"\nInput: \"" + journal.Header.Input + L"\"\n" +
-           std::to_wstring(left) + L" files da riportare al nome originale.";
-}
-
-namespace
-{
-
-// Takes the runs whose moves fall among those of the run just taken (it listed as last): all their moves go
-// back in the order they were made. False when one of them is still going: then no file is touched.
+// Takes the runs whose moves fall among those of the run just taken (listed as last), and of those taken with
+// it. False when one of them is still going: then no file is touched.
 bool TakeOverlapping(TUndo& undo, const std::vector<TJournalListing>& journals, const TJournalListing& last,
                      TUndoEvents& events, TUndoSummary& summary, bool& tried)
 {
@@ -322,15 +293,14 @@ TUndoSummary UndoLastRuns(TUndo& undo, const std::vector<TJournalListing>& journ
             continue;
         if (!undo.Take(it->Path, summary))
             return summary;
-        const TJournal& last = undo.Last().Journal;
-        if (!first) {
-            events.Log(L"Si annulla anche l'esecuzione precedente, del " + last.Header.Started + L" (\"" +
-                       last.Header.Input + L"\").");
-        }
+        const TJournalHeader& header = undo.Last().Journal.Header;
+        if (!first)
+            events.Log(L"Si annulla anche l'esecuzione precedente, del " + header.Started + L" (\"" + header.Input +
+                       L"\").");
         bool tried = undo.Last().TriedBefore;
         if (!TakeOverlapping(undo, journals, *it, events, summary, tried))
             return summary;
-        if (first && !events.Confirm(last))
+        if (first && !events.Confirm(undo.Last().Journal))
             return TUndoSummary{.Refused = true};
         first = false;
         undo.Run(summary);
@@ -347,12 +317,18 @@ TUndoSummary UndoLastRuns(TUndo& undo, const std::vector<TJournalListing>& journ
 
 } // namespace
 
+std::wstring DescribeJournal(const TJournal& journal)
+{
+    const auto left = std::count_if(journal.Entries.begin(), journal.Entries.end(), IsOpen);
+    return L"Esecuzione del " + journal.Header.Started + L"\nInput: \"" + journal.Header.Input + L"\"\n" +
+           std::to_wstring(left) + L" files da riportare al nome originale.";
+}
+
 TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const TJournalPlace& place, TFileOps& fileOps)
 {
     const std::wstring folder = journalPath.empty() ? JournalFolderOf(place) : vyx::FolderPart(journalPath);
-    std::vector<TJournalListing> journals;
-    if (!folder.empty() && os::DirExists(folder))
-        journals = ListJournals(folder);
+    const std::vector<TJournalListing> journals =
+        !folder.empty() && os::DirExists(folder) ? ListJournals(folder) : std::vector<TJournalListing>();
     // One undo at a time: a second one would meet the first's files half moved.
     os::TAppendFile undoLock;
     std::error_code ec;
