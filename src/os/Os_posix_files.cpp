@@ -22,11 +22,13 @@ namespace rivanome::os
 namespace
 {
 
+using posix::CreateFileBeside;
 using posix::LastError;
 using posix::NativePath;
 using posix::NotRegularError;
 using posix::OpenRegularNoBlock;
 using posix::RetryOnEintr;
+using posix::WriteAll;
 
 // Opens the path and takes a non-blocking flock of the given kind. Only regular files qualify.
 bool ProbeOpen(std::wstring_view path, int mode, int lockKind)
@@ -143,22 +145,6 @@ bool MoveNames(const std::string& src, const std::string& dst, std::error_code& 
     }
 #endif
     return MoveNonFolderByReservation(src, dst, ec, {});
-}
-
-bool WriteAll(int fd, std::string_view bytes, std::error_code& ec)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ec = LastError();
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 bool IsFolder(const std::string& path)
@@ -456,29 +442,6 @@ bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& by
 
 namespace
 {
-
-// Creates a new file beside target, named target + "." + six letters or digits, with the mode asked (less the
-// umask); -1 with errno when no name is free or creating fails.
-int CreateFileBeside(const std::string& target, mode_t mode, std::string& temp)
-{
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static std::atomic<std::uint64_t> sequence{0};
-    std::uint64_t seed = (static_cast<std::uint64_t>(::getpid()) << 32) ^
-                         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::uint64_t n = seed ^ (++sequence * 0x9E3779B97F4A7C15ULL);
-        temp = target + ".";
-        for (int i = 0; i < 6; ++i, n /= 36)
-            temp.push_back(kLetters[n % 36]);
-        const int fd =
-            RetryOnEintr([&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-        seed = seed * 6364136223846793005ULL + 1;
-    }
-    errno = EEXIST;
-    return -1;
-}
 
 } // namespace
 

@@ -21,55 +21,44 @@ TFileHandle OpenJournal(std::wstring_view path, DWORD disposition, std::error_co
 {
     TFileHandle handle(::CreateFileW(std::wstring(path).c_str(), FILE_READ_DATA | FILE_APPEND_DATA, FILE_SHARE_READ,
                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle.IsValid()) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
-            ec = std::make_error_code(std::errc::file_exists);
-        } else if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-            ec = std::make_error_code(std::errc::device_or_resource_busy);
-        } else {
-            ec = SystemError(error);
-        }
-    }
+    const DWORD error = handle.IsValid() ? ERROR_SUCCESS : ::GetLastError();
+    ec = error == ERROR_SUCCESS                                        ? std::error_code()
+         : error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? std::make_error_code(std::errc::file_exists)
+         : error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+             ? std::make_error_code(std::errc::device_or_resource_busy)
+             : SystemError(error);
     return handle;
+}
+
+bool Usable(const TFileHandle& file, std::error_code& ec)
+{
+    ec = file.IsValid() ? std::error_code() : SystemError(ERROR_INVALID_HANDLE);
+    return file.IsValid();
 }
 
 } // namespace
 
 bool TAppendFile::Create(std::wstring_view path, std::string_view firstRecord, std::error_code& ec)
 {
-    Close();
-    ec.clear();
     // The name appears with the handle's sharing in place, so a reader meeting it before the first record is
     // written is told it is held, never that it is empty.
     fFile = OpenJournal(path, CREATE_NEW, ec);
-    if (!fFile.IsValid())
-        return false;
-    if (!Append(firstRecord, ec) || !Sync(ec)) {
+    if (fFile.IsValid() && (!Append(firstRecord, ec) || !Sync(ec))) {
         Close();
         (void)::DeleteFileW(std::wstring(path).c_str());
-        return false;
     }
-    return true;
+    return fFile.IsValid();
 }
 
 bool TAppendFile::OpenHeld(std::wstring_view path, std::error_code& ec, bool create)
 {
-    Close();
-    ec.clear();
     fFile = OpenJournal(path, create ? OPEN_ALWAYS : OPEN_EXISTING, ec);
     return fFile.IsValid();
 }
 
 bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
 {
-    ec.clear();
-    if (!fFile.IsValid()) {
-        ec = SystemError(ERROR_INVALID_HANDLE);
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
+    for (std::size_t done = 0; done < bytes.size() && Usable(fFile, ec);) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
         if (::WriteFile(fFile.Get(), bytes.data() + done, chunk, &written, nullptr) == 0) {
@@ -78,17 +67,14 @@ bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
         }
         done += written;
     }
-    return true;
+    return Usable(fFile, ec);
 }
 
 bool TAppendFile::Sync(std::error_code& ec)
 {
-    ec.clear();
-    if (!fFile.IsValid() || ::FlushFileBuffers(fFile.Get()) == 0) {
-        ec = !fFile.IsValid() ? SystemError(ERROR_INVALID_HANDLE) : LastError();
-        return false;
-    }
-    return true;
+    if (Usable(fFile, ec) && ::FlushFileBuffers(fFile.Get()) == 0)
+        ec = LastError();
+    return !ec;
 }
 
 } // namespace rivanome::os

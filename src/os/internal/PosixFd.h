@@ -4,12 +4,16 @@
 #include "os/Files.h"
 #include "os/Text.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 // Internal to the OS layer's POSIX files: the native path, errno as error_code, and the one way they open
 // regular files.
@@ -71,6 +75,46 @@ inline TFileHandle OpenRegularNoBlock(const std::string& native, int flags, std:
     if (status != nullptr)
         *status = st;
     return fd;
+}
+
+// Writes every byte, going on after a short write or a signal.
+inline bool WriteAll(int fd, std::string_view bytes, std::error_code& ec)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ec = LastError();
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Creates a new file beside target, named target + "." + six letters or digits, with the mode asked (less the
+// umask); -1 with errno when no name is free or creating fails.
+inline int CreateFileBeside(const std::string& target, mode_t mode, std::string& temp)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<std::uint64_t> sequence{0};
+    std::uint64_t seed = (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t n = seed ^ (++sequence * 0x9E3779B97F4A7C15ULL);
+        temp = target + ".";
+        for (int i = 0; i < 6; ++i, n /= 36)
+            temp.push_back(kLetters[n % 36]);
+        const int fd =
+            RetryOnEintr([&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+        seed = seed * 6364136223846793005ULL + 1;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 } // namespace rivanome::os::posix
