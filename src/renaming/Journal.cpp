@@ -220,26 +220,6 @@ void AppendField(std::string& line, std::wstring_view text)
 
 } // namespace
 
-bool TJournalFiles::CreateFolder(std::wstring_view folder, std::error_code& ec)
-{
-    return os::CreateFolders(folder, ec);
-}
-
-bool TJournalFiles::Create(os::TAppendFile& file, std::wstring_view path, std::string_view first, std::error_code& ec)
-{
-    return file.Create(path, first, ec);
-}
-
-bool TJournalFiles::Append(os::TAppendFile& file, std::string_view bytes, std::error_code& ec)
-{
-    return file.Append(bytes, ec);
-}
-
-bool TJournalFiles::Sync(os::TAppendFile& file, std::error_code& ec)
-{
-    return file.Sync(ec);
-}
-
 std::wstring EscapeJournalField(std::wstring_view text)
 {
     std::wstring out;
@@ -347,8 +327,6 @@ std::vector<TJournalListing> ListJournals(std::wstring_view folder)
 
 TJournalFileOps::TJournalFileOps(TFileOps& inner, const TJournalPlace& place) : TFileOpsWrapper(inner), fPlace(place)
 {
-    static TJournalFiles osFiles;
-    fPlace.Files = fPlace.Files != nullptr ? fPlace.Files : &osFiles;
 }
 
 TJournalFileOps::~TJournalFileOps()
@@ -361,7 +339,7 @@ bool TJournalFileOps::Open(const std::wstring& input, const std::wstring& option
 {
     const std::wstring folder = JournalFolderOf(fPlace);
     ec = folder.empty() ? std::make_error_code(std::errc::no_such_file_or_directory) : std::error_code();
-    if (ec || !fPlace.Files->CreateFolder(folder, ec))
+    if (ec || Faulted(TJournalCall::CreateFolder, ec) || !os::CreateFolders(folder, ec))
         return false;
     const TClockReading start = fPlace.Clock ? fPlace.Clock() : SystemClockReading();
     std::uint64_t order = 0;
@@ -376,7 +354,7 @@ bool TJournalFileOps::Open(const std::wstring& input, const std::wstring& option
     const std::wstring name = TimeText(start.UtcMilliseconds, L"%04lld%02d%02dT%02d%02d%02d%03dZ-");
     for (std::uint64_t sequence = 0; sequence < 1000; ++sequence) {
         fPath = vyx::IncludeTrailingDelimiter(folder) + name + std::to_wstring(sequence) + L".txt";
-        if (fPlace.Files->Create(fFile, fPath, header, ec))
+        if (!Faulted(TJournalCall::Create, ec) && fFile.Create(fPath, header, ec))
             return true;
         if (ec != std::errc::file_exists)
             break;
@@ -399,7 +377,7 @@ bool TJournalFileOps::Close(std::error_code& ec)
         fFile.Close();
         return true;
     }
-    const bool synced = (fLine.empty() || fPlace.Files->Append(fFile, fLine, ec)) && fPlace.Files->Sync(fFile, ec);
+    const bool synced = Append(fLine, ec) && !Faulted(TJournalCall::Sync, ec) && fFile.Sync(ec);
     fLine.clear();
     fFile.Close();
     const std::vector<TJournalListing> journals = ListJournals(JournalFolderOf(fPlace));
@@ -438,7 +416,7 @@ bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std
         field(stamp.Identity.Birth);
         field(os::FileTimeNow());
         fLine += '\n';
-        if (fPlace.Files->Append(fFile, fLine, writeError)) {
+        if (Append(fLine, writeError)) {
             const bool moved = fInner.MoveNoReplace(file, from, to, ec);
             fLine.assign(moved ? "\tmoved\t" : "\tfailed\t");
             AppendNumber(fLine, ++fMoves);
@@ -457,6 +435,17 @@ bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std
     throw TJournalError(os::WideToUtf8(L"Il registro per annullare non si pu\u00F2 scrivere (" + reason +
                                        L"): esecuzione interrotta prima di \"" + vyx::ShownName(vyx::NamePart(from)) +
                                        L"\"; i files rinominati finora si possono annullare."));
+}
+
+bool TJournalFileOps::Faulted(TJournalCall call, std::error_code& ec) const
+{
+    ec = fPlace.Fault ? fPlace.Fault(call) : std::error_code();
+    return static_cast<bool>(ec);
+}
+
+bool TJournalFileOps::Append(std::string_view bytes, std::error_code& ec)
+{
+    return bytes.empty() || (!Faulted(TJournalCall::Append, ec) && fFile.Append(bytes, ec));
 }
 
 void TJournalFileOps::AppendPath(std::wstring_view path)

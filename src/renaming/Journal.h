@@ -124,6 +124,8 @@ public:
     bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
 
 private:
+    bool Faulted(TJournalCall call, std::error_code& ec) const;
+    bool Append(std::string_view bytes, std::error_code& ec);
     void AppendPath(std::wstring_view path);
 
     TJournalPlace fPlace;

@@ -12,11 +12,6 @@
 namespace rivanome
 {
 
-namespace os
-{
-class TAppendFile;
-}
-
 // The time a run starts: UTC, which names journals, and the local offset, which only the header shows.
 struct TClockReading
 {
@@ -29,24 +24,23 @@ using TJournalClock = std::function<TClockReading()>;
 // The system clock.
 TClockReading SystemClockReading();
 
-// The journal's own file calls, through the OS layer; tests override one to fail it as a full disk, a
-// read-only folder or a broken device would.
-class TJournalFiles
+// The journal's own file calls, which tests fail as a full disk, a read-only folder or a broken device would:
+// the error a call is to give, or none to make it.
+enum class TJournalCall
 {
-public:
-    virtual ~TJournalFiles() = default;
-    [[nodiscard]] virtual bool CreateFolder(std::wstring_view folder, std::error_code& ec);
-    [[nodiscard]] virtual bool Create(os::TAppendFile& file, std::wstring_view path, std::string_view firstRecord,
-                                      std::error_code& ec);
-    [[nodiscard]] virtual bool Append(os::TAppendFile& file, std::string_view bytes, std::error_code& ec);
-    [[nodiscard]] virtual bool Sync(os::TAppendFile& file, std::error_code& ec);
+    CreateFolder,
+    Create,
+    Append,
+    Sync,
 };
+
+using TJournalFault = std::function<std::error_code(TJournalCall)>;
 
 struct TJournalPlace
 {
-    std::wstring Folder;            // empty: the user's state folder (os::JournalFolder())
-    TJournalClock Clock;            // empty: the system clock
-    TJournalFiles* Files = nullptr; // empty: the OS layer's
+    std::wstring Folder; // empty: the user's state folder (os::JournalFolder())
+    TJournalClock Clock; // empty: the system clock
+    TJournalFault Fault = nullptr; // empty: none
 };
 
 } // namespace rivanome

@@ -154,38 +154,29 @@ TEST_F(RunCliTest, BadUsageExplainsAndShowsTheHelp)
 }
 
 // The journal's own file calls, failing as a full disk, a read-only mount or a broken device would.
-class TFaultyJournalFiles final : public TJournalFiles
+struct TFaultyJournalFiles
 {
-public:
     std::error_code FolderError;
     std::error_code CreateError;
     std::error_code AppendError;
     int AppendErrorAt = 0; // the record it fails, the header not counted
     std::error_code SyncError;
+    int Appends = 0;
 
-    bool CreateFolder(std::wstring_view folder, std::error_code& ec) override
+    std::error_code operator()(TJournalCall call)
     {
-        ec = FolderError;
-        return !ec && TJournalFiles::CreateFolder(folder, ec);
+        switch (call) {
+        case TJournalCall::CreateFolder:
+            return FolderError;
+        case TJournalCall::Create:
+            return CreateError;
+        case TJournalCall::Append:
+            return ++Appends == AppendErrorAt ? AppendError : std::error_code();
+        case TJournalCall::Sync:
+            return SyncError;
+        }
+        return {};
     }
-    bool Create(os::TAppendFile& file, std::wstring_view path, std::string_view first, std::error_code& ec) override
-    {
-        ec = CreateError;
-        return !ec && TJournalFiles::Create(file, path, first, ec);
-    }
-    bool Append(os::TAppendFile& file, std::string_view bytes, std::error_code& ec) override
-    {
-        ec = ++fAppends == AppendErrorAt ? AppendError : std::error_code();
-        return !ec && TJournalFiles::Append(file, bytes, ec);
-    }
-    bool Sync(os::TAppendFile& file, std::error_code& ec) override
-    {
-        ec = SyncError;
-        return !ec && TJournalFiles::Sync(file, ec);
-    }
-
-private:
-    int fAppends = 0;
 };
 
 TEST_F(RunCliTest, NoFileMovesWithoutItsRecordAndAJournalThatFailsIsSaid)
@@ -259,7 +250,7 @@ TEST_F(RunCliTest, NoFileMovesWithoutItsRecordAndAJournalThatFailsIsSaid)
         SCOPED_TRACE(c.what);
         TFaultyJournalFiles files;
         c.fault(files);
-        fJournal = {PathOf(L"state"), {}, &files};
+        fJournal = {PathOf(L"state"), {}, [&files](TJournalCall call) { return files(call); }};
         for (const char* name : {"a.xml", "b.xml", "c.xml"}) {
             test::TInvoice invoice;
             invoice.Numero = name;
@@ -281,7 +272,7 @@ TEST_F(RunCliTest, NoFileMovesWithoutItsRecordAndAJournalThatFailsIsSaid)
         }
 
         // Whatever moved with its record is taken back.
-        fJournal.Files = nullptr;
+        fJournal.Fault = nullptr;
         EXPECT_EQ(Run({L"--undo"}), c.renamed != 0 && c.options.empty() ? kExitOk : kExitNotAllRenamed)
             << os::WideToUtf8(Out().front());
         EXPECT_EQ(ListNames(L"in"), c.options.empty() ? before : ListNames(L"in"));
