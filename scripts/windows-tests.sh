@@ -297,8 +297,8 @@ wine "$installed/Uninstall.exe" /S || status=$?
 [ "$status" = 0 ] || fail "the uninstaller exited $status"
 # Done when it returns: the folder with Uninstall.exe in it, which it moved away as it ran.
 [ ! -e "$installed" ] || fail "the installed folder is still there: $(ls "$installed")"
-wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\RunOnce' /v Rivanome >/dev/null 2>&1 &&
-    fail "the uninstall left a removal for the next sign-in"
+run_once_key='HKCU\Software\Microsoft\Windows\CurrentVersion\RunOnce'
+wine reg query "$run_once_key" /v Rivanome >/dev/null 2>&1 && fail "the uninstall left a removal for the next sign-in"
 # Of its temporary copies only the moved Uninstall.exe is left, as NSIS leaves its own.
 left_in_temp=$(find "$temp" -path '*/Rivanome-disinstalla-*' -type f ! -name Uninstall.exe 2>/dev/null)
 [ -z "$left_in_temp" ] || fail "left in the temporary folder: $left_in_temp"
@@ -312,6 +312,38 @@ classes_after=$(classes)
     fail "the uninstall left keys under HKCU\Software\Classes: $(diff <(echo "$classes_before") \
         <(echo "$classes_after") | head -5)"
 wineserver -w || true
+
+echo "== uninstall with %TEMP% on another drive: Uninstall.exe goes at the next sign-in, and says so"
+# A running program's file cannot be moved to another drive: there Uninstall.exe stays and the rest goes.
+other_temp=$(mktemp -d /dev/shm/rivanome-temp.XXXXXX 2>/dev/null) || other_temp=
+if [ -n "$other_temp" ] && [ "$(stat -c %d "$other_temp")" != "$(stat -c %d "$build")" ]; then
+    wine "$setup" /S || fail "the installer exited non-zero"
+    for variable in TEMP TMP; do
+        wine reg add 'HKCU\Environment' /v "$variable" /d "$(winpath "$other_temp")" /f >/dev/null 2>&1
+    done
+    status=0
+    wine "$installed/Uninstall.exe" /S || status=$?
+    for variable in TEMP TMP; do
+        wine reg delete 'HKCU\Environment' /v "$variable" /f >/dev/null 2>&1
+    done
+    # 3010, "done, completed at the next start"; an exit status on Linux keeps its low byte.
+    [ "$status" = $((3010 % 256)) ] || fail "the uninstall with Uninstall.exe left exited $status"
+    [ "$(ls "$installed" 2>&1)" = Uninstall.exe ] || fail "the install folder holds: $(ls "$installed" 2>&1)"
+    wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstall entry is still there"
+    run_once=$(reg_value "$run_once_key" Rivanome)
+    if [ -n "$run_once" ]; then
+        # As the next sign-in runs it.
+        wine "$probe_exe" launch "$run_once" >/dev/null 2>&1 || fail "could not start: $run_once"
+        wait_for "the removal at sign-in to end" 60 bash -c "[ ! -e '$installed' ]" || true
+        wine reg delete "$run_once_key" /v Rivanome /f >/dev/null 2>&1
+    else
+        fail "no removal at the next sign-in for the Uninstall.exe left"
+    fi
+    wineserver -w || true
+else
+    echo "    skipped: no other file system for %TEMP% (/dev/shm)"
+fi
+[ -z "$other_temp" ] || rm -rf "$other_temp"
 
 leftovers=$(find "$build/xdg" -type f 2>/dev/null | head -5)
 [ -z "$leftovers" ] || fail "Wine made desktop files: $leftovers"
