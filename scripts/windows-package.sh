@@ -33,7 +33,7 @@ cp /usr/share/doc/mingw-w64-common/copyright "$stage/LICENSE-mingw-w64.txt"
 launcher="$out/Uninstall.exe"
 cp "$build/src/gui_win32/Uninstall.exe" "$launcher"
 x86_64-w64-mingw32-strip --strip-unneeded "$launcher"
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DLAUNCHER="$launcher" \
+makensis -V2 -WX -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DLAUNCHER="$launcher" \
     -DICON="$root/src/gui_win32/rivanome.ico" \
     -DOUTFILE="$out/$name-setup.exe" "$root/packaging/windows/rivanome.nsi" >/dev/null
 

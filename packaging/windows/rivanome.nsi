@@ -39,6 +39,7 @@ VIAddVersionKey /LANG=1040 "CompanyName" "${COMPANY}"
 VIAddVersionKey /LANG=1040 "FileDescription" "Installazione di ${PRODUCT}"
 VIAddVersionKey /LANG=1040 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1040 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1040 "LegalCopyright" "© 2026 ${COMPANY}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
