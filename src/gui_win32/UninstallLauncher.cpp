@@ -106,16 +106,18 @@ int Fail(bool silent, const wchar_t* what)
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     std::wstring arguments = ArgumentsOf(::GetCommandLineW());
+    // As NSIS reads it: the last " _?=" names the install folder and ends the arguments.
+    std::wstring installFolder;
+    if (const std::size_t at = arguments.rfind(kInstDirSwitch); at != std::wstring::npos) {
+        installFolder = arguments.substr(at + std::size(kInstDirSwitch) - 1);
+        arguments.erase(at);
+    }
     const bool silent = IsSilent(arguments);
     const std::wstring ownFolder = FolderOf(ModulePath());
     if (ownFolder.empty())
         return Fail(silent, L"la cartella del programma non è nota.");
-    // As NSIS reads it: the last " _?=" names the install folder and ends the arguments.
-    std::wstring installFolder = ownFolder;
-    if (const std::size_t at = arguments.rfind(kInstDirSwitch); at != std::wstring::npos) {
-        installFolder = arguments.substr(at + std::size(kInstDirSwitch) - 1);
-        arguments.resize(at);
-    }
+    if (installFolder.empty())
+        installFolder = ownFolder;
 
     const std::wstring work = MakeWorkFolder();
     if (work.empty())
