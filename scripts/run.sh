@@ -9,7 +9,8 @@ RIVANOME_WINDOWS=0 RIVANOME_TESTS=0 bash "$root/scripts/setup.sh" >&2
 (
     cd "$root"
     cmake --preset release >/dev/null
-    cmake --build --preset release >&2
+    # Only the two programs: the benchmarks the preset also builds are for developers.
+    cmake --build --preset release --target rivanome rivanome-cli >&2
 )
 bin="$root/build/release"
 if (($# > 0)); then

@@ -15,7 +15,7 @@ out=$(cd "$2" && pwd)
 version=$(sed -n 's/^project(Rivanome VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 name="rivanome-$version-win64"
 stage="$out/$name"
-rm -rf "$stage" "$out/$name.zip" "$out/$name-setup.exe"
+rm -rf "$stage" "$out/$name.zip" "$out/$name-setup.exe" "$out/Uninstall.exe"
 mkdir -p "$stage"
 
 cp "$build/src/gui_win32/rivanome.exe" "$build/src/cli/rivanome-cli.exe" "$stage/"
@@ -29,7 +29,12 @@ cp "$root/packaging/windows/NOTICES.txt" "$stage/NOTICES.txt"
 cp /usr/share/doc/mingw-w64-common/copyright "$stage/LICENSE-mingw-w64.txt"
 
 (cd "$out" && cmake -E tar cf "$name.zip" --format=zip "$name")
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DICON="$root/src/gui_win32/rivanome.ico" \
+# Uninstall.exe goes only into the installer: the zip installs nothing.
+launcher="$out/Uninstall.exe"
+cp "$build/src/gui_win32/Uninstall.exe" "$launcher"
+x86_64-w64-mingw32-strip --strip-unneeded "$launcher"
+makensis -V2 -WX -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DLAUNCHER="$launcher" \
+    -DICON="$root/src/gui_win32/rivanome.ico" \
     -DOUTFILE="$out/$name-setup.exe" "$root/packaging/windows/rivanome.nsi" >/dev/null
 
 echo "$out/$name.zip"

@@ -44,7 +44,7 @@ unset DISPLAY WAYLAND_DISPLAY
 suites=(os_tests vyxfunct_tests renaming_tests cli_tests form_tests)
 cmake --build "$build" -j"$jobs" --target "${suites[@]}" rivanome-cli rivanome rivanome_window_probe
 (cd "$root" && cmake --preset mingw-release -B "$release" >/dev/null)
-cmake --build "$release" -j"$jobs" --target rivanome-cli rivanome
+cmake --build "$release" -j"$jobs" --target rivanome-cli rivanome rivanome_uninstall
 built=$SECONDS
 
 # The prefix is this build's own: a program left running by an interrupted earlier run would keep its
@@ -193,7 +193,8 @@ windows_var() { wine cmd /c "echo %$1%" 2>/dev/null | tr -d '\r'; }
 installed=$(winepath -u "$(windows_var LOCALAPPDATA)\\Programs\\Rivanome" 2>/dev/null)
 shortcut=$(winepath -u "$(windows_var APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\Rivanome.lnk" 2>/dev/null)
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Rivanome'
-for file in rivanome.exe rivanome-cli.exe LEGGIMI.txt Uninstall.exe; do
+installed_files=(rivanome.exe rivanome-cli.exe LEGGIMI.txt Uninstall.exe uninstall.dat)
+for file in "${installed_files[@]}"; do
     [ -f "$installed/$file" ] || fail "not installed: $installed/$file"
 done
 [ -f "$shortcut" ] || fail "no Start-menu shortcut at $shortcut"
@@ -203,6 +204,16 @@ wine reg query "$uninstall_key" /v EstimatedSize 2>/dev/null | grep -q 'REG_DWOR
 for key in "${verb_keys[@]}"; do
     [ "$(reg_default "$key")" = "Rinomina fatture con Rivanome" ] || fail "no Explorer entry $key"
 done
+# The uninstall is started below as these say, with no "_?=".
+reg_value() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p'; }
+quiet=$(reg_value "$uninstall_key" QuietUninstallString)
+[ "$quiet" = "\"$(winpath "$installed")\\Uninstall.exe\" /S" ] || fail "QuietUninstallString: $quiet"
+everything_installed() {
+    for file in "${installed_files[@]}"; do
+        [ -f "$installed/$file" ] || return 1
+    done
+    wine reg query "$uninstall_key" >/dev/null 2>&1
+}
 
 echo "== installed rivanome-cli.exe"
 install_smoke="$build/install-smoke"
@@ -219,12 +230,11 @@ if start_window "$installed/rivanome.exe"; then
     status=0
     wine "$setup" /S || status=$?
     [ "$status" != 0 ] || fail "the installer went on over the open window"
-    # Run in place (_?=), so its exit status is the uninstall's own.
+    # Uninstall.exe waits for the uninstaller it starts: its status is the uninstall's.
     status=0
-    wine "$installed/Uninstall.exe" /S "_?=$(winpath "$installed")" || status=$?
-    [ "$status" != 0 ] || fail "the uninstaller went on with the window open"
-    [ -f "$installed/rivanome.exe" ] && wine reg query "$uninstall_key" >/dev/null 2>&1 ||
-        fail "the uninstaller removed something with the window open"
+    wine "$installed/Uninstall.exe" /S || status=$?
+    [ "$status" != 0 ] || fail "the uninstaller exited 0 with the window open"
+    everything_installed || fail "the uninstaller removed something with the window open"
     close_window
     [ -f "$installed/Rivanome.ini" ] || fail "the installed window wrote no Rivanome.ini"
 fi
@@ -236,8 +246,7 @@ uninstall_caption="(Disinstallazione di Rivanome [0-9.]*|Rivanome [0-9.]* Uninst
 uninstaller_box() { xdotool search --name "^$uninstall_caption\$" | head -1 | grep .; }
 uninstaller_page() { xdotool search --name "^$uninstall_caption(:)? " | head -1 | grep .; }
 if start_window "$installed/rivanome.exe"; then
-    # In place (_?=), so its exit status is its own.
-    wine "$installed/Uninstall.exe" "_?=$(winpath "$installed")" >/dev/null 2>&1 &
+    wine "$installed/Uninstall.exe" >/dev/null 2>&1 &
     uninstaller=$!
     if wait_for "the uninstaller's question as it starts" 60 uninstaller_box; then
         close_window
@@ -259,8 +268,7 @@ if start_window "$installed/rivanome.exe"; then
     status=0
     wait "$uninstaller" || status=$?
     [ "$status" != 0 ] || fail "the uninstaller exited 0 although the window was started again"
-    [ -f "$installed/rivanome.exe" ] && [ -f "$installed/Uninstall.exe" ] &&
-        wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller removed something with the window open"
+    everything_installed || fail "the uninstaller removed something with the window open"
     close_window
 fi
 
@@ -281,9 +289,19 @@ else
 fi
 
 echo "== uninstall"
-wine "$installed/Uninstall.exe" /S || fail "the uninstaller exited non-zero"
-# The uninstaller runs on from a copy of itself; wait for what it removes.
-wait_for "the installed folder to go" 60 bash -c "[ ! -e '$installed' ]" || true
+temp=$(winepath -u "$(windows_var TEMP)" 2>/dev/null)
+# What an interrupted earlier run of this prefix left there would count as this uninstall's.
+rm -rf "$temp"/Rivanome-disinstalla-*
+status=0
+wine "$installed/Uninstall.exe" /S || status=$?
+[ "$status" = 0 ] || fail "the uninstaller exited $status"
+# Done when it returns: the folder with Uninstall.exe in it, which it moved away as it ran.
+[ ! -e "$installed" ] || fail "the installed folder is still there: $(ls "$installed")"
+run_once_key='HKCU\Software\Microsoft\Windows\CurrentVersion\RunOnce'
+wine reg query "$run_once_key" /v Rivanome >/dev/null 2>&1 && fail "the uninstall left a removal for the next sign-in"
+# Of its temporary copies only the moved Uninstall.exe is left, as NSIS leaves its own.
+left_in_temp=$(find "$temp" -path '*/Rivanome-disinstalla-*' -type f ! -name Uninstall.exe 2>/dev/null)
+[ -z "$left_in_temp" ] || fail "left in the temporary folder: $left_in_temp"
 [ ! -e "$shortcut" ] || fail "the Start-menu shortcut is still there"
 wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstall entry is still there"
 for key in "${verb_keys[@]}"; do
@@ -294,6 +312,38 @@ classes_after=$(classes)
     fail "the uninstall left keys under HKCU\Software\Classes: $(diff <(echo "$classes_before") \
         <(echo "$classes_after") | head -5)"
 wineserver -w || true
+
+echo "== uninstall with %TEMP% on another drive: Uninstall.exe goes at the next sign-in, and says so"
+# A running program's file cannot be moved to another drive: there Uninstall.exe stays and the rest goes.
+other_temp=$(mktemp -d /dev/shm/rivanome-temp.XXXXXX 2>/dev/null) || other_temp=
+if [ -n "$other_temp" ] && [ "$(stat -c %d "$other_temp")" != "$(stat -c %d "$build")" ]; then
+    wine "$setup" /S || fail "the installer exited non-zero"
+    for variable in TEMP TMP; do
+        wine reg add 'HKCU\Environment' /v "$variable" /d "$(winpath "$other_temp")" /f >/dev/null 2>&1
+    done
+    status=0
+    wine "$installed/Uninstall.exe" /S || status=$?
+    for variable in TEMP TMP; do
+        wine reg delete 'HKCU\Environment' /v "$variable" /f >/dev/null 2>&1
+    done
+    # 3010, "done, completed at the next start"; an exit status on Linux keeps its low byte.
+    [ "$status" = $((3010 % 256)) ] || fail "the uninstall with Uninstall.exe left exited $status"
+    [ "$(ls "$installed" 2>&1)" = Uninstall.exe ] || fail "the install folder holds: $(ls "$installed" 2>&1)"
+    wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstall entry is still there"
+    run_once=$(reg_value "$run_once_key" Rivanome)
+    if [ -n "$run_once" ]; then
+        # As the next sign-in runs it.
+        wine "$probe_exe" launch "$run_once" >/dev/null 2>&1 || fail "could not start: $run_once"
+        wait_for "the removal at sign-in to end" 60 bash -c "[ ! -e '$installed' ]" || true
+        wine reg delete "$run_once_key" /v Rivanome /f >/dev/null 2>&1
+    else
+        fail "no removal at the next sign-in for the Uninstall.exe left"
+    fi
+    wineserver -w || true
+else
+    echo "    skipped: no other file system for %TEMP% (/dev/shm)"
+fi
+[ -z "$other_temp" ] || rm -rf "$other_temp"
 
 leftovers=$(find "$build/xdg" -type f 2>/dev/null | head -5)
 [ -z "$leftovers" ] || fail "Wine made desktop files: $leftovers"

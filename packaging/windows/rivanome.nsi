@@ -1,6 +1,10 @@
 ; Per-user installer of Rivanome: no administrator rights, installed into %LOCALAPPDATA%\Programs\Rivanome
 ; so that Rivanome.ini beside the program stays writable. Built by scripts/windows-package.sh:
-;   makensis -DVERSION=x.y.z -DSTAGE=<folder with the files> -DICON=<.ico> -DOUTFILE=<setup.exe> rivanome.nsi
+;   makensis -DVERSION=x.y.z -DSTAGE=<folder with the files> -DLAUNCHER=<Uninstall.exe> -DICON=<.ico> \
+;            -DOUTFILE=<setup.exe> rivanome.nsi
+; The uninstaller proper is uninstall.dat; Uninstall.exe (LAUNCHER, src/gui_win32) runs it from a temporary
+; copy and waits for it, so that "Uninstall.exe /S" exits with the uninstall's status: NSIS's own copy-and-
+; relaunch returns 0 before the copy has done anything.
 ; A 64-bit installer for the 64-bit programs (it also runs where only 64-bit Wine is installed).
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -13,6 +17,7 @@ ManifestDPIAware true
 !define PRODUCT "Rivanome"
 !define COMPANY "Lumetra"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Rivanome"
+!define RUN_ONCE_KEY "Software\Microsoft\Windows\CurrentVersion\RunOnce"
 ; The window's class: while a window of it exists, the program is running.
 !define WINDOW_CLASS "TFormRivanome"
 ; Explorer's context-menu entry, for this user only: on folders, and on .xml and .p7m files whatever
@@ -34,6 +39,7 @@ VIAddVersionKey /LANG=1040 "CompanyName" "${COMPANY}"
 VIAddVersionKey /LANG=1040 "FileDescription" "Installazione di ${PRODUCT}"
 VIAddVersionKey /LANG=1040 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1040 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1040 "LegalCopyright" "© 2026 ${COMPANY}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -95,7 +101,8 @@ Section "Rivanome"
     File "${STAGE}\LICENSE-mingw-w64.txt"
     ; The developer README of earlier versions.
     Delete "$INSTDIR\README.md"
-    WriteUninstaller "$INSTDIR\Uninstall.exe"
+    File "/oname=Uninstall.exe" "${LAUNCHER}"
+    WriteUninstaller "$INSTDIR\uninstall.dat"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\rivanome.exe"
 
     !insertmacro WRITE_VERB "${VERB_DIRECTORY}"
@@ -150,7 +157,23 @@ Section "Uninstall"
     Abort "La disinstallazione non è stata completata."
     removed:
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+    ; This uninstaller runs from a copy: its file here is free.
+    Delete "$INSTDIR\uninstall.dat"
+    ; Uninstall.exe is running while it waits for this uninstall, and a running program's file cannot be
+    ; deleted; it can be moved, on the same drive: into the temporary folder this copy runs from.
     Delete "$INSTDIR\Uninstall.exe"
+    IfFileExists "$INSTDIR\Uninstall.exe" 0 +2
+    Rename "$INSTDIR\Uninstall.exe" "$EXEDIR\Uninstall.exe"
+    IfFileExists "$INSTDIR\Uninstall.exe" 0 launcher_gone
+    ; Another drive (an install folder outside the user's profile): removed at the user's next sign-in, and
+    ; said so, with the status Windows' installers give for "done, completed at the next start" (3010).
+    WriteRegStr HKCU "${RUN_ONCE_KEY}" "${PRODUCT}" \
+        '"$SYSDIR\cmd.exe" /d /c del /f /q "$INSTDIR\Uninstall.exe" & rmdir "$INSTDIR"'
+    DetailPrint "Uninstall.exe sarà rimosso al prossimo accesso a Windows."
+    MessageBox MB_OK|MB_ICONINFORMATION "$INSTDIR\Uninstall.exe è in uso e sarà rimosso al prossimo accesso a \
+        Windows." /SD IDOK
+    SetErrorLevel 3010
+    launcher_gone:
     ; Only when empty: a folder the user chose may hold files of their own.
     RMDir "$INSTDIR"
     !insertmacro DELETE_VERB "${VERB_DIRECTORY}" "${CLASSES}\Directory\shell" "${CLASSES}\Directory"

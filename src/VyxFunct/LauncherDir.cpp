@@ -129,7 +129,7 @@ std::wstring GetConfigDir(std::wstring_view baseFolder, const TMacroContext& con
 {
     const std::wstring base = baseFolder.empty() ? ContextExeDir(context) : IncludeTrailingDelimiter(baseFolder);
     std::wstring result = base;
-    const std::wstring redirectPath = base + std::wstring(kRedirectFileName);
+    const std::wstring redirectPath = std::wstring(base).append(kRedirectFileName);
     if (os::CanOpenForRead(redirectPath)) {
         std::vector<std::wstring> lines;
         std::error_code ec;

@@ -311,7 +311,7 @@ TFormPresenter::TFormPresenter(TFormView& view, std::wstring settingsPath)
     fAppIniFileStorage = std::make_unique<vyx::TAppIniFileStorage>(std::move(settingsPath));
     // Written as the settings write booleans, or as a number.
     const std::wstring soloFatture =
-        fAppIniFileStorage->ReadString(std::wstring(kFormName) + L"\\" + std::wstring(kSoloFatture), L"");
+        fAppIniFileStorage->ReadString(std::wstring(kFormName).append(L"\\").append(kSoloFatture), L"");
     fInvoicesOnly = vyx::SameText(soloFatture, L"TRUE") || soloFatture == L"1";
     fFormStorage = std::make_unique<vyx::TFormStorage>(
         *fAppIniFileStorage, fView, *fStoredForm, std::wstring(kFormName),

@@ -91,7 +91,7 @@ std::wstring FreeNameBase(std::wstring_view path, std::wstring_view ext, std::ui
     if (!ext.empty() && base.size() >= suffixLength) {
         const std::wstring_view tail = std::wstring_view(base).substr(base.size() - suffixLength);
         if (tail.front() == L'_' && vyx::IsHexText(tail.substr(1)))
-            base.resize(base.size() - suffixLength);
+            base.erase(base.size() - suffixLength);
     }
     return base;
 }

@@ -29,7 +29,7 @@ struct TInvoice
 inline std::string InvoiceXml(const TInvoice& invoice)
 {
     const auto party = [](const char* block, const std::string& id, const std::string& name) {
-        return "<" + std::string(block) + "><DatiAnagrafici><IdFiscaleIVA><IdPaese>IT</IdPaese><IdCodice>" + id +
+        return std::string("<") + block + "><DatiAnagrafici><IdFiscaleIVA><IdPaese>IT</IdPaese><IdCodice>" + id +
                "</IdCodice></IdFiscaleIVA><Anagrafica><Denominazione>" + name +
                "</Denominazione></Anagrafica></DatiAnagrafici></" + block + ">";
     };
