@@ -172,7 +172,7 @@ bool FeedFrom(os::TReadStream& stream, std::uint64_t offset, std::size_t blockSi
     return !ec;
 }
 
-// A journal's header, the times of its first and last moves and whether undo completed it, from its first and
+// A journal's header, the time of its last move and whether undo completed it, from its first and
 // last blocks alone.
 TJournalListing ReadEnds(std::wstring path)
 {
@@ -194,11 +194,8 @@ TJournalListing ReadEnds(std::wstring path)
             return listed;
         }
         listed.Header = head ? std::move(part.Header) : listed.Header;
-        listed.First = listed.Header.Start;
-        for (const TJournalEntry& entry : part.Entries) {
-            listed.First = listed.First != 0 ? listed.First : entry.Time;
+        for (const TJournalEntry& entry : part.Entries)
             listed.Last = std::max(listed.Last, entry.Time);
-        }
         listed.Complete = listed.Complete || part.Complete;
     }
     return listed;

@@ -86,8 +86,7 @@ struct TJournalListing
     std::wstring Path;
     TJournalHeader Header;
     std::error_code Error;
-    std::int64_t First = 0; // when the run started (or made its first move) and its last move; 0: unknown
-    std::int64_t Last = 0;
+    std::int64_t Last = 0; // the time of its last move; 0: unknown (none, or an older journal)
     bool Complete = false;
 };
 

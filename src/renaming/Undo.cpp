@@ -256,13 +256,13 @@ private:
 bool TakeOverlapping(TUndo& undo, const std::vector<TJournalListing>& journals, const TJournalListing& last,
                      TUndoEvents& events, TUndoSummary& summary, bool& tried)
 {
-    std::int64_t from = last.First;
+    std::int64_t from = last.Header.Start;
     std::int64_t to = last.Last;
     for (bool grew = from != 0; grew;) {
         grew = false;
         for (const TJournalListing& other : journals) {
-            if (other.Error || other.Complete || other.First == 0 || other.Last < from || other.First > to ||
-                undo.Holds(other.Path))
+            if (other.Error || other.Complete || other.Header.Start == 0 || other.Last < from ||
+                other.Header.Start > to || undo.Holds(other.Path))
                 continue;
             if (!undo.Take(other.Path, summary))
                 return false;
@@ -270,7 +270,7 @@ bool TakeOverlapping(TUndo& undo, const std::vector<TJournalListing>& journals, 
             events.Log(L"Si annulla insieme l'esecuzione del " + header.Started + L" (\"" + header.Input +
                        L"\"), che ha rinominato files nello stesso tempo.");
             tried = tried || undo.Last().TriedBefore;
-            from = std::min(from, other.First);
+            from = std::min(from, other.Header.Start);
             to = std::max(to, other.Last);
             grew = true;
         }
