@@ -263,10 +263,12 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     // not handled (a stop, an error) are closed untouched when the read-ahead ends.
     TReadAhead ahead(files, fileOps, readAhead, kReadAheadThreads, start);
     TCompanions companions(files, path, fileOps, !events.InvoicesOnly(), HeldAheadBy(ahead));
-    // The last step before a file's move: the next file's name is checked while this one moves.
-    const auto yield = [&events, &ahead] {
+    // The last step before a file's move: the next file's name is checked while this one moves. A preview moves
+    // nothing, so it has no name to check.
+    const auto yield = [&events, &ahead, kind] {
         events.Yield();
-        ahead.CheckNext();
+        if (kind == TRunKind::Real)
+            ahead.CheckNext();
     };
     int n = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
