@@ -11,7 +11,7 @@ namespace rivanome::vyx
 namespace
 {
 
-constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
 } // namespace
 

@@ -155,7 +155,7 @@ std::string WideToUtf8(std::wstring_view text)
 void AppendPackedText(std::string& out, std::wstring_view text)
 {
     for (const wchar_t c : text) {
-        const auto code = static_cast<std::uint32_t>(c);
+        const auto code = static_cast<char32_t>(c);
         if (code < 0x80) {
             out.push_back(static_cast<char>(code));
             continue;
