@@ -161,12 +161,22 @@ inline double CpuSeconds(const struct rusage& usage)
 // Variables set for a child process only (name, value).
 using TEnvironment = std::vector<std::pair<std::string, std::string>>;
 
-// Runs the CLI on the folder, output discarded; returns seconds and the child's peak memory in KiB
-// (and, when asked, its processor time). environment is set in the child alone; option, when given, goes
-// before the folder.
-inline double CliRun(const std::string& cli, const fs::path& folder, long& maxRssKiB, double* cpuSeconds = nullptr,
-                     const TEnvironment& environment = {}, const char* option = nullptr)
+namespace detail
 {
+
+struct TCliResult
+{
+    int Status = 0;
+    long MaxRssKiB = 0;
+    double CpuSeconds = 0;
+    double Seconds = 0;
+};
+
+// Forks and runs the CLI, output discarded, and waits for it.
+inline TCliResult RunCliChild(const std::string& cli, const std::string& folder, const TEnvironment& environment,
+                              const std::string& option)
+{
+    TCliResult result;
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -175,24 +185,158 @@ inline double CliRun(const std::string& cli, const fs::path& folder, long& maxRs
         const int devNull = ::open("/dev/null", O_WRONLY);
         ::dup2(devNull, 1);
         ::dup2(devNull, 2);
-        if (option != nullptr) {
-            ::execl(cli.c_str(), cli.c_str(), option, folder.c_str(), static_cast<char*>(nullptr));
+        if (!option.empty()) {
+            ::execl(cli.c_str(), cli.c_str(), option.c_str(), folder.c_str(), static_cast<char*>(nullptr));
         } else {
             ::execl(cli.c_str(), cli.c_str(), folder.c_str(), static_cast<char*>(nullptr));
         }
         ::_exit(127);
     }
-    int status = 0;
     struct rusage usage
     {
     };
-    ::wait4(pid, &status, 0, &usage);
-    maxRssKiB = usage.ru_maxrss;
+    ::wait4(pid, &result.Status, 0, &usage);
+    result.Seconds = Seconds(start);
+    result.MaxRssKiB = usage.ru_maxrss;
+    result.CpuSeconds = CpuSeconds(usage);
+    return result;
+}
+
+inline bool WriteAll(int fd, const void* data, std::size_t size)
+{
+    const auto* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, at, size);
+        if (n <= 0)
+            return false;
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+inline bool ReadAll(int fd, void* data, std::size_t size)
+{
+    auto* at = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, at, size);
+        if (n <= 0)
+            return false;
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+inline bool WriteText(int fd, const std::string& text)
+{
+    const std::size_t size = text.size();
+    return WriteAll(fd, &size, sizeof size) && WriteAll(fd, text.data(), size);
+}
+
+inline bool ReadText(int fd, std::string& text)
+{
+    std::size_t size = 0;
+    if (!ReadAll(fd, &size, sizeof size))
+        return false;
+    text.resize(size);
+    return ReadAll(fd, text.data(), size);
+}
+
+// A small process that runs the CLIs. Linux carries a process's peak resident size across exec, so a CLI forked
+// from the benchmark, grown by its folders and tables, would report the benchmark's peak as its own.
+struct TLauncher
+{
+    int Requests = -1;
+    int Results = -1;
+};
+
+inline TLauncher& Launcher()
+{
+    static TLauncher launcher;
+    return launcher;
+}
+
+} // namespace detail
+
+// Forks the process that runs the CLIs, while the benchmark is still small: call first thing in main. Without it
+// the CLIs are forked from the benchmark itself, and their peak memory counts the benchmark's.
+inline void StartCliLauncher()
+{
+    int requests[2];
+    int results[2];
+    if (::pipe(requests) != 0 || ::pipe(results) != 0)
+        return;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(requests[1]);
+        ::close(results[0]);
+        for (;;) {
+            std::string cli;
+            std::string folder;
+            std::string option;
+            std::size_t count = 0;
+            if (!detail::ReadText(requests[0], cli) || !detail::ReadText(requests[0], folder) ||
+                !detail::ReadText(requests[0], option) || !detail::ReadAll(requests[0], &count, sizeof count))
+                ::_exit(0);
+            TEnvironment environment(count);
+            for (auto& [name, value] : environment) {
+                if (!detail::ReadText(requests[0], name) || !detail::ReadText(requests[0], value))
+                    ::_exit(0);
+            }
+            const detail::TCliResult result = detail::RunCliChild(cli, folder, environment, option);
+            if (!detail::WriteAll(results[1], &result, sizeof result))
+                ::_exit(0);
+        }
+    }
+    ::close(requests[0]);
+    ::close(results[1]);
+    if (pid < 0) {
+        ::close(requests[1]);
+        ::close(results[0]);
+        return;
+    }
+    detail::Launcher() = {requests[1], results[0]};
+}
+
+// Runs the CLI on the folder, output discarded; returns seconds and the child's peak memory in KiB
+// (and, when asked, its processor time). environment is set in the child alone; option, when given, goes
+// before the folder.
+inline double CliRun(const std::string& cli, const fs::path& folder, long& maxRssKiB, double* cpuSeconds = nullptr,
+                     const TEnvironment& environment = {}, const char* option = nullptr)
+{
+    const std::string optionText = option != nullptr ? option : "";
+    detail::TCliResult result;
+    detail::TLauncher& launcher = detail::Launcher();
+    bool launched = false;
+    if (launcher.Requests >= 0) {
+        // The launcher was forked at the start: the benchmark's environment as it is now goes along.
+        TEnvironment all;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            const std::size_t equals = text.find('=');
+            if (equals != std::string::npos)
+                all.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+        }
+        all.insert(all.end(), environment.begin(), environment.end());
+        const std::size_t count = all.size();
+        launched = detail::WriteText(launcher.Requests, cli) && detail::WriteText(launcher.Requests, folder.string()) &&
+                   detail::WriteText(launcher.Requests, optionText) &&
+                   detail::WriteAll(launcher.Requests, &count, sizeof count);
+        for (const auto& [name, value] : all) {
+            launched =
+                launched && detail::WriteText(launcher.Requests, name) && detail::WriteText(launcher.Requests, value);
+        }
+        launched = launched && detail::ReadAll(launcher.Results, &result, sizeof result);
+    }
+    if (!launched)
+        result = detail::RunCliChild(cli, folder.string(), environment, optionText);
+    maxRssKiB = result.MaxRssKiB;
     if (cpuSeconds != nullptr)
-        *cpuSeconds = CpuSeconds(usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
-        std::fprintf(stderr, "rivanome-cli failed (status %d)\n", status);
-    return Seconds(start);
+        *cpuSeconds = result.CpuSeconds;
+    if (!WIFEXITED(result.Status) || WEXITSTATUS(result.Status) > 1)
+        std::fprintf(stderr, "rivanome-cli failed (status %d)\n", result.Status);
+    return result.Seconds;
 }
 
 } // namespace rivanome::bench

@@ -455,6 +455,7 @@ void RunSize(const BenchOptions& options, const fs::path& root, int size)
     std::vector<double> cpuRuns;
     std::vector<double> baseCpuRuns;
     long rss = 0;
+    long baseRss = 0;
     BuildFolder(root / "floor", size, options.Data);
     const TNewNames names = PreviewNames(options.Cli, root / "floor");
     for (int r = 0; r < options.Repeat; ++r) {
@@ -469,7 +470,6 @@ void RunSize(const BenchOptions& options, const fs::path& root, int size)
         runs.push_back(CliRun(options.Cli, root / "cli", rss, &cpu));
         cpuRuns.push_back(cpu);
         if (!options.Baseline.empty()) {
-            long baseRss = 0;
             BuildFolder(root / "cli", size, options.Data);
             baseRuns.push_back(CliRun(options.Baseline, root / "cli", baseRss, &cpu));
             baseCpuRuns.push_back(cpu);
@@ -481,9 +481,9 @@ void RunSize(const BenchOptions& options, const fs::path& root, int size)
     const double run = Median(runs);
     const double base = options.Baseline.empty() ? 0 : Median(baseRuns);
     const double baseCpu = options.Baseline.empty() ? 0 : Median(baseCpuRuns);
-    std::printf("%8d %9.3f %9.3f %9.3f %9.3f %7.2f %7.2f %7.2f %11.1f %13ld %9.3f %8.3f %12.3f\n", size, floor, floorIo,
-                floorNamed, run, run / floor, run / floorIo, run / floorNamed, run * 1e6 / size, rss, base,
-                base > 0 ? run / base : 0.0, baseCpu > 0 ? Median(cpuRuns) / baseCpu : 0.0);
+    std::printf("%8d %9.3f %9.3f %9.3f %9.3f %7.2f %7.2f %7.2f %11.1f %13ld %9.3f %8.3f %12.3f %14ld\n", size, floor,
+                floorIo, floorNamed, run, run / floor, run / floorIo, run / floorNamed, run * 1e6 / size, rss, base,
+                base > 0 ? run / base : 0.0, baseCpu > 0 ? Median(cpuRuns) / baseCpu : 0.0, baseRss);
     std::fflush(stdout);
 }
 
@@ -525,9 +525,9 @@ void RunCompanions(const BenchOptions& options, const fs::path& root)
 // The local-disk tables: floor and CLI per size, then the kinds, then the journal.
 void RunLocal(const BenchOptions& options, const fs::path& root)
 {
-    std::printf("%8s %9s %9s %9s %9s %7s %7s %7s %11s %13s %9s %8s %12s\n", "files", "floor s", "floor+io", "floor nm",
-                "cli s", "ratio", "ratio+io", "ratio nm", "cli us/file", "cli peak KiB", "base s", "vs base",
-                "cpu vs base");
+    std::printf("%8s %9s %9s %9s %9s %7s %7s %7s %11s %13s %9s %8s %12s %14s\n", "files", "floor s", "floor+io",
+                "floor nm", "cli s", "ratio", "ratio+io", "ratio nm", "cli us/file", "cli peak KiB", "base s",
+                "vs base", "cpu vs base", "base peak KiB");
     if (options.CompanionRounds > 0 && !options.Baseline.empty()) {
         RunCompanions(options, root);
         return;
@@ -546,6 +546,7 @@ int main(int argc, char** argv)
 {
     if (RunChild(argc, argv))
         return 0;
+    StartCliLauncher();
     BenchOptions options = ParseOptions(argc, argv);
     const fs::path root = fs::temp_directory_path() / ("rivanome_bench_run_" + std::to_string(::getpid()));
     // Runs keep their journals as users get them, in the benchmark's own folder.

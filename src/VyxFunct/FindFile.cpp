@@ -54,6 +54,19 @@ const std::vector<std::wstring>& TFindFile::SearchForFiles()
     return s;
 }
 
+TFileList TFindFile::SearchForFileList()
+{
+    SplitMask();
+    s.clear();
+    fVisited.clear();
+    TFileList list;
+    fList = &list;
+    SearchInFolder(fPath);
+    fList = nullptr;
+    fVisited.clear();
+    return list;
+}
+
 std::vector<std::wstring> TFindFile::SearchForRecentFiles(int nfile)
 {
     std::vector<std::wstring> recent;
@@ -91,7 +104,11 @@ void TFindFile::SearchInFolder(const std::wstring& dir)
     for (bool found = find.First(dir + fFileMask, mask, entry, fKeepTimes ? os::kFindWithTimes : 0); found;
          found = find.Next(entry)) {
         if (!IsDotEntry(entry.Name)) {
-            s.push_back(dir + entry.Name);
+            if (fList != nullptr) {
+                fList->Add(dir, entry.Name);
+            } else {
+                s.push_back(dir + entry.Name);
+            }
             if (fKeepTimes)
                 d.push_back(DateTimeToSqlText(LocalTimeToDateTime(entry.LastWrite), false));
         }

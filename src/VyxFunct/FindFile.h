@@ -2,6 +2,7 @@
 #define RIVANOME_VYXFUNCT_FINDFILE_H
 
 #include "VyxFunct/DateTime.h"
+#include "VyxFunct/FileList.h"
 #include "os/Find.h"
 
 #include <cstdint>
@@ -49,13 +50,9 @@ public:
 
     // Searches as the properties say and returns FileList itself.
     const std::vector<std::wstring>& SearchForFiles();
-    // Hands FileList over to the caller (it is empty afterwards): a caller that releases the finder right
-    // after the search needs no second copy of a long list.
-    std::vector<std::wstring> TakeFileList()
-    {
-        d.clear();
-        return std::move(s);
-    }
+    // Searches as the properties say into a list held compactly, handed to the caller; FileList stays empty. A
+    // run over a long list needs neither the wide paths nor a second copy of them.
+    TFileList SearchForFileList();
     // The newest nfile entries of the same search as "yyyy-mm-dd hh:nn:ss" + "þ" + path, oldest first
     // ("NULL" for entries without a date). nfile <= 0: an empty list and no search.
     std::vector<std::wstring> SearchForRecentFiles(int nfile);
@@ -78,6 +75,7 @@ private:
 
     TClock fClock;
     bool fKeepTimes = false;
+    TFileList* fList = nullptr; // where the search adds its files instead of s, when set
     std::wstring fErrorFolder;
     std::error_code fError;
     // Real folders (volume, node) visited by the running search, so links never loop.

@@ -7,6 +7,7 @@
 #include "os/internal/PosixFd.h"
 #include "os/internal/WildMatch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -179,22 +180,21 @@ int KindOf(DIR* dir, const struct dirent& item, bool details, struct stat& st, b
 
 } // namespace
 
-std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view /*pathPattern*/, std::wstring_view folder,
-                                                    std::wstring_view pattern, int attrMask, int options,
-                                                    std::error_code& error)
+void detail::ScanFolder(std::wstring_view /*pathPattern*/, std::wstring_view folder, std::wstring_view pattern,
+                        int attrMask, int options, TFoundEntries& found, std::error_code& error)
 {
     const std::string native = folder.empty() ? std::string(".") : posix::NativePath(folder);
     TFileHandle fd(OpenFolder(native));
     if (!fd.IsValid()) {
         if (errno != ENOENT && errno != ENOTDIR)
             error = posix::LastError();
-        return {};
+        return;
     }
     // The directory stream owns the descriptor once it is made.
     TScopedDir dir(::fdopendir(fd.Get()));
     if (!dir.IsValid()) {
         error = posix::LastError();
-        return {};
+        return;
     }
     (void)fd.Release();
 
@@ -203,7 +203,9 @@ std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view /*pathPatt
     const int excluded = (kAttrHidden | kAttrSystem | kAttrDirectory) & ~attrMask;
     const bool details = (options & kFindWithTimes) != 0;
     const bool dirsOnly = (options & kFindDirectoriesOnly) != 0;
-    std::vector<detail::TFoundEntry> found;
+    const bool needKey = !matchAll || (options & kFindAnyOrder) == 0;
+    std::wstring wideName;
+    std::wstring key;
 
     // readdir tells its end from a failure only by errno.
     errno = 0;
@@ -211,10 +213,12 @@ std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view /*pathPatt
         const char* name = item->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        detail::TFoundEntry candidate;
-        candidate.Entry.Name = Utf8ToWide(name);
-        candidate.Key = UpperCase(candidate.Entry.Name);
-        if (!matchAll && !WildMatch(upperPattern, candidate.Key))
+        wideName = Utf8ToWide(name);
+        if (needKey) {
+            key.resize(wideName.size());
+            std::transform(wideName.begin(), wideName.end(), key.begin(), UpperChar);
+        }
+        if (!matchAll && !WildMatch(upperPattern, key))
             continue;
 
         struct stat st = {};
@@ -222,17 +226,16 @@ std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view /*pathPatt
         int attr = KindOf(dir.Get(), *item, details, st, haveStat);
         if ((attr & excluded) != 0 || (dirsOnly && (attr & kAttrDirectory) == 0))
             continue;
+        TLocalTime lastWrite;
         if (haveStat) {
             if ((st.st_mode & S_IWUSR) == 0)
                 attr |= kAttrReadOnly;
-            (void)ToLocalTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec, candidate.Entry.LastWrite);
+            (void)ToLocalTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec, lastWrite);
         }
-        candidate.Entry.Attr = attr;
-        found.push_back(std::move(candidate));
+        found.Add(wideName, key, attr, lastWrite);
     }
     if (errno != 0)
         error = posix::LastError();
-    return found;
 }
 
 } // namespace rivanome::os

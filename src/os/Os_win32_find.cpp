@@ -112,9 +112,8 @@ bool GetFolderId(std::wstring_view folder, TFolderId& id)
     return true;
 }
 
-std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view pathPattern, std::wstring_view /*folder*/,
-                                                    std::wstring_view /*pattern*/, int attrMask, int options,
-                                                    std::error_code& error)
+void detail::ScanFolder(std::wstring_view pathPattern, std::wstring_view /*folder*/, std::wstring_view /*pattern*/,
+                        int attrMask, int options, TFoundEntries& found, std::error_code& error)
 {
     // The platform matches the pattern, with its own rules (short names included).
     const std::wstring native = win32::ExtendedPath(pathPattern);
@@ -125,13 +124,14 @@ std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view pathPatter
         if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_NO_MORE_FILES &&
             code != ERROR_DIRECTORY && code != ERROR_INVALID_NAME)
             error = std::error_code(static_cast<int>(code), std::system_category());
-        return {};
+        return;
     }
 
     const int excluded = (kAttrHidden | kAttrSystem | kAttrDirectory) & ~attrMask;
     const bool details = (options & kFindWithTimes) != 0;
     const bool dirsOnly = (options & kFindDirectoriesOnly) != 0;
-    std::vector<detail::TFoundEntry> found;
+    const bool sorted = (options & kFindAnyOrder) == 0;
+    std::wstring key;
     do {
         const std::wstring_view name(data.cFileName);
         if (name == L"." || name == L"..")
@@ -139,17 +139,15 @@ std::vector<detail::TFoundEntry> detail::ScanFolder(std::wstring_view pathPatter
         const int attr = static_cast<int>(data.dwFileAttributes) & kAttrKnown;
         if ((attr & excluded) != 0 || (dirsOnly && (attr & kAttrDirectory) == 0))
             continue;
-        detail::TFoundEntry candidate;
-        candidate.Entry.Name = std::wstring(name);
-        candidate.Entry.Attr = attr;
+        TLocalTime lastWrite;
         if (details)
-            (void)ToLocalTime(data.ftLastWriteTime, candidate.Entry.LastWrite);
-        candidate.Key = UpperCase(candidate.Entry.Name);
-        found.push_back(std::move(candidate));
+            (void)ToLocalTime(data.ftLastWriteTime, lastWrite);
+        if (sorted)
+            key = UpperCase(name);
+        found.Add(name, key, attr, lastWrite);
     } while (::FindNextFileW(find.Get(), &data) != 0);
     if (::GetLastError() != ERROR_NO_MORE_FILES)
         error = std::error_code(static_cast<int>(::GetLastError()), std::system_category());
-    return found;
 }
 
 } // namespace rivanome::os

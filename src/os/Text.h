@@ -18,6 +18,11 @@ void InitLocale();
 // back, so a name that is not valid UTF-8 round-trips unchanged.
 std::wstring Utf8ToWide(std::string_view bytes);
 std::string WideToUtf8(std::wstring_view text);
+// Text held in bulk (listings of names): each character's code in UTF-8's byte pattern, lone surrogates and
+// escaped bytes included, so any text packs and unpacks unchanged, a name that is UTF-8 packs to its UTF-8 bytes,
+// and packed texts compare byte by byte as the texts do character by character.
+void AppendPackedText(std::string& out, std::wstring_view text);
+std::wstring UnpackText(std::string_view packed);
 // True when every character is ASCII: then each is one byte of UTF-8, the same on every platform.
 bool IsAscii(std::wstring_view text);
 // True when the bytes are well-formed UTF-8 (what Utf8ToWide decodes without escaping a byte).

@@ -152,6 +152,49 @@ std::string WideToUtf8(std::wstring_view text)
     return out;
 }
 
+void AppendPackedText(std::string& out, std::wstring_view text)
+{
+    for (const wchar_t c : text) {
+        const auto code = static_cast<char32_t>(c);
+        if (code < 0x80) {
+            out.push_back(static_cast<char>(code));
+            continue;
+        }
+        // UTF-8's pattern carried on past U+10FFFF: the lead byte says the length, and longer is greater.
+        int tail = code < 0x800 ? 1 : code < 0x10000 ? 2 : code < 0x200000 ? 3 : code < 0x4000000 ? 4 : 5;
+        if (code >= 0x80000000U)
+            tail = 6;
+        const auto lead = static_cast<unsigned char>(tail == 6 ? 0xFE : (0xFF00 >> (tail + 1)) & 0xFF);
+        out.push_back(static_cast<char>(lead | (tail == 6 ? 0 : code >> (6 * tail))));
+        for (int shift = 6 * (tail - 1); shift >= 0; shift -= 6)
+            out.push_back(static_cast<char>(0x80 | ((code >> shift) & 0x3F)));
+    }
+}
+
+std::wstring UnpackText(std::string_view packed)
+{
+    std::wstring out;
+    out.reserve(packed.size());
+    for (std::size_t i = 0; i < packed.size();) {
+        const auto lead = static_cast<unsigned char>(packed[i++]);
+        if (lead < 0x80) {
+            out.push_back(static_cast<wchar_t>(lead));
+            continue;
+        }
+        const int tail = lead == 0xFE   ? 6
+                         : lead >= 0xFC ? 5
+                         : lead >= 0xF8 ? 4
+                         : lead >= 0xF0 ? 3
+                         : lead >= 0xE0 ? 2
+                                        : 1;
+        std::uint32_t code = tail == 6 ? 0 : lead & (0x3FU >> tail);
+        for (int k = 0; k < tail && i < packed.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(packed[i++]) & 0x3FU);
+        out.push_back(static_cast<wchar_t>(code));
+    }
+    return out;
+}
+
 std::wstring Utf16ToWide(std::string_view bytes, bool bigEndian)
 {
     std::wstring out;

@@ -283,8 +283,8 @@ struct TCompanions::TFolder
     }
 };
 
-TCompanions::TCompanions(const std::vector<std::wstring>& files, std::wstring_view input, TFileOps& fileOps,
-                         bool enabled, THeldAhead heldAhead)
+TCompanions::TCompanions(const vyx::TFileList& files, std::wstring_view input, TFileOps& fileOps, bool enabled,
+                         THeldAhead heldAhead)
     : fFiles(files), fFileOps(fileOps), fEnabled(enabled), fHeldAhead(std::move(heldAhead))
 {
     const std::wstring_view mask = vyx::NameView(input);
@@ -299,13 +299,13 @@ std::size_t TCompanions::ListedAt(std::wstring_view path)
         fListedMade = true;
         fListed.reserve(fFiles.size());
         for (std::size_t i = 0; i < fFiles.size(); ++i)
-            fListed.emplace_back(PathHash(fFiles[i]), i);
+            fListed.emplace_back(PathHash(fFiles.Path(i)), i);
         std::sort(fListed.begin(), fListed.end());
     }
     const std::uint64_t hash = PathHash(path);
     for (auto it = std::lower_bound(fListed.begin(), fListed.end(), std::make_pair(hash, std::size_t{0}));
          it != fListed.end() && it->first == hash; ++it) {
-        if (SamePath(fFiles[it->second], path))
+        if (SamePath(fFiles.Path(it->second), path))
             return it->second;
     }
     return std::wstring::npos;
@@ -314,32 +314,32 @@ std::size_t TCompanions::ListedAt(std::wstring_view path)
 std::pair<std::size_t, std::size_t> TCompanions::ListedInFolder(std::wstring_view folderPath) const
 {
     const std::size_t current = fTurn == 0 ? 0 : fTurn - 1;
-    if (current >= fFiles.size() || vyx::FolderView(fFiles[current]) != folderPath)
+    if (current >= fFiles.size() || fFiles.Folder(current) != folderPath)
         return {0, 0};
     std::size_t first = current;
-    while (first > 0 && vyx::FolderView(fFiles[first - 1]) == folderPath)
+    while (first > 0 && fFiles.Folder(first - 1) == folderPath)
         --first;
     std::size_t last = current + 1;
-    while (last < fFiles.size() && vyx::FolderView(fFiles[last]) == folderPath)
+    while (last < fFiles.size() && fFiles.Folder(last) == folderPath)
         ++last;
     return {first, last};
 }
 
-std::vector<std::wstring> TCompanions::ListFolder(std::wstring_view folderPath, std::wstring_view movedFrom,
-                                                  std::wstring_view movedTo)
+vyx::TFileList TCompanions::ListFolder(std::wstring_view folderPath, std::wstring_view movedFrom,
+                                       std::wstring_view movedTo)
 {
     os::TFindHandle find;
     os::TFindEntry entry;
-    std::vector<std::wstring> names;
+    vyx::TFileList names;
     // The invoice that made the folder be listed has just moved: it is listed under the name it had.
     if (!movedFrom.empty())
-        names.emplace_back(movedFrom);
+        names.Add(folderPath, movedFrom);
     for (bool found =
              find.First(std::wstring(folderPath) + L"*", os::kAttrNormal | os::kAttrArchive, entry, os::kFindAnyOrder);
          found; found = find.Next(entry)) {
         // Counted once under its old name: a preview still finds it there, a run under its new one.
         if (movedFrom.empty() || (entry.Name != movedTo && entry.Name != movedFrom))
-            names.push_back(std::move(entry.Name));
+            names.Add(folderPath, entry.Name);
     }
     return names;
 }
@@ -374,11 +374,13 @@ TCompanions::TFolder& TCompanions::Folder(std::wstring_view folderPath, std::wst
     }
     folder = std::make_unique<TFolder>();
     fLastFolder = folder.get();
-    std::vector<std::wstring_view> others; // names not made after an invoice's: invoices, messages renamed by hand
-    std::vector<std::wstring> ownNames;    // what others shows, when the folder is listed here
-    std::vector<std::size_t> xml;          // those of XML files: their heads may name an invoice
+    // The folder's names: the run's list where it holds them all, else a listing of our own.
+    vyx::TFileList ownNames;
+    const vyx::TFileList* names = &fFiles;
+    std::vector<std::size_t> others; // of names, those not made after an invoice's: invoices, messages renamed by hand
+    std::vector<std::size_t> xml;    // of others, those of XML files: their heads may name an invoice
     std::size_t entries = 0;
-    const auto add = [&](std::wstring_view name) {
+    const auto add = [&](std::size_t at, std::wstring_view name) {
         ++entries;
         TCompanionName parsed = ParseCompanionName(name);
         if (parsed.Kind != TCompanionNameKind::None) {
@@ -388,23 +390,24 @@ TCompanions::TFolder& TCompanions::Folder(std::wstring_view folderPath, std::wst
         }
         if (EndsWithIgnoreCase(name, L".xml"))
             xml.push_back(others.size());
-        others.push_back(name);
+        others.push_back(at);
     };
     const auto [first, last] = ListedInFolder(folderPath);
     if (fListsWholeFolders && first < last) {
         // The run's list holds the folder's every file already, by the names they had: no listing of our own.
         for (std::size_t i = first; i < last; ++i)
-            add(vyx::NameView(fFiles[i]));
+            add(i, fFiles.Name(i));
     } else {
         ownNames = ListFolder(folderPath, movedFrom, movedTo);
-        for (const std::wstring& name : ownNames)
-            add(name);
+        names = &ownNames;
+        for (std::size_t i = 0; i < ownNames.size(); ++i)
+            add(i, ownNames.Name(i));
     }
     // A stem several invoices share ("X.xml" beside "X.xml.p7m") does not say which one a receipt belongs to.
     if (!folder->ByName.empty()) {
         std::unordered_map<std::wstring, int> invoices;
-        for (const std::wstring_view name : others) {
-            const auto it = folder->ByName.find(TargetKey(TCompanionNameKind::Stem, StemOf(name)));
+        for (const std::size_t at : others) {
+            const auto it = folder->ByName.find(TargetKey(TCompanionNameKind::Stem, StemOf(names->Name(at))));
             if (it != folder->ByName.end() && ++invoices[it->first] == 2) {
                 for (TFolder::TEntry& companion : it->second)
                     companion.Ambiguous = true;
@@ -416,7 +419,7 @@ TCompanions::TFolder& TCompanions::Folder(std::wstring_view folderPath, std::wst
     if (xml.empty() || last - first == entries)
         return *folder;
     for (const std::size_t at : xml)
-        ReadUnlisted(*folder, folderPath, others[at]);
+        ReadUnlisted(*folder, folderPath, names->Name(others[at]));
     return *folder;
 }
 
@@ -435,14 +438,15 @@ bool TCompanions::TakeTurn(TPreparedFile& prepared, const TLogLine& log, TRename
         return false;
     // A message reached after its invoice moved: it follows now, from the file its read holds.
     const std::size_t invoice = ListedAt(vyx::FolderPart(prepared.SourcePath) + prepared.MessageNomeFile);
-    if (invoice == std::wstring::npos || invoice >= fTargets.size() || fTargets[invoice].empty())
+    const std::wstring invoiceTarget = invoice == std::wstring::npos ? std::wstring() : TargetOf(invoice);
+    if (invoiceTarget.empty())
         return false;
     const std::wstring name = vyx::NamePart(prepared.SourcePath);
     const TCompanionName parsed = ParseCompanionName(name);
     const TFollower follower{parsed.Kind != TCompanionNameKind::None
                                  ? parsed.Tail
                                  : L"_" + prepared.MessageCode + L"_001" + vyx::ExtensionPart(name),
-                             prepared.MessageNomeFile, fTargets[invoice], false};
+                             prepared.MessageNomeFile, invoiceTarget, false};
     outcome = MoveCompanion(prepared.SourcePath, follower, log, prepared.File.get()) == TMoveResult::Moved
                   ? TRenameOutcome::Renamed
                   : TRenameOutcome::Failed;
@@ -474,10 +478,9 @@ void TCompanions::FileFinished(TPreparedFile& prepared, TRenameOutcome outcome, 
         return;
     TFolder& folder = Folder(vyx::FolderView(source), vyx::NameView(source), vyx::NameView(prepared.TargetPath));
     // Kept for its messages that the run reaches later; the file's turn is over, its new name is taken over.
-    if (fTargets.empty())
-        fTargets.resize(fFiles.size());
-    std::wstring& target = fTargets[fTurn - 1];
-    target = std::move(prepared.TargetPath);
+    fTargetOf.push_back(fTurn - 1);
+    fTargets.Add(prepared.TargetPath);
+    const std::wstring target = std::move(prepared.TargetPath);
     // A folder without companions costs the invoice nothing more.
     if (folder.ByName.empty() && folder.ByContent.empty())
         return;
@@ -497,6 +500,13 @@ void TCompanions::FileFinished(TPreparedFile& prepared, TRenameOutcome outcome, 
         if (MoveCompanion(path, follower, log, nullptr) == TMoveResult::Failed)
             ++failed;
     }
+}
+
+std::wstring TCompanions::TargetOf(std::size_t index) const
+{
+    const auto it = std::lower_bound(fTargetOf.begin(), fTargetOf.end(), index);
+    return it != fTargetOf.end() && *it == index ? fTargets.Path(static_cast<std::size_t>(it - fTargetOf.begin()))
+                                                 : std::wstring();
 }
 
 TCompanions::TMoveResult TCompanions::MoveCompanion(const std::wstring& path, const TFollower& follower,

@@ -1,6 +1,7 @@
 #ifndef RIVANOME_RENAMING_COMPANIONS_H
 #define RIVANOME_RENAMING_COMPANIONS_H
 
+#include "VyxFunct/FileList.h"
 #include "renaming/RenameOneFile.h"
 
 #include <cstddef>
@@ -66,7 +67,7 @@ public:
 
     // files is the run's list of input (a folder, a mask or a file, macros expanded); with enabled false every
     // call is a no-op.
-    TCompanions(const std::vector<std::wstring>& files, std::wstring_view input, TFileOps& fileOps, bool enabled,
+    TCompanions(const vyx::TFileList& files, std::wstring_view input, TFileOps& fileOps, bool enabled,
                 THeldAhead heldAhead);
     ~TCompanions();
     TCompanions(const TCompanions&) = delete;
@@ -103,8 +104,8 @@ private:
     void NoteMessage(const TPreparedFile& prepared);
     // The folder's regular files, by one listing of its own; the invoice just moved (movedFrom to movedTo) under
     // its old name.
-    static std::vector<std::wstring> ListFolder(std::wstring_view folderPath, std::wstring_view movedFrom,
-                                                std::wstring_view movedTo);
+    static vyx::TFileList ListFolder(std::wstring_view folderPath, std::wstring_view movedFrom,
+                                     std::wstring_view movedTo);
     // Notes a file of the folder that the run does not list when its head is a message naming an invoice.
     void ReadUnlisted(TFolder& folder, std::wstring_view folderPath, std::wstring_view name);
     // The listed files of the folder of the file in hand: [first, last) of the list (its files come together).
@@ -112,11 +113,13 @@ private:
     // The index of the listed file path names (as the file system compares names); npos when the run does not
     // list it.
     std::size_t ListedAt(std::wstring_view path);
+    // The new path of the listed invoice at index; empty when the run did not rename it (yet).
+    std::wstring TargetOf(std::size_t index) const;
     // Moves one companion after its invoice's new name, from held when the run holds it already.
     TMoveResult MoveCompanion(const std::wstring& path, const TFollower& follower, const TLogLine& log,
                               TOpenFile* held);
 
-    const std::vector<std::wstring>& fFiles;
+    const vyx::TFileList& fFiles;
     TFileOps& fFileOps;
     bool fEnabled;
     bool fListsWholeFolders; // the input lists every file of its folders: a folder, or the mask "*" or "*.*"
@@ -129,7 +132,9 @@ private:
     // only costs a comparison: the path at the index decides.
     std::vector<std::pair<std::uint64_t, std::size_t>> fListed;
     bool fListedMade = false;
-    std::vector<std::wstring> fTargets;             // the new path of each listed invoice the run renamed
+    // The new path of each listed invoice the run renamed, by its index in the list (ascending, as turns come).
+    std::vector<std::size_t> fTargetOf;
+    vyx::TFileList fTargets;
     std::unordered_set<std::wstring> fMoved;        // keys of the companions moved, by their old paths
     std::unordered_set<std::wstring> fMessagesRead; // keys of listed messages the run reached
 };

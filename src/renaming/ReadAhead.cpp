@@ -20,8 +20,8 @@ constexpr int kWaitingOpensToStart = 3;
 
 } // namespace
 
-TReadAhead::TReadAhead(const std::vector<std::wstring>& files, TFileOps& fileOps, std::size_t window,
-                       std::size_t threads, TReadAheadStart start)
+TReadAhead::TReadAhead(const vyx::TFileList& files, TFileOps& fileOps, std::size_t window, std::size_t threads,
+                       TReadAheadStart start)
     : fFiles(files), fFileOps(fileOps), fStartWhenOpensWait(start == TReadAheadStart::WhenOpensWait)
 {
     // A single file has nothing to overlap with.
@@ -109,7 +109,7 @@ void TReadAhead::Work()
         TSlot slot;
         slot.UseSupplier = useSupplier;
         try {
-            slot.Prepared = PrepareFile(static_cast<int>(index + 1), fFiles[index], useSupplier, fFileOps);
+            slot.Prepared = PrepareFile(static_cast<int>(index + 1), fFiles.Path(index), useSupplier, fFileOps);
         } catch (...) {
             slot.Error = std::current_exception();
         }
@@ -140,7 +140,7 @@ void TReadAhead::CheckNext()
 TPreparedFile TReadAhead::TakeHere(bool useSupplier)
 {
     const std::size_t index = fTaken;
-    TPreparedFile prepared = PrepareFile(static_cast<int>(index + 1), fFiles[index], useSupplier, fFileOps);
+    TPreparedFile prepared = PrepareFile(static_cast<int>(index + 1), fFiles.Path(index), useSupplier, fFileOps);
     fWaitingOpens = prepared.Opening >= kWaitingOpen ? fWaitingOpens + 1 : 0;
     const std::lock_guard lock(fMutex);
     // The threads, once started, read for the option the run has now.

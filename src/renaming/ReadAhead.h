@@ -1,6 +1,7 @@
 #ifndef RIVANOME_RENAMING_READAHEAD_H
 #define RIVANOME_RENAMING_READAHEAD_H
 
+#include "VyxFunct/FileList.h"
 #include "renaming/RenameOneFile.h"
 
 #include <condition_variable>
@@ -39,7 +40,7 @@ enum class TReadAheadStart
 class TReadAhead
 {
 public:
-    TReadAhead(const std::vector<std::wstring>& files, TFileOps& fileOps, std::size_t window, std::size_t threads,
+    TReadAhead(const vyx::TFileList& files, TFileOps& fileOps, std::size_t window, std::size_t threads,
                TReadAheadStart start = TReadAheadStart::AtOnce);
     ~TReadAhead();
     TReadAhead(const TReadAhead&) = delete;
@@ -74,7 +75,7 @@ private:
     void Check();
     TPreparedFile TakeHere(bool useSupplier);
 
-    const std::vector<std::wstring>& fFiles;
+    const vyx::TFileList& fFiles; // the run's list: a path is made only for the file being prepared
     TFileOps& fFileOps;
     std::mutex fMutex;
     std::condition_variable fWork;  // workers: a file may be claimed, a file waits to be closed, or stop

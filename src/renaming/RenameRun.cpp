@@ -57,22 +57,23 @@ private:
 // The files the input names, in the order they are handled; empty after an input error, which it logs.
 // An existing file or folder is taken by its exact name, even with "?" or "*" in it (POSIX names may hold
 // them): only a name that names nothing is a mask.
-std::vector<std::wstring> ListInputFiles(TRunEvents& events, std::wstring path, TRunSummary& summary)
+vyx::TFileList ListInputFiles(TRunEvents& events, std::wstring path, TRunSummary& summary)
 {
+    vyx::TFileList files;
     if (os::DirExists(path)) {
         path = vyx::IncludeTrailingDelimiter(path) + L"*.*";
     } else if (os::FileExists(path)) {
-        return {path};
+        files.Add(path);
+        return files;
     } else if (!vyx::HasWildcard(path)) {
         events.Log(L"Il file \"" + vyx::ShownName(path) + L"\" non esiste.");
-        return {};
+        return files;
     }
     vyx::TFindFile finder;
     finder.SetInSubFolders(events.SubFolders());
     finder.SetPathFileMask(path);
     finder.SetFileAttr(kRunFileAttr);
-    (void)finder.SearchForFiles();
-    std::vector<std::wstring> files = finder.TakeFileList();
+    files = finder.SearchForFileList();
     if (finder.Error()) {
         // Said, never taken for an empty folder: the files it could not list are not renamed.
         summary.ListingError = true;
@@ -94,16 +95,17 @@ std::wstring RunPath(const std::wstring& path)
 // The files the input's paths name: those of its one path, or of each of its several paths (Explorer's
 // selection handed to the window), each listed as one input is, in order, each file once. Of several, a path
 // that lists nothing keeps its log line and the others still run; empty when none lists a file.
-std::vector<std::wstring> ListInputs(TRunEvents& events, const std::vector<std::wstring>& paths, TRunSummary& summary)
+vyx::TFileList ListInputs(TRunEvents& events, const std::vector<std::wstring>& paths, TRunSummary& summary)
 {
     if (paths.size() == 1)
         return ListInputFiles(events, RunPath(paths.front()), summary);
-    std::vector<std::wstring> files;
+    vyx::TFileList files;
     std::set<std::wstring> listed;
     for (const std::wstring& one : paths) {
-        for (std::wstring& file : ListInputFiles(events, RunPath(one), summary)) {
-            if (listed.insert(file).second)
-                files.push_back(std::move(file));
+        const vyx::TFileList some = ListInputFiles(events, RunPath(one), summary);
+        for (std::size_t i = 0; i < some.size(); ++i) {
+            if (listed.insert(some.Path(i)).second)
+                files.Add(some.Folder(i), some.Name(i));
         }
     }
     return files;
@@ -189,8 +191,7 @@ void Count(TRunSummary& summary, TRenameOutcome outcome)
 // The files of the run's input, its journal made before they are listed; none when the run ends here (an input
 // error, or no journal and no leave to go without). listed: the one path listed, macros expanded (empty for
 // several).
-std::vector<std::wstring> ListRunFiles(TRunEvents& events, TJournalFileOps* journal, TRunSummary& summary,
-                                       std::wstring& listed)
+vyx::TFileList ListRunFiles(TRunEvents& events, TJournalFileOps* journal, TRunSummary& summary, std::wstring& listed)
 {
     const std::wstring input = events.InputText();
     const std::vector<std::wstring> paths = vyx::InputPaths(input);
@@ -205,7 +206,7 @@ std::vector<std::wstring> ListRunFiles(TRunEvents& events, TJournalFileOps* jour
     std::error_code journalError;
     const bool journalled = journal != nullptr &&
                             journal->Open(input, JournalOptions(events.Supplier(), events.SubFolders()), journalError);
-    std::vector<std::wstring> files = ListInputs(events, paths, summary);
+    vyx::TFileList files = ListInputs(events, paths, summary);
     if (files.empty()) {
         summary.InputError = true;
         return {};
@@ -252,7 +253,7 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     const TRunFinishedGuard finished(events, summary);
 
     std::wstring path;
-    const std::vector<std::wstring> files = ListRunFiles(events, journal, summary, path);
+    const vyx::TFileList files = ListRunFiles(events, journal, summary, path);
     if (files.empty())
         return summary;
     events.FilesListed(static_cast<int>(files.size()));
@@ -262,13 +263,15 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     // not handled (a stop, an error) are closed untouched when the read-ahead ends.
     TReadAhead ahead(files, fileOps, readAhead, kReadAheadThreads, start);
     TCompanions companions(files, path, fileOps, !events.InvoicesOnly(), HeldAheadBy(ahead));
-    // The last step before a file's move: the next file's name is checked while this one moves.
-    const auto yield = [&events, &ahead] {
+    // The last step before a file's move: the next file's name is checked while this one moves. A preview moves
+    // nothing, so it has no name to check.
+    const auto yield = [&events, &ahead, kind] {
         events.Yield();
-        ahead.CheckNext();
+        if (kind == TRunKind::Real)
+            ahead.CheckNext();
     };
     int n = 0;
-    for (const std::wstring& file : files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
         // A stop takes effect between files, so no file is ever left half-handled.
         if (events.StopRequested()) {
             summary.Stopped = true;
@@ -279,7 +282,7 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
         TPreparedFile prepared = ahead.Take(supplier);
         const TRenameOutcome outcome = HandleListedFile(prepared, companions, log, yield, fileOps, summary);
         ahead.Release(std::move(prepared.File));
-        events.FileDone(n, file, outcome);
+        events.FileDone(n, prepared.SourcePath, outcome);
     }
     std::error_code closeError;
     if (journal != nullptr && !journal->Close(closeError)) {

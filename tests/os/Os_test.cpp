@@ -4,6 +4,8 @@
 #include "os/System.h"
 #include "os/Text.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -38,6 +40,45 @@ TEST(Utf8, RoundTripsEveryByteSequence)
         EXPECT_EQ(Utf8ToWide(c.bytes), c.wide);
         EXPECT_EQ(WideToUtf8(c.wide), c.bytes);
     }
+}
+
+// Packed texts must come back unchanged whatever they hold, and sort as the texts do: listings are sorted packed.
+TEST(PackedText, RoundTripsAndKeepsTheOrderOfTheTexts)
+{
+    std::vector<std::wstring> texts = {L"",
+                                       L"fattura.xml",
+                                       L"perch\u00E9",
+                                       L"\u07FF\u0800",
+                                       L"caf\xDCE9.xml",
+                                       L"\xD800 lone high",
+                                       L"\xDFFF lone low",
+                                       L"\uFFFF",
+                                       std::wstring(1, static_cast<wchar_t>(0x7F)) + L"b"};
+    if constexpr (sizeof(wchar_t) == 4) {
+        texts.push_back(L"\U0001F600");
+        texts.push_back(L"\U0010FFFF");
+        texts.push_back(std::wstring(1, static_cast<wchar_t>(0x7FFFFFFF)));
+        texts.push_back(std::wstring(1, static_cast<wchar_t>(-1)));
+    }
+    std::string previous;
+    std::sort(texts.begin(), texts.end(), [](const std::wstring& a, const std::wstring& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
+            return static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(y);
+        });
+    });
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::string packed;
+        AppendPackedText(packed, texts[i]);
+        EXPECT_EQ(UnpackText(packed), texts[i]);
+        if (i > 0) {
+            EXPECT_LT(previous, packed);
+        }
+        previous = packed;
+    }
+    std::string utf8;
+    AppendPackedText(utf8, L"perch\u00E9 \u20AC");
+    EXPECT_EQ(utf8, WideToUtf8(L"perch\u00E9 \u20AC")) << "a name that is UTF-8 packs to its own bytes";
 }
 
 TEST(Text, UpperCaseAndCompareIgnoreLetterCase)

@@ -385,11 +385,14 @@ TEST_F(ReadAheadTest, ThreadsStartOnceOpensWait)
     std::vector<std::wstring> files;
     for (int i = 1; i <= 12; ++i)
         files.push_back(WriteFile(Numbered(L"w", i), test::NumberedInvoiceXml(std::to_string(i))));
+    vyx::TFileList list;
+    for (const std::wstring& file : files)
+        list.Add(file);
     for (const bool supplier : {true, false}) {
         SCOPED_TRACE(supplier);
         TWatchedFileOps ops;
         ops.AfterProbe = [](std::wstring_view) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
-        TReadAhead ahead(files, ops, 4, 2, TReadAheadStart::WhenOpensWait);
+        TReadAhead ahead(list, ops, 4, 2, TReadAheadStart::WhenOpensWait);
         std::vector<bool> reading;
         for (std::size_t i = 0; i < files.size(); ++i) {
             TPreparedFile prepared = ahead.Take(supplier);
