@@ -106,7 +106,7 @@ struct TKnownNamesFileOps::TFolder
     TNameCounts Names;
 };
 
-TKnownNamesFileOps::TKnownNamesFileOps(TFileOps& inner) : fInner(inner)
+TKnownNamesFileOps::TKnownNamesFileOps(TFileOps& inner) : TFileOpsWrapper(inner)
 {
 }
 
@@ -150,16 +150,6 @@ TKnownNamesFileOps::TFolder* TKnownNamesFileOps::Known(std::wstring_view folder)
     return Listed(folder);
 }
 
-bool TKnownNamesFileOps::ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable)
-{
-    return fInner.ProbeForWrite(path, readable);
-}
-
-std::unique_ptr<TOpenFile> TKnownNamesFileOps::OpenForRead(std::wstring_view path, std::error_code& ec)
-{
-    return fInner.OpenForRead(path, ec);
-}
-
 bool TKnownNamesFileOps::EntryExists(std::wstring_view path)
 {
     const TFolder* folder = Known(vyx::FolderView(path));
@@ -185,16 +175,6 @@ bool TKnownNamesFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, 
             folder->Trusted = false;
     }
     return moved;
-}
-
-std::size_t TKnownNamesFileOps::MaxNameBytes(std::wstring_view folder)
-{
-    return fInner.MaxNameBytes(folder);
-}
-
-bool TKnownNamesFileOps::GetFileStamp(std::wstring_view path, os::TFileStamp& stamp)
-{
-    return fInner.GetFileStamp(path, stamp);
 }
 
 } // namespace rivanome

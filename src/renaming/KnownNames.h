@@ -21,7 +21,7 @@ namespace rivanome
 // no-replace move stays the arbiter: once it finds a target taken, that folder is asked of the file system for
 // the rest of the run. A folder that cannot be listed is asked throughout. The probe and the open pass straight
 // through (any thread); the rest is for one run, on its thread.
-class TKnownNamesFileOps final : public TFileOps
+class TKnownNamesFileOps final : public TFileOpsWrapper
 {
 public:
     explicit TKnownNamesFileOps(TFileOps& inner);
@@ -29,12 +29,8 @@ public:
     TKnownNamesFileOps(const TKnownNamesFileOps&) = delete;
     TKnownNamesFileOps& operator=(const TKnownNamesFileOps&) = delete;
 
-    bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override;
-    std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) override;
     bool EntryExists(std::wstring_view path) override;
     bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
-    std::size_t MaxNameBytes(std::wstring_view folder) override;
-    bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override;
 
 private:
     class TNameCounts;
@@ -46,7 +42,6 @@ private:
     // The folder's names when it was listed and is trusted; null otherwise.
     TFolder* Listed(std::wstring_view folder);
 
-    TFileOps& fInner;
     std::unordered_map<std::wstring, std::unique_ptr<TFolder>> fFolders;
     std::wstring fLastFolder; // of fLast
     TFolder* fLast = nullptr; // the folder last asked for, listed

@@ -113,19 +113,11 @@ vyx::TFileList ListInputs(TRunEvents& events, const std::vector<std::wstring>& p
 
 // The preview's file operations: reads are real, moves are only noted, and existence checks see the names
 // handed out so far as taken and the names moved away from as free.
-class TPreviewFileOps final : public TFileOps
+class TPreviewFileOps final : public TFileOpsWrapper
 {
 public:
-    explicit TPreviewFileOps(TFileOps& inner) : fInner(inner) {}
+    explicit TPreviewFileOps(TFileOps& inner) : TFileOpsWrapper(inner) {}
 
-    bool ProbeForWrite(std::wstring_view path, std::unique_ptr<TOpenFile>& readable) override
-    {
-        return fInner.ProbeForWrite(path, readable);
-    }
-    std::unique_ptr<TOpenFile> OpenForRead(std::wstring_view path, std::error_code& ec) override
-    {
-        return fInner.OpenForRead(path, ec);
-    }
     bool EntryExists(std::wstring_view path) override
     {
         const std::wstring key = Key(path);
@@ -150,11 +142,6 @@ public:
         fTaken.insert(toKey);
         return true;
     }
-    bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override
-    {
-        return fInner.GetFileStamp(path, stamp);
-    }
-    std::size_t MaxNameBytes(std::wstring_view folder) override { return fInner.MaxNameBytes(folder); }
 
 private:
     static std::wstring Key(std::wstring_view path)
@@ -162,7 +149,6 @@ private:
         return os::FileNamesIgnoreCase() ? os::UpperCase(path) : std::wstring(path);
     }
 
-    TFileOps& fInner;
     std::set<std::wstring> fTaken;
     std::set<std::wstring> fFreed;
 };
