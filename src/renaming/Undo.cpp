@@ -77,10 +77,11 @@ public:
         fRuns.pop_back();
         summary.Running = ec == std::errc::device_or_resource_busy;
         summary.Refused = !summary.Running;
-        if (summary.Running)
+        if (summary.Running) {
             fEvents.Log(kRunInProgress);
-        else
+        } else {
             Unusable(path, ec);
+        }
         return false;
     }
     void Unusable(std::wstring_view path, const std::error_code& ec)
@@ -294,9 +295,10 @@ TUndoSummary UndoLastRuns(TUndo& undo, const std::vector<TJournalListing>& journ
         if (!undo.Take(it->Path, summary))
             return summary;
         const TJournalHeader& header = undo.Last().Journal.Header;
-        if (!first)
+        if (!first) {
             events.Log(L"Si annulla anche l'esecuzione precedente, del " + header.Started + L" (\"" + header.Input +
                        L"\").");
+        }
         bool tried = undo.Last().TriedBefore;
         if (!TakeOverlapping(undo, journals, *it, events, summary, tried))
             return summary;
