@@ -38,8 +38,8 @@ using TJournalFault = std::function<std::error_code(TJournalCall)>;
 
 struct TJournalPlace
 {
-    std::wstring Folder; // empty: the user's state folder (os::JournalFolder())
-    TJournalClock Clock; // empty: the system clock
+    std::wstring Folder;           // empty: the user's state folder (os::JournalFolder())
+    TJournalClock Clock;           // empty: the system clock
     TJournalFault Fault = nullptr; // empty: none
 };
 
