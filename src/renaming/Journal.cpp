@@ -339,9 +339,15 @@ bool TJournalFileOps::Open(const std::wstring& input, const std::wstring& option
     if (ec || Faulted(TJournalCall::CreateFolder, ec) || !os::CreateFolders(folder, ec))
         return false;
     const TClockReading start = fPlace.Clock ? fPlace.Clock() : SystemClockReading();
+    // The listing the run's number comes from also says which journals this one will push out of those kept.
+    const std::vector<TJournalListing> journals = ListJournals(folder);
     std::uint64_t order = 0;
-    for (const TJournalListing& journal : ListJournals(folder))
+    fOldest.clear();
+    for (const TJournalListing& journal : journals) {
         order = std::max(order, journal.Header.Order);
+        if (fOldest.size() + kJournalsKept < journals.size() + 1)
+            fOldest.push_back(journal.Path);
+    }
     const std::wstring started = TimeText(start.UtcMilliseconds + start.LocalOffsetMinutes * std::int64_t{60000},
                                           L"%04lld-%02d-%02d %02d:%02d:%02d");
     const std::string header =
@@ -377,11 +383,9 @@ bool TJournalFileOps::Close(std::error_code& ec)
     const bool synced = Append(fLine, ec) && !Faulted(TJournalCall::Sync, ec) && fFile.Sync(ec);
     fLine.clear();
     fFile.Close();
-    const std::vector<TJournalListing> journals = ListJournals(JournalFolderOf(fPlace));
-    for (std::size_t i = 0; i + kJournalsKept < journals.size(); ++i) {
+    for (const std::wstring& oldest : fOldest) {
         std::error_code ignored; // another run may have removed it meanwhile
-        if (journals[i].Path != fPath)
-            (void)os::RemoveFile(journals[i].Path, ignored);
+        (void)os::RemoveFile(oldest, ignored);
     }
     return synced;
 }

@@ -116,7 +116,8 @@ public:
     [[nodiscard]] bool Open(const std::wstring& input, const std::wstring& options, std::error_code& ec);
     void Disable() { fDisabled = true; }
     const TJournalPlace& Place() const { return fPlace; }
-    // Writes the last outcome, syncs and releases the journal and removes the oldest beyond those kept; false
+    // Writes the last outcome, syncs and releases the journal and removes the oldest beyond those kept (as the
+    // folder was when the journal was made); false
     // with the reason when what was written cannot be made durable.
     [[nodiscard]] bool Close(std::error_code& ec);
 
@@ -132,7 +133,8 @@ private:
     os::TAppendFile fFile;
     std::string fLine; // the last move's outcome, then the next record
     std::size_t fMoves = 0;
-    std::wstring fCurrentFolder; // asked at the first relative path
+    std::wstring fCurrentFolder;       // asked at the first relative path
+    std::vector<std::wstring> fOldest; // removed once this journal is kept
     bool fDisabled = false;
 };
 

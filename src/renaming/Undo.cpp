@@ -158,11 +158,12 @@ private:
         TJournalEntry& entry = p.Entry();
         p.ForGood = true;
         os::TFileStamp found;
-        const bool there = PlainMove(entry) && fFileOps.GetFileStamp(entry.NewPath, found);
+        const bool plain = PlainMove(entry);
+        const bool there = plain && fFileOps.GetFileStamp(entry.NewPath, found);
         os::TFileIdentity named = found.Identity;
         named.Birth = 0; // compared last: a file changed in place is "modified" wherever its system keeps the birth
         os::TFileStamp atOld;
-        if (!PlainMove(entry)) {
+        if (!plain) {
             p.Why = L"Non annullato: la riga del registro non \u00E8 valida.";
         } else if ((!there || !(named == entry.Stamp.Identity)) && fFileOps.GetFileStamp(entry.OldPath, atOld) &&
                    atOld.Identity == entry.Stamp.Identity) {

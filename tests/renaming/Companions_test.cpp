@@ -1,4 +1,5 @@
 #include "Invoices.h"
+#include "RecordingRunEvents.h"
 #include "SignedEnvelope.h"
 #include "TempDirTest.h"
 #include "TraceCapture.h"
@@ -127,26 +128,7 @@ TEST(CompanionsTest, SamplesOfEveryMessageKind)
     EXPECT_EQ(count, 10);
 }
 
-class TCompanionEvents final : public TRunEvents
-{
-public:
-    std::wstring InputText() override { return Input; }
-    bool SubFolders() override { return false; }
-    bool Supplier() override { return true; }
-    bool InvoicesOnly() override { return OnlyInvoices; }
-    bool StopRequested() override { return false; }
-    void RunStarted() override {}
-    void Log(std::wstring_view line) override { Lines.emplace_back(line); }
-    void InputRejected() override {}
-    void FileDone(int, std::wstring_view, TRenameOutcome) override {}
-    void Yield() override {}
-    void RunFinished(const TRunSummary& summary) override { Summary = summary; }
-
-    std::wstring Input;
-    bool OnlyInvoices = false;
-    std::vector<std::wstring> Lines;
-    TRunSummary Summary;
-};
+using TCompanionEvents = test::TRecordingRunEvents;
 
 class TUndoLines final : public TUndoEvents
 {

@@ -1,5 +1,6 @@
 // Runs over names that only POSIX file systems allow: wildcards and control characters in names.
 #include "Invoices.h"
+#include "RecordingRunEvents.h"
 #include "TempDirTest.h"
 #include "TraceCapture.h"
 #include "os/Text.h"
@@ -18,29 +19,15 @@ namespace rivanome
 namespace
 {
 
-class TLogEvents final : public TRunEvents
+// The run's events for an input, its subfolders searched or not.
+class TLogEvents final : public test::TRecordingRunEvents
 {
 public:
-    explicit TLogEvents(std::wstring input, bool subFolders = false) : fInput(std::move(input)), fSubFolders(subFolders)
+    explicit TLogEvents(std::wstring input, bool subFolders = false)
     {
+        Input = std::move(input);
+        Sub = subFolders;
     }
-
-    std::wstring InputText() override { return fInput; }
-    bool SubFolders() override { return fSubFolders; }
-    bool Supplier() override { return true; }
-    bool StopRequested() override { return false; }
-    void RunStarted() override {}
-    void Log(std::wstring_view line) override { Lines.emplace_back(line); }
-    void InputRejected() override {}
-    void FileDone(int, std::wstring_view, TRenameOutcome) override {}
-    void Yield() override {}
-    void RunFinished(const TRunSummary&) override {}
-
-    std::vector<std::wstring> Lines;
-
-private:
-    std::wstring fInput;
-    bool fSubFolders;
 };
 
 // Folders nested deeper than PATH_MAX under root, made and removed one level at a time (the system takes no
