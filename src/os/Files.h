@@ -215,8 +215,16 @@ public:
     // The check of MoveNoReplace alone: true when from still names this very file; else false with ec set
     // (FileSwappedError() when another entry is there).
     [[nodiscard]] bool NameHoldsFile(std::wstring_view from, std::error_code& ec);
-    // The move of MoveNoReplace alone, for a caller that has just made the check with NameHoldsFile.
-    [[nodiscard]] bool MoveCheckedNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec);
+    // The move of MoveNoReplace alone, for a caller that has just made the check with NameHoldsFile. With
+    // confirm false the last look at the names (that to holds this file) is left to ConfirmMove, which must
+    // follow before the move is trusted: a caller may overlap that look with other work.
+    [[nodiscard]] bool MoveCheckedNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec,
+                                            bool confirm = true);
+    // The last look of a move left unconfirmed: true when to holds this very file; else what is there goes
+    // back to from (never over anything) and ec is FileSwappedError(). seen: NameHoldsFile(to) has just passed.
+    // Windows moves through the handle or looks at once: nothing is left to confirm there.
+    [[nodiscard]] bool ConfirmMove(std::wstring_view from, std::wstring_view to, std::error_code& ec,
+                                   bool seen = false);
 
 private:
     static constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};

@@ -339,7 +339,8 @@ bool TReadStream::NameHoldsFile(std::wstring_view from, std::error_code& ec)
     return true;
 }
 
-bool TReadStream::MoveCheckedNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec)
+bool TReadStream::MoveCheckedNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec,
+                                       bool confirm)
 {
     ec.clear();
     if (!IsOpen()) {
@@ -347,23 +348,26 @@ bool TReadStream::MoveCheckedNoReplace(std::wstring_view from, std::wstring_view
         return false;
     }
     const std::string src = NativePath(from);
-    const std::string dst = NativePath(to);
-    struct stat st = {};
-    const auto holdsFile = [&](const std::string& name) {
-        return ::lstat(name.c_str(), &st) == 0 && IdentityOf(st) == fIdentity;
-    };
-    if (!MoveNames(src, dst, ec)) {
+    if (!MoveNames(src, NativePath(to), ec)) {
         // A reply lost on the way (a share retrying a rename that was done): the names say it moved.
-        if (ec == FileSwappedError() || ::lstat(src.c_str(), &st) == 0 || errno != ENOENT || !holdsFile(dst))
+        struct stat st = {};
+        std::error_code look;
+        if (ec == FileSwappedError() || ::lstat(src.c_str(), &st) == 0 || errno != ENOENT || !NameHoldsFile(to, look))
             return false;
         ec.clear();
         return true;
     }
     // The rename went by name: another program may have put its own file there since the check.
-    if (holdsFile(dst))
+    return !confirm || ConfirmMove(from, to, ec);
+}
+
+bool TReadStream::ConfirmMove(std::wstring_view from, std::wstring_view to, std::error_code& ec, bool seen)
+{
+    ec.clear();
+    if (seen || NameHoldsFile(to, ec))
         return true;
     std::error_code back;
-    (void)MoveNames(dst, src, back);
+    (void)MoveNames(NativePath(to), NativePath(from), back);
     ec = FileSwappedError();
     return false;
 }

@@ -275,7 +275,8 @@ bool TReadStream::NameHoldsFile(std::wstring_view from, std::error_code& ec)
     return true;
 }
 
-bool TReadStream::MoveCheckedNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec)
+bool TReadStream::MoveCheckedNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec,
+                                       bool /*confirm*/)
 {
     ec.clear();
     if (!IsOpen()) {
@@ -309,6 +310,13 @@ bool TReadStream::MoveCheckedNoReplace(std::wstring_view from, std::wstring_view
     if (ec == FileSwappedError() || fromAttributes != INVALID_FILE_ATTRIBUTES ||
         ::GetLastError() != ERROR_FILE_NOT_FOUND || !holdsFile(to))
         return false;
+    ec.clear();
+    return true;
+}
+
+bool TReadStream::ConfirmMove(std::wstring_view /*from*/, std::wstring_view /*to*/, std::error_code& ec,
+                              bool /*seen*/)
+{
     ec.clear();
     return true;
 }

@@ -77,6 +77,10 @@ public:
     // with its invoice (no line, outcome Renamed), or it is a message that follows an invoice the run renamed
     // before it (one companion line). False: the run handles it as a file of its own.
     bool TakeTurn(TPreparedFile& prepared, const TLogLine& log, TRenameOutcome& outcome);
+    // True when the listed file may move before last (the file before it, moved) is finished: companions are
+    // off, or both are in the folder whose names were looked up last, which holds no companion, and it is no
+    // message. Finishing last then moves nothing, and TakeTurn, after it, returns false.
+    bool MayMoveAhead(const TPreparedFile& prepared, const TPreparedFile* last) const;
     // After FinishFile: a renamed invoice takes its companions along (one line each, failures counted in
     // failed), and its TargetPath is taken over; a message the run read is noted for its invoice further on.
     void FileFinished(TPreparedFile& prepared, TRenameOutcome outcome, const TLogLine& log, int& failed);

@@ -66,17 +66,44 @@ bool TOsFileOps::GetFileStamp(std::wstring_view path, os::TFileStamp& stamp)
     return os::GetFileStamp(path, stamp);
 }
 
-bool TOsFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec)
+namespace
+{
+
+// Only a file TOsFileOps opened carries the handle and identity a move checks.
+TOsOpenFile* OwnFile(TOpenFile& file, std::error_code& ec)
 {
     auto* own = dynamic_cast<TOsOpenFile*>(&file);
-    if (own == nullptr) {
-        // Only a file this class opened carries the handle and identity the move checks.
+    if (own == nullptr)
         ec = std::make_error_code(std::errc::invalid_argument);
+    return own;
+}
+
+bool Move(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec, bool confirm)
+{
+    TOsOpenFile* own = OwnFile(file, ec);
+    if (own == nullptr)
         return false;
-    }
-    if (own->TakePassedCheck(from))
-        return own->Stream().MoveCheckedNoReplace(from, to, ec);
-    return own->Stream().MoveNoReplace(from, to, ec);
+    if (!own->TakePassedCheck(from) && !own->Stream().NameHoldsFile(from, ec))
+        return false;
+    return own->Stream().MoveCheckedNoReplace(from, to, ec, confirm);
+}
+
+} // namespace
+
+bool TOsFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec)
+{
+    return Move(file, from, to, ec, true);
+}
+
+bool TOsFileOps::MoveUnconfirmed(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec)
+{
+    return Move(file, from, to, ec, false);
+}
+
+bool TOsFileOps::ConfirmMove(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec)
+{
+    TOsOpenFile* own = OwnFile(file, ec);
+    return own != nullptr && own->Stream().ConfirmMove(from, to, ec, own->TakePassedCheck(to));
 }
 
 std::size_t TOsFileOps::MaxNameBytes(std::wstring_view folder)

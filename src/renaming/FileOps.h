@@ -26,9 +26,9 @@ public:
                                                 std::error_code& ec) = 0;
     // The size and last-write time the open saw, where it learnt them on the way; false where it did not.
     virtual bool OpenedStamp(os::TFileStamp& /*stamp*/) const { return false; }
-    // Checks now that path still names this file, so that its move, made soon after, need not wait for the
-    // check again: the move takes a passed check once instead of its own (a failed one is made again). Called
-    // off the run's thread while the file before moves; files that cannot tell ignore it.
+    // Checks now that path names this file, so that the move or confirmation that needs this look next need
+    // not wait for it again: it takes a passed look once instead of its own (a failed one is made again). Called
+    // off the run's thread while another file moves; files that cannot tell ignore it.
     virtual void CheckNameAhead(std::wstring_view /*path*/) {}
 };
 
@@ -56,11 +56,26 @@ public:
     // (ec: os::FileSwappedError()). On failure false with ec set; std::errc::file_exists when to is taken.
     [[nodiscard]] virtual bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to,
                                              std::error_code& ec) = 0;
+    // MoveNoReplace in two steps, for a run that overlaps the second with its next move: the move may leave
+    // its last look (that to holds file) to ConfirmMove, which must follow before the move is trusted or the
+    // file let go. By default the move is whole and there is nothing left to confirm.
+    [[nodiscard]] virtual bool MoveUnconfirmed(TOpenFile& file, std::wstring_view from, std::wstring_view to,
+                                               std::error_code& ec)
+    {
+        return MoveNoReplace(file, from, to, ec);
+    }
+    [[nodiscard]] virtual bool ConfirmMove(TOpenFile& /*file*/, std::wstring_view /*from*/, std::wstring_view /*to*/,
+                                           std::error_code& ec)
+    {
+        ec.clear();
+        return true;
+    }
     // The most bytes a file name may take in the folder; 0 where the system limits names in characters itself.
     virtual std::size_t MaxNameBytes(std::wstring_view folder) = 0;
 };
 
-// Passes every call on to another TFileOps: the base of the wrappers that change one or two of them.
+// Passes every call on to another TFileOps: the base of the wrappers that change one or two of them. The two
+// steps of a move stay the base's (a whole MoveNoReplace) unless a wrapper passes them on itself.
 class TFileOpsWrapper : public TFileOps
 {
 public:
@@ -98,6 +113,8 @@ public:
     bool EntryExists(std::wstring_view path) override;
     bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override;
     bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
+    bool MoveUnconfirmed(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
+    bool ConfirmMove(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
     std::size_t MaxNameBytes(std::wstring_view folder) override;
 
 private:

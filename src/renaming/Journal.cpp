@@ -392,8 +392,28 @@ bool TJournalFileOps::Close(std::error_code& ec)
 
 bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec)
 {
+    return MoveUnconfirmed(file, from, to, ec) && ConfirmMove(file, from, to, ec);
+}
+
+bool TJournalFileOps::ConfirmMove(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec)
+{
+    const bool confirmed = fInner.ConfirmMove(file, from, to, ec);
+    const auto it = std::find_if(fUnconfirmed.begin(), fUnconfirmed.end(),
+                                 [&file](const auto& move) { return move.first == &file; });
+    if (it != fUnconfirmed.end()) {
+        fLine += confirmed ? "\tmoved\t" : "\tfailed\t";
+        AppendNumber(fLine, it->second);
+        fLine += '\n';
+        fUnconfirmed.erase(it);
+    }
+    return confirmed;
+}
+
+bool TJournalFileOps::MoveUnconfirmed(TOpenFile& file, std::wstring_view from, std::wstring_view to,
+                                      std::error_code& ec)
+{
     if (fDisabled)
-        return fInner.MoveNoReplace(file, from, to, ec);
+        return fInner.MoveUnconfirmed(file, from, to, ec);
     // The stamp the probe saw, identity included: the record needs no second look at the file.
     os::TFileStamp stamp;
     if (!file.OpenedStamp(stamp) && !fInner.GetFileStamp(from, stamp)) {
@@ -402,7 +422,7 @@ bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std
     }
     std::error_code writeError = std::make_error_code(std::errc::bad_file_descriptor);
     if (fFile.IsOpen()) {
-        // Built in UTF-8 at once, after the last move's outcome: this runs for every file.
+        // Built in UTF-8 at once, after the outcomes known since the last write: this runs for every file.
         AppendPath(from);
         fLine += '\t';
         AppendPath(to);
@@ -418,13 +438,18 @@ bool TJournalFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std
         field(os::FileTimeNow());
         fLine += '\n';
         if (Append(fLine, writeError)) {
-            const bool moved = fInner.MoveNoReplace(file, from, to, ec);
-            fLine.assign(moved ? "\tmoved\t" : "\tfailed\t");
-            AppendNumber(fLine, ++fMoves);
-            fLine += '\n';
-            return moved;
+            fLine.clear();
+            const std::size_t k = ++fMoves;
+            if (!fInner.MoveUnconfirmed(file, from, to, ec)) {
+                fLine.assign("\tfailed\t");
+                AppendNumber(fLine, k);
+                fLine += '\n';
+                return false;
+            }
+            fUnconfirmed.emplace_back(&file, k);
+            return true;
         }
-        // What it holds stays for undo; the last outcome is lost with the record.
+        // What it holds stays for undo; the last outcomes are lost with the record.
         fLine.clear();
         std::error_code ignored;
         (void)Close(ignored);

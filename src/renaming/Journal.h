@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 // The journal of a real run: a UTF-8 text file named by the run's UTC start and a sequence number
@@ -122,6 +123,9 @@ public:
     [[nodiscard]] bool Close(std::error_code& ec);
 
     bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
+    // The record, then the move; its outcome waits for the confirmation.
+    bool MoveUnconfirmed(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
+    bool ConfirmMove(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
 
 private:
     bool Faulted(TJournalCall call, std::error_code& ec) const;
@@ -131,8 +135,9 @@ private:
     TJournalPlace fPlace;
     std::wstring fPath;
     os::TAppendFile fFile;
-    std::string fLine; // the last move's outcome, then the next record
+    std::string fLine; // the outcomes known since the last write, then the next record
     std::size_t fMoves = 0;
+    std::vector<std::pair<const TOpenFile*, std::size_t>> fUnconfirmed; // moves made, by their number
     std::wstring fCurrentFolder;       // asked at the first relative path
     std::vector<std::wstring> fOldest; // removed once this journal is kept
     bool fDisabled = false;

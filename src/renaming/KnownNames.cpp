@@ -161,7 +161,19 @@ bool TKnownNamesFileOps::EntryExists(std::wstring_view path)
 bool TKnownNamesFileOps::MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to,
                                        std::error_code& ec)
 {
-    const bool moved = fInner.MoveNoReplace(file, from, to, ec);
+    return Moved(fInner.MoveNoReplace(file, from, to, ec), from, to, ec);
+}
+
+// A move put back at its confirmation leaves the table a name too many and one too few: the first only costs a
+// look, the second a refused move, after which the folder is asked of the file system.
+bool TKnownNamesFileOps::MoveUnconfirmed(TOpenFile& file, std::wstring_view from, std::wstring_view to,
+                                         std::error_code& ec)
+{
+    return Moved(fInner.MoveUnconfirmed(file, from, to, ec), from, to, ec);
+}
+
+bool TKnownNamesFileOps::Moved(bool moved, std::wstring_view from, std::wstring_view to, const std::error_code& ec)
+{
     // Only folders listed already are kept up to date; one listed later sees the move itself.
     if (moved) {
         if (TFolder* folder = Listed(vyx::FolderView(from)))

@@ -31,6 +31,11 @@ public:
 
     bool EntryExists(std::wstring_view path) override;
     bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
+    bool MoveUnconfirmed(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
+    bool ConfirmMove(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override
+    {
+        return fInner.ConfirmMove(file, from, to, ec);
+    }
 
 private:
     class TNameCounts;
@@ -41,6 +46,8 @@ private:
     TFolder* Find(std::wstring_view folder);
     // The folder's names when it was listed and is trusted; null otherwise.
     TFolder* Listed(std::wstring_view folder);
+    // Keeps the listed folders up to date after a move.
+    bool Moved(bool moved, std::wstring_view from, std::wstring_view to, const std::error_code& ec);
 
     std::unordered_map<std::wstring, std::unique_ptr<TFolder>> fFolders;
     std::wstring fLastFolder; // of fLast

@@ -43,9 +43,10 @@ TReadAhead::TReadAhead(const vyx::TFileList& files, TFileOps& fileOps, std::size
         return;
     }
     try {
-        fChecker = std::thread([this] { Check(); });
+        while (fCheckers.size() < 2)
+            fCheckers.emplace_back([this] { Check(); });
     } catch (const std::system_error&) {
-        // Without it each move makes its own check.
+        // With one the looks take turns; with none each move makes its own.
     }
 }
 
@@ -59,28 +60,28 @@ TReadAhead::~TReadAhead()
     fCheck.notify_all();
     for (std::thread& thread : fThreads)
         thread.join();
-    if (fChecker.joinable())
-        fChecker.join();
+    for (std::thread& thread : fCheckers)
+        thread.join();
 }
 
 void TReadAhead::Check()
 {
     std::unique_lock lock(fMutex);
     for (;;) {
-        fCheck.wait(lock, [this] { return fStop || fToCheck != 0; });
+        fCheck.wait(lock, [this] { return fStop || !fLooks.empty(); });
         if (fStop)
             return;
-        TSlot& slot = fSlots[fToCheck % fSlots.size()];
-        fToCheck = 0;
+        const TLook look = std::move(fLooks.back());
+        fLooks.pop_back();
         lock.unlock();
-        // The slot stays put while Checking: Take waits for it, and no worker writes a slot not yet taken.
+        // The file stays put while the look is pending: its slot is not taken, or the caller waits for it.
         try {
-            slot.Prepared.File->CheckNameAhead(slot.Prepared.SourcePath);
+            look.File->CheckNameAhead(look.Path);
         } catch (...) {
-            // No check ahead: the move makes its own.
+            // No look ahead: the move or its confirmation makes its own.
         }
         lock.lock();
-        slot.Checking = false;
+        *look.Pending = false;
         fReady.notify_one();
     }
 }
@@ -123,7 +124,7 @@ void TReadAhead::Work()
 
 void TReadAhead::CheckNext()
 {
-    if (!fChecker.joinable() || fTaken >= fFiles.size())
+    if (fCheckers.empty() || fTaken >= fFiles.size())
         return;
     const std::lock_guard lock(fMutex);
     TSlot& slot = fSlots[fTaken % fSlots.size()];
@@ -132,8 +133,22 @@ void TReadAhead::CheckNext()
         !slot.Prepared.FailText.empty())
         return;
     slot.Checking = true;
-    fToCheck = fTaken;
+    fLooks.push_back({slot.Prepared.File.get(), slot.Prepared.SourcePath, &slot.Checking});
     fCheck.notify_one();
+}
+
+void TReadAhead::LookAfterMove(TOpenFile& file, std::wstring_view path)
+{
+    const std::lock_guard lock(fMutex);
+    fLookingAfterMove = true;
+    fLooks.push_back({&file, std::wstring(path), &fLookingAfterMove});
+    fCheck.notify_one();
+}
+
+void TReadAhead::WaitLookAfterMove()
+{
+    std::unique_lock lock(fMutex);
+    fReady.wait(lock, [this] { return !fLookingAfterMove; });
 }
 
 // The file prepared on the caller's thread, before the threads start or without them; watches its open.

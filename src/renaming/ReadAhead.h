@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -25,9 +26,10 @@ class TOpenFile;
 // Files are handed out strictly in list order; whatever was read ahead and never taken is closed untouched when
 // the object ends, which first stops and joins its threads. Only the probe and the open of fileOps are called
 // off the caller's thread. Where no thread can be had, or window is 0, each file is prepared when taken.
-// Asked just before the caller moves the file it took (CheckNext), a thread of its own checks that the next
-// file's name still holds it (TOpenFile::CheckNameAhead) while that move lasts: on a share the check's wait
-// then overlaps the move's instead of following it, and the time from check to move stays that of one move.
+// Two threads of their own look at names while the caller moves a file (TOpenFile::CheckNameAhead): asked just
+// before the move (CheckNext), that the next file's name still holds it; asked just after (LookAfterMove), that
+// the new name holds the file moved, while the caller moves the next. On a share the looks' waits then overlap
+// the moves' instead of following them, and the time from check to move stays that of one move.
 // When the threads start reading ahead.
 enum class TReadAheadStart
 {
@@ -55,6 +57,12 @@ public:
     // Has the file after the one last taken checked ahead, when it is read and could be moved; a no-op
     // otherwise. Call it just before the move of the file taken, never earlier.
     void CheckNext();
+    // True when the threads read ahead and can look at names.
+    bool CanLookAfterMove() const { return fStarted && !fCheckers.empty(); }
+    // Has the name a file has just been moved to looked at, for TFileOps::ConfirmMove (only when
+    // CanLookAfterMove). The file must stay open until WaitLookAfterMove returns.
+    void LookAfterMove(TOpenFile& file, std::wstring_view path);
+    void WaitLookAfterMove();
     // The file at index of the list (after the one last taken) as a thread holds it read ahead, once it is read;
     // null when no thread holds it. It stays the slot's: valid until the file is taken, for a move meanwhile.
     TOpenFile* HeldFile(std::size_t index);
@@ -79,8 +87,15 @@ private:
     TFileOps& fFileOps;
     std::mutex fMutex;
     std::condition_variable fWork;  // workers: a file may be claimed, a file waits to be closed, or stop
-    std::condition_variable fReady; // the caller: a slot is ready and not being checked
-    std::condition_variable fCheck; // the checker: a file to check, or stop
+    struct TLook
+    {
+        TOpenFile* File = nullptr;
+        std::wstring Path;
+        bool* Pending = nullptr; // cleared when the look is done
+    };
+
+    std::condition_variable fReady; // the caller: a slot is ready and not being checked, or a look is done
+    std::condition_variable fCheck; // the checkers: a look to make, or stop
     std::vector<TSlot> fSlots;      // file i in slot i % window
     std::vector<std::unique_ptr<TOpenFile>> fToClose;
     std::size_t fTaken = 0;   // files handed out
@@ -90,9 +105,10 @@ private:
     bool fStartWhenOpensWait = false;
     int fWaitingOpens = 0; // in a row, of the files prepared when taken
     bool fStop = false;
-    std::size_t fToCheck = 0; // the file the checker is asked for; 0 for none (the first is never checked ahead)
+    std::vector<TLook> fLooks; // at most two: the next file's name, the last moved file's new name
+    bool fLookingAfterMove = false;
     std::vector<std::thread> fThreads;
-    std::thread fChecker; // a thread apart: the workers may all be busy reading when a check is due
+    std::vector<std::thread> fCheckers; // apart: the workers may all be busy reading when a look is due
 };
 
 } // namespace rivanome

@@ -61,9 +61,20 @@ std::wstring FreeTarget(const std::wstring& builtPath, TFileOps& fileOps)
                             [&fileOps](std::wstring_view path) { return fileOps.EntryExists(path); });
 }
 
+TRenameOutcome LogMove(const TPreparedFile& prepared, bool moved, const TLogLine& log)
+{
+    const std::wstring prefix = vyx::FileNamePrefix(prepared.N, prepared.SourcePath);
+    if (!moved) {
+        log(prefix + L"Cambio nome non riuscito.");
+        return TRenameOutcome::Failed;
+    }
+    log(prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(prepared.TargetPath)) + L"\"");
+    return TRenameOutcome::Renamed;
+}
+
 // Moves the file to the free name its values give.
 TRenameOutcome MoveToFreeName(TPreparedFile& prepared, const std::wstring& prefix, const TLogLine& log,
-                              TFileOps& fileOps)
+                              TFileOps& fileOps, bool unconfirmed)
 {
     const std::wstring& sourcePath = prepared.SourcePath;
     const std::wstring builtPath =
@@ -74,13 +85,10 @@ TRenameOutcome MoveToFreeName(TPreparedFile& prepared, const std::wstring& prefi
         log(prefix + L"File con nome gi\u00E0 cambiato.");
         return TRenameOutcome::AlreadyRenamed;
     }
-    if (!MoveToFreePath(*prepared.File, sourcePath, builtPath, static_cast<std::size_t>(prepared.N), fileOps,
-                        prepared.TargetPath)) {
-        log(prefix + L"Cambio nome non riuscito.");
-        return TRenameOutcome::Failed;
-    }
-    log(prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(prepared.TargetPath)) + L"\"");
-    return TRenameOutcome::Renamed;
+    const bool moved = MoveToFreePath(*prepared.File, sourcePath, builtPath, static_cast<std::size_t>(prepared.N),
+                                      fileOps, prepared.TargetPath, !unconfirmed);
+    prepared.Unconfirmed = moved && unconfirmed;
+    return prepared.Unconfirmed ? TRenameOutcome::Renamed : LogMove(prepared, moved, log);
 }
 
 void ReadFields(TPreparedFile& prepared, bool useSupplier)
@@ -117,7 +125,7 @@ std::wstring ReadHeldHead(TOpenFile& file)
 }
 
 bool MoveToFreePath(TOpenFile& file, const std::wstring& sourcePath, const std::wstring& builtPath, std::size_t n,
-                    TFileOps& fileOps, std::wstring& targetPath)
+                    TFileOps& fileOps, std::wstring& targetPath, bool confirm)
 {
     // Made only when traced: the usual run makes no trace line, and this is once per file.
     const auto trace = [n](const std::wstring& text) {
@@ -136,7 +144,8 @@ bool MoveToFreePath(TOpenFile& file, const std::wstring& sourcePath, const std::
         }
         if (vyx::DebugTraceLevel > 0)
             trace(sourcePath + L"   ->   " + candidate);
-        if (fileOps.MoveNoReplace(file, sourcePath, candidate, ec)) {
+        if (confirm ? fileOps.MoveNoReplace(file, sourcePath, candidate, ec)
+                    : fileOps.MoveUnconfirmed(file, sourcePath, candidate, ec)) {
             targetPath = std::move(candidate);
             return true;
         }
@@ -183,7 +192,8 @@ void ReadFieldsAgain(TPreparedFile& prepared, bool useSupplier)
         ReadFields(prepared, useSupplier);
 }
 
-TRenameOutcome FinishFile(TPreparedFile& prepared, const TLogLine& log, const TYieldToUi& yield, TFileOps& fileOps)
+TRenameOutcome FinishFile(TPreparedFile& prepared, const TLogLine& log, const TYieldToUi& yield, TFileOps& fileOps,
+                          bool unconfirmed)
 {
     if (prepared.ReadError)
         std::rethrow_exception(prepared.ReadError);
@@ -195,7 +205,21 @@ TRenameOutcome FinishFile(TPreparedFile& prepared, const TLogLine& log, const TY
     yield();
     if (!prepared.FailText.empty())
         return TRenameOutcome::Failed;
-    return MoveToFreeName(prepared, prefix, log, fileOps);
+    return MoveToFreeName(prepared, prefix, log, fileOps, unconfirmed);
+}
+
+TRenameOutcome ConfirmFile(TPreparedFile& prepared, const TLogLine& log, TFileOps& fileOps)
+{
+    prepared.Unconfirmed = false;
+    std::error_code ec;
+    const bool moved = fileOps.ConfirmMove(*prepared.File, prepared.SourcePath, prepared.TargetPath, ec);
+    if (!moved) {
+        if (vyx::DebugTraceLevel > 0)
+            vyx::DebugTrace(std::to_wstring(prepared.N) + L" " + prepared.SourcePath + L" not moved: " +
+                            os::ErrorText(ec));
+        prepared.TargetPath.clear();
+    }
+    return LogMove(prepared, moved, log);
 }
 
 TRenameOutcome RenameOneFile(int n, std::wstring_view sourcePath, bool useSupplier, const TLogLine& log,

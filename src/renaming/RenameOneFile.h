@@ -40,6 +40,7 @@ struct TPreparedFile
     std::exception_ptr ReadError;        // thrown on when the second half starts
     std::chrono::nanoseconds Opening{0}; // spent in the probe and the open: waits, where the file system makes them
     std::wstring TargetPath;             // where the second half moved it
+    bool Unconfirmed = false;            // moved, its line and outcome waiting for ConfirmFile
     // A file that is no invoice but a message of the exchange system: its type ("RC", ...) and the invoice's
     // name it gives; the file then stays held, so that it can follow its invoice.
     std::wstring MessageCode;
@@ -59,7 +60,11 @@ TPreparedFile PrepareFile(int n, std::wstring_view sourcePath, bool useSupplier,
 void ReadFieldsAgain(TPreparedFile& prepared, bool useSupplier);
 // The second half, in the run's order: the log line of a failed first half, or the name, the free-name search
 // and the move of the file held open, which stays open (the caller lets it go). Throws what the read threw.
-TRenameOutcome FinishFile(TPreparedFile& prepared, const TLogLine& log, const TYieldToUi& yield, TFileOps& fileOps);
+// With unconfirmed, a move made is left Unconfirmed (TFileOps::MoveUnconfirmed), without its line yet.
+TRenameOutcome FinishFile(TPreparedFile& prepared, const TLogLine& log, const TYieldToUi& yield, TFileOps& fileOps,
+                          bool unconfirmed = false);
+// The rest of a move FinishFile left unconfirmed: the confirmation and the file's line.
+TRenameOutcome ConfirmFile(TPreparedFile& prepared, const TLogLine& log, TFileOps& fileOps);
 
 // The head of a file held open, read as an invoice's (signed or not). Throws TStreamReadError.
 std::wstring ReadHeldHead(TOpenFile& file);
@@ -67,7 +72,7 @@ std::wstring ReadHeldHead(TOpenFile& file);
 // "_NNN" variant, searching again when a name is taken meanwhile (traces carry n). True with targetPath set;
 // false when it could not move (the system's reason traced).
 bool MoveToFreePath(TOpenFile& file, const std::wstring& sourcePath, const std::wstring& builtPath, std::size_t n,
-                    TFileOps& fileOps, std::wstring& targetPath);
+                    TFileOps& fileOps, std::wstring& targetPath, bool confirm = true);
 
 // Renames the n-th file of a run after its invoice values and logs exactly one line about it; a taken
 // target gets a free "_NNN" suffix, and nothing is ever replaced. A target taken between the search and the

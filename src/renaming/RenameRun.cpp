@@ -231,6 +231,22 @@ TRenameOutcome HandleListedFile(TPreparedFile& prepared, TCompanions& companions
     return outcome;
 }
 
+// A file moved before the one before it, which then failed to finish: moved back, as the run never reached it.
+// A back move that cannot be recorded leaves it renamed, and its record to undo.
+void TakeBack(TPreparedFile& prepared, TFileOps& fileOps)
+{
+    if (!prepared.Unconfirmed)
+        return;
+    prepared.Unconfirmed = false;
+    try {
+        std::error_code ec;
+        if (fileOps.ConfirmMove(*prepared.File, prepared.SourcePath, prepared.TargetPath, ec))
+            (void)fileOps.MoveNoReplace(*prepared.File, prepared.TargetPath, prepared.SourcePath, ec);
+    } catch (...) {
+        // The run's own error is the one to report.
+    }
+}
+
 TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJournalFileOps* journal,
                      std::size_t readAhead, TReadAheadStart start = TReadAheadStart::WhenOpensWait)
 {
@@ -245,6 +261,10 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
     events.FilesListed(static_cast<int>(files.size()));
 
     const auto log = [&events](std::wstring_view line) { events.Log(line); };
+    // On a share a moved file's new name is looked at while the next file moves; its line, count and companions
+    // come once that look is done. Declared before the read-ahead, whose threads look at it.
+    TPreparedFile moved;
+    int movedN = 0;
     // Files are read ahead, but each is handled, logged and reported here, in list order; those read ahead and
     // not handled (a stop, an error) are closed untouched when the read-ahead ends.
     TReadAhead ahead(files, fileOps, readAhead, kReadAheadThreads, start);
@@ -256,19 +276,67 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
         if (kind == TRunKind::Real)
             ahead.CheckNext();
     };
-    int n = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        // A stop takes effect between files, so no file is ever left half-handled.
-        if (events.StopRequested()) {
-            summary.Stopped = true;
-            return summary;
-        }
-        ++n;
-        const bool supplier = events.Supplier();
-        TPreparedFile prepared = ahead.Take(supplier);
-        const TRenameOutcome outcome = HandleListedFile(prepared, companions, log, yield, fileOps, summary);
+    const auto finish = [&](TPreparedFile& prepared, int number, TRenameOutcome outcome) {
+        Count(summary, outcome);
+        companions.FileFinished(prepared, outcome, log, summary.Failed);
         ahead.Release(std::move(prepared.File));
-        events.FileDone(n, prepared.SourcePath, outcome);
+        events.FileDone(number, prepared.SourcePath, outcome);
+    };
+    const auto settle = [&] {
+        if (!moved.Unconfirmed)
+            return;
+        ahead.WaitLookAfterMove();
+        finish(moved, movedN, ConfirmFile(moved, log, fileOps));
+        moved = TPreparedFile();
+    };
+    // Whatever logs a line of a later file settles the one moved first.
+    const auto logInOrder = [&](std::wstring_view line) {
+        settle();
+        events.Log(line);
+    };
+    int n = 0;
+    try {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            // A stop takes effect between files, so no file is ever left half-handled.
+            if (events.StopRequested()) {
+                settle();
+                summary.Stopped = true;
+                return summary;
+            }
+            ++n;
+            const bool supplier = events.Supplier();
+            TPreparedFile prepared = ahead.Take(supplier);
+            if (kind != TRunKind::Real || !ahead.CanLookAfterMove() ||
+                !companions.MayMoveAhead(prepared, moved.Unconfirmed ? &moved : nullptr)) {
+                settle();
+                const TRenameOutcome outcome =
+                    HandleListedFile(prepared, companions, log, yield, fileOps, summary);
+                ahead.Release(std::move(prepared.File));
+                events.FileDone(n, prepared.SourcePath, outcome);
+                continue;
+            }
+            // Its move first, then the file before it is finished, then its own turn.
+            const TRenameOutcome outcome = FinishFile(prepared, logInOrder, yield, fileOps, true);
+            try {
+                settle();
+            } catch (...) {
+                TakeBack(prepared, fileOps);
+                throw;
+            }
+            TRenameOutcome ignored = outcome;
+            (void)companions.TakeTurn(prepared, log, ignored);
+            if (!prepared.Unconfirmed) {
+                finish(prepared, n, outcome);
+                continue;
+            }
+            ahead.LookAfterMove(*prepared.File, prepared.TargetPath);
+            moved = std::move(prepared);
+            movedN = n;
+        }
+        settle();
+    } catch (...) {
+        settle();
+        throw;
     }
     std::error_code closeError;
     if (journal != nullptr && !journal->Close(closeError)) {
