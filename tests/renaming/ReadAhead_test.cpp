@@ -5,6 +5,7 @@
 #include "os/Files.h"
 #include "os/Text.h"
 #include "renaming/FileOps.h"
+#include "renaming/Journal.h"
 #include "renaming/KnownNames.h"
 #include "renaming/ReadAhead.h"
 #include "renaming/RenameRun.h"
@@ -49,6 +50,7 @@ class TWatchedFileOps final : public TFileOps
 public:
     std::wstring FailReadOf; // a name whose reads fail
     std::function<void(std::wstring_view path)> AfterProbe;
+    std::function<void(std::wstring_view from, std::wstring_view to)> AfterUnconfirmedMove;
     std::atomic<int> MaxOpen{0};
     std::atomic<int> HeadReads{0}; // reads from a file's start: one per read of its values
 
@@ -71,6 +73,17 @@ public:
     bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override
     {
         return fOs.MoveNoReplace(static_cast<TWatchedFile&>(file).Inner(), from, to, ec);
+    }
+    bool MoveUnconfirmed(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override
+    {
+        const bool moved = fOs.MoveUnconfirmed(static_cast<TWatchedFile&>(file).Inner(), from, to, ec);
+        if (moved && AfterUnconfirmedMove)
+            AfterUnconfirmedMove(from, to);
+        return moved;
+    }
+    bool ConfirmMove(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override
+    {
+        return fOs.ConfirmMove(static_cast<TWatchedFile&>(file).Inner(), from, to, ec);
     }
     std::size_t MaxNameBytes(std::wstring_view folder) override { return fOs.MaxNameBytes(folder); }
     bool GetFileStamp(std::wstring_view path, os::TFileStamp& stamp) override { return fOs.GetFileStamp(path, stamp); }
@@ -376,6 +389,54 @@ TEST_F(ReadAheadTest, FileChangedAfterItsReadIsNotMoved)
         EXPECT_EQ(test::ReadBytes(c3), c.putAnotherFile ? test::NumberedInvoiceXml("9") : "");
         EXPECT_FALSE(os::EntryExists(PathOf(folder + L"/" + Named(L"3"))));
     }
+}
+
+// On a share a moved file's new name is looked at while the next file moves. Another program's file put there
+// meanwhile goes back to the old name, the line and the journal say the move failed, and the run goes on.
+TEST_F(ReadAheadTest, FileReplacedAtItsNewNameWhileTheNextMovesGoesBack)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "moves go through the file's handle: none moves another file";
+#endif
+    std::vector<std::wstring> names;
+    for (int i = 1; i <= 8; ++i) {
+        names.push_back(Numbered(L"f", i));
+        WriteFile(L"in/" + names.back(), test::NumberedInvoiceXml(std::to_string(i)));
+    }
+    TScriptedEvents run(PathOf(L"in"));
+    TWatchedFileOps ops;
+    // Opens that wait start the read-ahead from the fourth file.
+    ops.AfterProbe = [](std::wstring_view) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    std::size_t linesAtSixthMove = 0;
+    ops.AfterUnconfirmedMove = [&](std::wstring_view from, std::wstring_view to) {
+        if (vyx::NameView(from) != names[5])
+            return;
+        linesAtSixthMove = run.Lines.size();
+        std::filesystem::rename(test::FsPath(std::wstring(to)), test::FsPath(PathOf(L"stolen.xml")));
+        WriteFile(L"in/" + std::wstring(vyx::NameView(to)), "altro");
+    };
+    TJournalPlace place;
+    place.Folder = PathOf(L"journals");
+    (void)RenameRun(run, ops, place);
+
+    EXPECT_EQ(linesAtSixthMove, 4u) << "the sixth file moves before the fifth is logged";
+    ASSERT_EQ(run.Lines.size(), 9u);
+    for (std::size_t i = 0; i < 8; ++i) {
+        const bool failed = run.Lines[i].ends_with(L"Cambio nome non riuscito.");
+        EXPECT_EQ(failed, i == 5) << os::WideToUtf8(run.Lines[i]);
+    }
+    EXPECT_EQ(run.Lines.back(), L"Modificati 7 files.");
+    EXPECT_EQ(test::ReadBytes(PathOf(L"in/" + names[5])), "altro");
+    EXPECT_EQ(test::ReadBytes(PathOf(L"stolen.xml")), test::NumberedInvoiceXml("6"));
+
+    const std::vector<TJournalListing> journals = ListJournals(place.Folder);
+    ASSERT_EQ(journals.size(), 1u);
+    TJournal journal;
+    std::error_code ec;
+    ASSERT_TRUE(ReadJournal(journals[0].Path, journal, ec)) << ec.message();
+    ASSERT_EQ(journal.Entries.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(journal.Entries[i].Move, i == 5 ? TMoveState::Failed : TMoveState::Moved) << i;
 }
 
 // Threads read ahead only once the opens are seen to wait: from the third such open in a row, and for the
