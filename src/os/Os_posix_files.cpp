@@ -339,8 +339,7 @@ bool TReadStream::NameHoldsFile(std::wstring_view from, std::error_code& ec)
     return true;
 }
 
-bool TReadStream::MoveCheckedNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec,
-                                       bool confirm)
+bool TReadStream::MoveCheckedNoReplace(std::wstring_view from, std::wstring_view to, std::error_code& ec, bool confirm)
 {
     ec.clear();
     if (!IsOpen()) {

@@ -314,8 +314,7 @@ bool TReadStream::MoveCheckedNoReplace(std::wstring_view from, std::wstring_view
     return true;
 }
 
-bool TReadStream::ConfirmMove(std::wstring_view /*from*/, std::wstring_view /*to*/, std::error_code& ec,
-                              bool /*seen*/)
+bool TReadStream::ConfirmMove(std::wstring_view /*from*/, std::wstring_view /*to*/, std::error_code& ec, bool /*seen*/)
 {
     ec.clear();
     return true;

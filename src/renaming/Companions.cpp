@@ -469,9 +469,9 @@ bool TCompanions::MayMoveAhead(const TPreparedFile& prepared, const TPreparedFil
     if (!fEnabled)
         return true;
     const std::wstring_view folder = vyx::FolderView(prepared.SourcePath);
-    return !prepared.ReadError && prepared.MessageCode.empty() && fLastFolder != nullptr &&
-           folder == fLastFolderPath && (last == nullptr || vyx::FolderView(last->SourcePath) == folder) &&
-           fLastFolder->ByName.empty() && fLastFolder->ByContent.empty();
+    return !prepared.ReadError && prepared.MessageCode.empty() && fLastFolder != nullptr && folder == fLastFolderPath &&
+           (last == nullptr || vyx::FolderView(last->SourcePath) == folder) && fLastFolder->ByName.empty() &&
+           fLastFolder->ByContent.empty();
 }
 
 void TCompanions::FileFinished(TPreparedFile& prepared, TRenameOutcome outcome, const TLogLine& log, int& failed)

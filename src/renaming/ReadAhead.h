@@ -86,7 +86,7 @@ private:
     const vyx::TFileList& fFiles; // the run's list: a path is made only for the file being prepared
     TFileOps& fFileOps;
     std::mutex fMutex;
-    std::condition_variable fWork;  // workers: a file may be claimed, a file waits to be closed, or stop
+    std::condition_variable fWork; // workers: a file may be claimed, a file waits to be closed, or stop
     struct TLook
     {
         TOpenFile* File = nullptr;

@@ -213,12 +213,10 @@ TRenameOutcome ConfirmFile(TPreparedFile& prepared, const TLogLine& log, TFileOp
     prepared.Unconfirmed = false;
     std::error_code ec;
     const bool moved = fileOps.ConfirmMove(*prepared.File, prepared.SourcePath, prepared.TargetPath, ec);
-    if (!moved) {
-        if (vyx::DebugTraceLevel > 0)
-            vyx::DebugTrace(std::to_wstring(prepared.N) + L" " + prepared.SourcePath + L" not moved: " +
-                            os::ErrorText(ec));
+    if (!moved && vyx::DebugTraceLevel > 0)
+        vyx::DebugTrace(std::to_wstring(prepared.N) + L" " + prepared.SourcePath + L" not moved: " + os::ErrorText(ec));
+    if (!moved)
         prepared.TargetPath.clear();
-    }
     return LogMove(prepared, moved, log);
 }
 

@@ -214,23 +214,6 @@ TCompanions::THeldAhead HeldAheadBy(TReadAhead& ahead)
     return [&ahead](std::size_t index) { return ahead.HeldFile(index); };
 }
 
-// The listed file's turn: a companion that moved with its invoice or follows it now, else a file of its own
-// whose companions follow it once it is renamed. Companion moves count only when they fail.
-TRenameOutcome HandleListedFile(TPreparedFile& prepared, TCompanions& companions, const TLogLine& log,
-                                const TYieldToUi& yield, TFileOps& fileOps, TRunSummary& summary)
-{
-    TRenameOutcome outcome = TRenameOutcome::Failed;
-    if (companions.TakeTurn(prepared, log, outcome)) {
-        if (outcome == TRenameOutcome::Failed)
-            ++summary.Failed;
-        return outcome;
-    }
-    outcome = FinishFile(prepared, log, yield, fileOps);
-    Count(summary, outcome);
-    companions.FileFinished(prepared, outcome, log, summary.Failed);
-    return outcome;
-}
-
 // A file moved before the one before it, which then failed to finish: moved back, as the run never reached it.
 // A back move that cannot be recorded leaves it renamed, and its record to undo.
 void TakeBack(TPreparedFile& prepared, TFileOps& fileOps)
@@ -247,6 +230,121 @@ void TakeBack(TPreparedFile& prepared, TFileOps& fileOps)
     }
 }
 
+// The run's files, handled, logged and reported here in list order, though read ahead. On a share a plain
+// invoice moves before the file moved just before it is finished: that file's new name is looked at meanwhile,
+// and its line, count and companions follow once the look is done.
+class TFileTurns
+{
+public:
+    TFileTurns(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TRunSummary& summary, const vyx::TFileList& files,
+               const std::wstring& path, std::size_t readAhead, TReadAheadStart start)
+        : fEvents(events), fFileOps(fileOps), fKind(kind), fSummary(summary),
+          fAhead(files, fileOps, readAhead, kReadAheadThreads, start),
+          fCompanions(files, path, fileOps, !events.InvoicesOnly(), HeldAheadBy(fAhead))
+    {
+    }
+
+    // The next file's turn.
+    void Next(int n)
+    {
+        try {
+            TPreparedFile prepared = fAhead.Take(fEvents.Supplier());
+            if (fKind != TRunKind::Real || !fAhead.CanLookAfterMove() ||
+                !fCompanions.MayMoveAhead(prepared, fMoved.Unconfirmed ? &fMoved : nullptr)) {
+                Settle();
+                Own(prepared, n);
+                return;
+            }
+            // Its move first, then the file before it is finished, then its own turn.
+            const TRenameOutcome outcome = FinishFile(prepared, LogInOrder(), Yield(), fFileOps, true);
+            try {
+                Settle();
+            } catch (...) {
+                TakeBack(prepared, fFileOps);
+                throw;
+            }
+            TRenameOutcome ignored = outcome;
+            (void)fCompanions.TakeTurn(prepared, Log(), ignored);
+            if (!prepared.Unconfirmed) {
+                Finish(prepared, n, outcome);
+                return;
+            }
+            fAhead.LookAfterMove(*prepared.File, prepared.TargetPath);
+            fMoved = std::move(prepared);
+            fMovedN = n;
+        } catch (...) {
+            Settle();
+            throw;
+        }
+    }
+
+    // Finishes the file moved last.
+    void Settle()
+    {
+        if (!fMoved.Unconfirmed)
+            return;
+        fAhead.WaitLookAfterMove();
+        Finish(fMoved, fMovedN, ConfirmFile(fMoved, Log(), fFileOps));
+        fMoved = TPreparedFile();
+    }
+
+private:
+    TLogLine Log()
+    {
+        return [this](std::wstring_view line) { fEvents.Log(line); };
+    }
+    // Whatever logs a line of a later file finishes the one moved first.
+    TLogLine LogInOrder()
+    {
+        return [this](std::wstring_view line) {
+            Settle();
+            fEvents.Log(line);
+        };
+    }
+    // The last step before a file's move: the next file's name is checked while this one moves. A preview moves
+    // nothing, so it has no name to check.
+    TYieldToUi Yield()
+    {
+        return [this] {
+            fEvents.Yield();
+            if (fKind == TRunKind::Real)
+                fAhead.CheckNext();
+        };
+    }
+
+    // The turn of a file taken on its own: a companion that moved with its invoice or follows it now, else a file
+    // whose companions follow it once it is renamed. Companion moves count only when they fail.
+    void Own(TPreparedFile& prepared, int n)
+    {
+        TRenameOutcome outcome = TRenameOutcome::Failed;
+        if (fCompanions.TakeTurn(prepared, Log(), outcome)) {
+            fSummary.Failed += outcome == TRenameOutcome::Failed ? 1 : 0;
+            fAhead.Release(std::move(prepared.File));
+            fEvents.FileDone(n, prepared.SourcePath, outcome);
+            return;
+        }
+        Finish(prepared, n, FinishFile(prepared, Log(), Yield(), fFileOps));
+    }
+
+    void Finish(TPreparedFile& prepared, int n, TRenameOutcome outcome)
+    {
+        Count(fSummary, outcome);
+        fCompanions.FileFinished(prepared, outcome, Log(), fSummary.Failed);
+        fAhead.Release(std::move(prepared.File));
+        fEvents.FileDone(n, prepared.SourcePath, outcome);
+    }
+
+    TRunEvents& fEvents;
+    TFileOps& fFileOps;
+    TRunKind fKind;
+    TRunSummary& fSummary;
+    TPreparedFile fMoved; // before the read-ahead, whose threads look at it
+    int fMovedN = 0;
+    // Those read ahead and not handled (a stop, an error) are closed untouched when it ends.
+    TReadAhead fAhead;
+    TCompanions fCompanions;
+};
+
 TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJournalFileOps* journal,
                      std::size_t readAhead, TReadAheadStart start = TReadAheadStart::WhenOpensWait)
 {
@@ -260,83 +358,18 @@ TRunSummary RunFiles(TRunEvents& events, TFileOps& fileOps, TRunKind kind, TJour
         return summary;
     events.FilesListed(static_cast<int>(files.size()));
 
-    const auto log = [&events](std::wstring_view line) { events.Log(line); };
-    // On a share a moved file's new name is looked at while the next file moves; its line, count and companions
-    // come once that look is done. Declared before the read-ahead, whose threads look at it.
-    TPreparedFile moved;
-    int movedN = 0;
-    // Files are read ahead, but each is handled, logged and reported here, in list order; those read ahead and
-    // not handled (a stop, an error) are closed untouched when the read-ahead ends.
-    TReadAhead ahead(files, fileOps, readAhead, kReadAheadThreads, start);
-    TCompanions companions(files, path, fileOps, !events.InvoicesOnly(), HeldAheadBy(ahead));
-    // The last step before a file's move: the next file's name is checked while this one moves. A preview moves
-    // nothing, so it has no name to check.
-    const auto yield = [&events, &ahead, kind] {
-        events.Yield();
-        if (kind == TRunKind::Real)
-            ahead.CheckNext();
-    };
-    const auto finish = [&](TPreparedFile& prepared, int number, TRenameOutcome outcome) {
-        Count(summary, outcome);
-        companions.FileFinished(prepared, outcome, log, summary.Failed);
-        ahead.Release(std::move(prepared.File));
-        events.FileDone(number, prepared.SourcePath, outcome);
-    };
-    const auto settle = [&] {
-        if (!moved.Unconfirmed)
-            return;
-        ahead.WaitLookAfterMove();
-        finish(moved, movedN, ConfirmFile(moved, log, fileOps));
-        moved = TPreparedFile();
-    };
-    // Whatever logs a line of a later file settles the one moved first.
-    const auto logInOrder = [&](std::wstring_view line) {
-        settle();
-        events.Log(line);
-    };
-    int n = 0;
-    try {
+    {
+        TFileTurns turns(events, fileOps, kind, summary, files, path, readAhead, start);
         for (std::size_t i = 0; i < files.size(); ++i) {
             // A stop takes effect between files, so no file is ever left half-handled.
             if (events.StopRequested()) {
-                settle();
+                turns.Settle();
                 summary.Stopped = true;
                 return summary;
             }
-            ++n;
-            const bool supplier = events.Supplier();
-            TPreparedFile prepared = ahead.Take(supplier);
-            if (kind != TRunKind::Real || !ahead.CanLookAfterMove() ||
-                !companions.MayMoveAhead(prepared, moved.Unconfirmed ? &moved : nullptr)) {
-                settle();
-                const TRenameOutcome outcome =
-                    HandleListedFile(prepared, companions, log, yield, fileOps, summary);
-                ahead.Release(std::move(prepared.File));
-                events.FileDone(n, prepared.SourcePath, outcome);
-                continue;
-            }
-            // Its move first, then the file before it is finished, then its own turn.
-            const TRenameOutcome outcome = FinishFile(prepared, logInOrder, yield, fileOps, true);
-            try {
-                settle();
-            } catch (...) {
-                TakeBack(prepared, fileOps);
-                throw;
-            }
-            TRenameOutcome ignored = outcome;
-            (void)companions.TakeTurn(prepared, log, ignored);
-            if (!prepared.Unconfirmed) {
-                finish(prepared, n, outcome);
-                continue;
-            }
-            ahead.LookAfterMove(*prepared.File, prepared.TargetPath);
-            moved = std::move(prepared);
-            movedN = n;
+            turns.Next(static_cast<int>(i + 1));
         }
-        settle();
-    } catch (...) {
-        settle();
-        throw;
+        turns.Settle();
     }
     std::error_code closeError;
     if (journal != nullptr && !journal->Close(closeError)) {
