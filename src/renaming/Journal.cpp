@@ -446,6 +446,8 @@ bool TJournalFileOps::MoveUnconfirmed(TOpenFile& file, std::wstring_view from, s
                 fLine += '\n';
                 return false;
             }
+            // An entry of the same address is of a file gone unconfirmed (a run ended by an error).
+            std::erase_if(fUnconfirmed, [&file](const auto& move) { return move.first == &file; });
             fUnconfirmed.emplace_back(&file, k);
             return true;
         }

@@ -79,14 +79,6 @@ private:
         bool Checking = false; // the checker has its file; not to be taken until it is done
     };
 
-    void Work();
-    void Check();
-    TPreparedFile TakeHere(bool useSupplier);
-
-    const vyx::TFileList& fFiles; // the run's list: a path is made only for the file being prepared
-    TFileOps& fFileOps;
-    std::mutex fMutex;
-    std::condition_variable fWork; // workers: a file may be claimed, a file waits to be closed, or stop
     struct TLook
     {
         TOpenFile* File = nullptr;
@@ -94,6 +86,14 @@ private:
         bool* Pending = nullptr; // cleared when the look is done
     };
 
+    void Work();
+    void Check();
+    TPreparedFile TakeHere(bool useSupplier);
+
+    const vyx::TFileList& fFiles; // the run's list: a path is made only for the file being prepared
+    TFileOps& fFileOps;
+    std::mutex fMutex;
+    std::condition_variable fWork;  // workers: a file may be claimed, a file waits to be closed, or stop
     std::condition_variable fReady; // the caller: a slot is ready and not being checked, or a look is done
     std::condition_variable fCheck; // the checkers: a look to make, or stop
     std::vector<TSlot> fSlots;      // file i in slot i % window
