@@ -234,8 +234,7 @@ std::wstring UnescapeJournalField(std::wstring_view text)
 
 std::wstring JournalOptions(bool supplier, bool subFolders)
 {
-    const std::wstring options = std::wstring(supplier ? L"" : L"--customer ") + (subFolders ? L"--subfolders" : L"");
-    return vyx::TrimRight(options);
+    return vyx::TrimRight(std::wstring(supplier ? L"" : L"--customer ") + (subFolders ? L"--subfolders" : L""));
 }
 
 std::wstring JournalFolderOf(const TJournalPlace& place)
@@ -402,10 +401,8 @@ bool TJournalFileOps::Append(std::string_view bytes, std::error_code& ec)
 void TJournalFileOps::AppendPath(std::wstring_view path)
 {
     // Made absolute: journals outlive the folder a run started in.
-    const bool relative = !vyx::IsAbsolutePath(path);
-    if (relative && fCurrentFolder.empty())
-        fCurrentFolder = vyx::IncludeTrailingDelimiter(os::GetCurrentDir());
-    fLine += os::WideToUtf8(EscapeJournalField((relative ? fCurrentFolder : std::wstring()) + std::wstring(path)));
+    const std::wstring folder = vyx::IsAbsolutePath(path) ? L"" : vyx::IncludeTrailingDelimiter(os::GetCurrentDir());
+    fLine += os::WideToUtf8(EscapeJournalField(folder + std::wstring(path)));
 }
 
 } // namespace rivanome

@@ -130,7 +130,6 @@ private:
     os::TAppendFile fFile;
     std::string fLine; // the last move's outcome, then the next record
     std::size_t fMoves = 0;
-    std::wstring fCurrentFolder;       // asked at the first relative path
     std::vector<std::wstring> fOldest; // removed once this journal is kept
     bool fDisabled = false;
 };

@@ -288,7 +288,7 @@ private:
 
     void Report(const TJournalEntry& entry, std::wstring_view why)
     {
-        const std::wstring prefix = vyx::FileNamePrefix(++fReported, entry.NewPath);
+        const std::wstring prefix = vyx::FileNamePrefix(fSummary.Undone + fSummary.NotUndone + 1, entry.NewPath);
         fEvents.Log(why.empty() ? prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(entry.OldPath)) + L"\""
                                 : prefix + std::wstring(why));
         ++(why.empty() ? fSummary.Undone : fSummary.NotUndone);
@@ -315,7 +315,6 @@ private:
     TUndoSummary fSummary;
     std::list<TTaken> fRuns; // a list: pending files point into it
     std::size_t fTried = 0;  // runs whose files Run has tried
-    int fReported = 0;
 };
 
 } // namespace
