@@ -117,8 +117,7 @@ private:
         return fSummary;
     }
 
-    // Holds and reads the journal, and names its run after said; false with the reason logged when it cannot be
-    // taken.
+    // Holds and reads the journal and names its run after said; false with the reason logged when it cannot.
     bool Take(std::wstring_view path, std::wstring_view said, std::wstring_view end)
     {
         TTaken& taken = fRuns.emplace_back();
@@ -152,8 +151,7 @@ private:
         return std::any_of(fRuns.begin(), fRuns.end(), [path](const TTaken& run) { return run.Journal.Path == path; });
     }
 
-    // Takes the runs whose moves fall among those of the run just taken (listed as last), and of those taken with
-    // it. False when one of them is still going: then no file is touched.
+    // Takes the runs whose moves fall among those of last and the runs taken with it; false when one is still going.
     bool TakeOverlapping(const std::vector<TJournalListing>& journals, const TJournalListing& last)
     {
         std::int64_t from = last.Header.Start;
@@ -236,8 +234,7 @@ private:
         // The birth is compared last: a file changed in place is "modified" wherever its system keeps the birth.
         const bool sameNode = there && found.Identity.Volume == id.Volume && found.Identity.FileId == id.FileId;
         if (!sameNode && fFileOps.GetFileStamp(entry.OldPath, atOld) && atOld.Identity == id) {
-            // Never moved (its run was killed before the move), or back already; a killed move may have left its
-            // reservation under the new name.
+            // Never moved (its run was killed first) or back already; a killed move may have reserved the new name.
             if (entry.Move == TMoveState::Unconfirmed)
                 RemoveReservation(entry.NewPath, entry.Time);
             Record(p, TUndoMark::Undone);
@@ -274,8 +271,7 @@ private:
         return true;
     }
 
-    // An empty file no program holds, made under the name after the move was recorded: the reservation of a
-    // move killed before its rename.
+    // An empty file no program holds, made after the move was recorded: the reservation of a killed move.
     void RemoveReservation(const std::wstring& path, std::int64_t recorded)
     {
         os::TFileStamp stamp;
