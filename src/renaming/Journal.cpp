@@ -177,20 +177,6 @@ bool Read(std::wstring_view path, TJournal& journal, std::error_code& ec, bool e
     return !ec;
 }
 
-TJournalListing ListingOf(std::wstring path)
-{
-    TJournalListing listed;
-    TJournal ends;
-    if (Read(path, ends, listed.Error, true)) {
-        listed.Header = std::move(ends.Header);
-        listed.Complete = ends.Complete;
-        for (const TJournalEntry& entry : ends.Entries)
-            listed.Last = std::max(listed.Last, entry.Time);
-    }
-    listed.Path = std::move(path);
-    return listed;
-}
-
 std::wstring TimeText(std::int64_t utcMilliseconds, std::wstring_view pattern)
 {
     return vyx::FormatDateTime(pattern, vyx::UnixMillisecondsToDateTime(utcMilliseconds));
@@ -264,9 +250,18 @@ std::vector<TJournalListing> ListJournals(std::wstring_view folder)
     for (bool more = find.First(base + L"*.txt", 0, entry, os::kFindAnyOrder); more; more = find.Next(entry)) {
         // Ours start with the eight digits of a date; the folder may hold other files.
         const std::wstring& name = entry.Name;
-        if (name.size() > 12 && name.find_first_not_of(L"0123456789") >= 8 &&
-            os::UpperCase(name.substr(name.size() - 4)) == L".TXT")
-            journals.push_back(ListingOf(base + entry.Name));
+        if (name.size() <= 12 || name.find_first_not_of(L"0123456789") < 8 ||
+            os::UpperCase(name.substr(name.size() - 4)) != L".TXT")
+            continue;
+        TJournalListing& listed = journals.emplace_back();
+        listed.Path = base + name;
+        TJournal ends;
+        if (!Read(listed.Path, ends, listed.Error, true))
+            continue;
+        listed.Header = std::move(ends.Header);
+        listed.Complete = ends.Complete;
+        for (const TJournalEntry& move : ends.Entries)
+            listed.Last = std::max(listed.Last, move.Time);
     }
     const auto key = [](const TJournalListing& j) {
         return std::make_tuple(!j.Error, j.Header.Order, j.Last, j.Path.size(), std::cref(j.Path));
