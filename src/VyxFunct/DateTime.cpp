@@ -1,5 +1,6 @@
 #include "VyxFunct/DateTime.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -228,6 +229,22 @@ TDateTime LocalTimeToDateTime(const TLocalTime& t)
 TDateTime NowLocal()
 {
     return LocalTimeToDateTime(os::LocalTimeNow());
+}
+
+TDateTime UnixMillisecondsToDateTime(std::int64_t milliseconds)
+{
+    return static_cast<double>(kEpochShift) + static_cast<double>(milliseconds) / static_cast<double>(kMsPerDay);
+}
+
+TClockReading SystemClockReading()
+{
+    TClockReading reading;
+    reading.UtcMilliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const TDateTime offset = NowLocal() - UnixMillisecondsToDateTime(reading.UtcMilliseconds);
+    reading.LocalOffsetMinutes = static_cast<std::int32_t>(std::llround(offset * 24 * 60));
+    return reading;
 }
 
 } // namespace rivanome::vyx

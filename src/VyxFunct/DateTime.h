@@ -38,6 +38,17 @@ std::wstring FormatDateTime(std::wstring_view pattern, TDateTime value,
 
 // The local wall-clock time now, to the millisecond.
 TDateTime NowLocal();
+// Milliseconds since 1970-01-01 (from 1899-12-30 on) as a number.
+TDateTime UnixMillisecondsToDateTime(std::int64_t milliseconds);
+
+// One reading of the clock: UTC, and the local zone's offset from it.
+struct TClockReading
+{
+    std::int64_t UtcMilliseconds = 0; // since 1970-01-01
+    std::int32_t LocalOffsetMinutes = 0;
+};
+// The system clock now, the offset to the nearest minute.
+TClockReading SystemClockReading();
 // A local time from the OS layer as a number; 0 when its year is unknown (0) or it is no valid date.
 TDateTime LocalTimeToDateTime(const TLocalTime& t);
 

@@ -250,6 +250,12 @@ std::wstring ExtensionPart(std::wstring_view path)
     return std::wstring(ExtensionView(path));
 }
 
+bool IsAbsolutePath(std::wstring_view path)
+{
+    return !path.empty() && (os::PathDelimiters().find(path.front()) != std::wstring_view::npos ||
+                             (os::PathDelimiter() == L'\\' && path.size() > 1 && path[1] == L':'));
+}
+
 std::wstring IncludeTrailingDelimiter(std::wstring_view path)
 {
     std::wstring out(path);

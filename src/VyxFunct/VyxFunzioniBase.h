@@ -66,6 +66,8 @@ std::wstring ExtensionPart(std::wstring_view path);
 std::wstring_view FolderView(std::wstring_view path);
 std::wstring_view NameView(std::wstring_view path);
 std::wstring_view ExtensionView(std::wstring_view path);
+// True when the path starts at a root: with a delimiter, or on Windows with a drive ("C:").
+bool IsAbsolutePath(std::wstring_view path);
 // The path with the platform's delimiter ("/" or "\") appended when it does not already end in it; a
 // Windows drive "C:" becomes "C:\".
 std::wstring IncludeTrailingDelimiter(std::wstring_view path);

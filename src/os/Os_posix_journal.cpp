@@ -35,12 +35,6 @@ bool Hold(int fd, std::error_code& ec)
     return held;
 }
 
-bool Usable(const TFileHandle& file, std::error_code& ec)
-{
-    ec = file.IsValid() ? std::error_code() : std::make_error_code(std::errc::bad_file_descriptor);
-    return file.IsValid();
-}
-
 } // namespace
 
 bool TAppendFile::Create(std::wstring_view path, std::string_view firstRecord, std::error_code& ec)
@@ -72,29 +66,23 @@ bool TAppendFile::Create(std::wstring_view path, std::string_view firstRecord, s
 
 bool TAppendFile::OpenHeld(std::wstring_view path, std::error_code& ec, bool create)
 {
-    Close();
     ec.clear();
-    const std::string native = posix::NativePath(path);
-    TFileHandle fd = create ? TFileHandle(RetryOnEintr([&] {
-        return ::open(native.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    }))
-                            : posix::OpenRegularNoBlock(native, O_RDWR | O_APPEND, ec);
-    if (!fd.IsValid() && !ec)
-        ec = LastError();
-    if (!fd.IsValid() || !Hold(fd.Get(), ec))
-        return false;
-    fFile = std::move(fd);
-    return true;
+    fFile =
+        posix::OpenRegularNoBlock(posix::NativePath(path), O_RDWR | O_APPEND | (create ? O_CREAT | O_NOFOLLOW : 0), ec);
+    if (fFile.IsValid() && !Hold(fFile.Get(), ec))
+        Close();
+    return fFile.IsValid();
 }
 
+// A closed file fails as the system fails a descriptor that is none (EBADF).
 bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
 {
-    return Usable(fFile, ec) && posix::WriteAll(fFile.Get(), bytes, ec);
+    return posix::WriteAll(fFile.Get(), bytes, ec);
 }
 
 bool TAppendFile::Sync(std::error_code& ec)
 {
-    return Usable(fFile, ec) && Succeeded(RetryOnEintr([&] { return ::fdatasync(fFile.Get()); }), ec);
+    return Succeeded(RetryOnEintr([&] { return ::fdatasync(fFile.Get()); }), ec);
 }
 
 } // namespace rivanome::os

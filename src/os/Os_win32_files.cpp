@@ -18,6 +18,7 @@ namespace
 using win32::LastError;
 using win32::OpenExistingDiskFile;
 using win32::SystemError;
+using win32::WriteAll;
 
 DWORD AttributesOf(std::wstring_view path)
 {
@@ -89,22 +90,6 @@ bool MoveByHandle(HANDLE file, std::wstring_view to, DWORD& error)
         return true;
     error = ::GetLastError();
     return false;
-}
-
-bool WriteAll(HANDLE handle, std::string_view bytes, std::error_code& ec)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        constexpr std::size_t kMaxChunk = 1U << 30;
-        const DWORD chunk = static_cast<DWORD>(bytes.size() - done < kMaxChunk ? bytes.size() - done : kMaxChunk);
-        DWORD written = 0;
-        if (::WriteFile(handle, bytes.data() + done, chunk, &written, nullptr) == 0) {
-            ec = LastError();
-            return false;
-        }
-        done += written;
-    }
-    return true;
 }
 
 bool IsFolder(const std::wstring& path)

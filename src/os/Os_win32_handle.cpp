@@ -67,4 +67,20 @@ TFileHandle win32::OpenExistingDiskFile(std::wstring_view path, unsigned long ac
     return handle;
 }
 
+bool win32::WriteAll(HANDLE handle, std::string_view bytes, std::error_code& ec)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        constexpr std::size_t kMaxChunk = 1U << 30;
+        const DWORD chunk = static_cast<DWORD>(bytes.size() - done < kMaxChunk ? bytes.size() - done : kMaxChunk);
+        DWORD written = 0;
+        if (::WriteFile(handle, bytes.data() + done, chunk, &written, nullptr) == 0) {
+            ec = LastError();
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
 } // namespace rivanome::os

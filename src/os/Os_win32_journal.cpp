@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <string>
 
 namespace rivanome::os
@@ -58,16 +57,7 @@ bool TAppendFile::OpenHeld(std::wstring_view path, std::error_code& ec, bool cre
 
 bool TAppendFile::Append(std::string_view bytes, std::error_code& ec)
 {
-    for (std::size_t done = 0; done < bytes.size() && Usable(fFile, ec);) {
-        DWORD written = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        if (::WriteFile(fFile.Get(), bytes.data() + done, chunk, &written, nullptr) == 0) {
-            ec = LastError();
-            return false;
-        }
-        done += written;
-    }
-    return Usable(fFile, ec);
+    return Usable(fFile, ec) && win32::WriteAll(fFile.Get(), bytes, ec);
 }
 
 bool TAppendFile::Sync(std::error_code& ec)

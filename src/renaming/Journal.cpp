@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
-#include <cstdio>
 #include <tuple>
 
 namespace rivanome
@@ -17,31 +15,16 @@ namespace rivanome
 namespace
 {
 
-constexpr std::int64_t kMillisecondsPerDay = 86400000;
 // A longer line is damage (a record's fields, escaped, stay far below it): skipped, never held whole.
 constexpr std::size_t kMaxLineBytes = std::size_t{64} << 10;
-
-// Milliseconds since 1970 laid out by format: year, month, day, hours, minutes, seconds, milliseconds.
-std::wstring TimeText(std::int64_t milliseconds, const wchar_t* format)
-{
-    const std::int64_t days = milliseconds / kMillisecondsPerDay - (milliseconds % kMillisecondsPerDay < 0 ? 1 : 0);
-    const std::int64_t ms = milliseconds - days * kMillisecondsPerDay;
-    std::int64_t year = 0;
-    int month = 0;
-    int day = 0;
-    vyx::CivilFromDays(days, year, month, day);
-    wchar_t text[48] = {};
-    std::swprintf(text, std::size(text), format, static_cast<long long>(year), month, day,
-                  static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60),
-                  static_cast<int>(ms % 1000));
-    return text;
-}
+// What a listing reads at each end of a journal.
+constexpr std::size_t kEndBytes = 4096;
 
 template <typename TNumber>
 bool ParseNumber(std::string_view text, TNumber& value)
 {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+    return ec == std::errc() && end == text.data() + text.size();
 }
 
 template <typename TNumber>
@@ -60,11 +43,19 @@ std::wstring Field(std::string_view text)
 class TJournalReader
 {
 public:
-    // Without a header: bytes from the middle of a journal.
-    explicit TJournalReader(TJournal& journal, bool header = true) : fJournal(journal), fHaveHeader(!header) {}
-    bool HaveHeader() const { return fHaveHeader; }
-    bool EndsInLine() const { return fPending.empty() && !fDropping; }
-
+    explicit TJournalReader(TJournal& journal) : fJournal(journal) {}
+    // The bytes fed next do not follow those before: the line they start in is cut.
+    void Skip()
+    {
+        fPending.clear();
+        fDropping = true;
+    }
+    // Whether the bytes began with a header; notes whether they ended a line.
+    bool Finish()
+    {
+        fJournal.EndsInLine = fPending.empty() && !fDropping;
+        return fHaveHeader;
+    }
     // False once the first line is no header: the rest is not worth reading.
     bool Feed(std::string_view bytes)
     {
@@ -150,69 +141,45 @@ private:
     }
 
     TJournal& fJournal;
-    bool fHaveHeader;
-    std::string fPending; // the start of a line not yet ended
-    bool fDropping = false;
+    bool fHaveHeader = false;
+    bool fDropping = false; // in a line too long to hold, or one cut by Skip
+    std::string fPending;   // the start of a line not yet ended
 };
 
-// Reads the file a block at a time from offset; false with ec set when a read fails.
-bool FeedFrom(os::TReadStream& stream, std::uint64_t offset, std::size_t blockSize, TJournalReader& reader,
-              std::error_code& ec, bool once = false)
+// Reads the journal at path: all of it, or with endsOnly its first and last blocks only (its header, its last
+// moves and whether undo completed it), whatever its size. False with ec set (invalid_argument: no journal).
+bool Read(std::wstring_view path, TJournal& journal, std::error_code& ec, bool endsOnly)
 {
-    ec.clear();
-    std::string block(blockSize, '\0');
-    for (std::ptrdiff_t n = 1; n > 0; offset += static_cast<std::uint64_t>(n)) {
-        n = stream.ReadAt(offset, block.data(), block.size(), ec);
-        std::string_view bytes(block.data(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
-        if (once && offset != 0) // from the middle of a line
-            bytes.remove_prefix(std::min(bytes.find('\n') + 1, bytes.size()));
-        if (n < 0 || !reader.Feed(bytes) || once)
+    journal = TJournal{};
+    journal.Path = path;
+    os::TReadStream stream;
+    os::TFileStamp stamp;
+    if (!stream.Open(path, ec))
+        return false;
+    // Where the last block starts, when the first ends before it.
+    const std::uint64_t tail =
+        endsOnly && os::GetFileStamp(path, stamp) && stamp.Size > 2 * kEndBytes ? stamp.Size - kEndBytes : 0;
+    TJournalReader reader(journal);
+    std::string block(endsOnly ? kEndBytes : std::size_t{64} << 10, '\0');
+    for (std::uint64_t offset = 0;;) {
+        const std::ptrdiff_t n = stream.ReadAt(offset, block.data(), block.size(), ec);
+        if (n < 0)
+            return false;
+        if (n == 0 || !reader.Feed({block.data(), static_cast<std::size_t>(n)}))
             break;
+        offset += static_cast<std::uint64_t>(n);
+        if (offset < tail) {
+            offset = tail;
+            reader.Skip();
+        }
     }
+    ec = reader.Finish() ? std::error_code() : std::make_error_code(std::errc::invalid_argument);
     return !ec;
 }
 
-// A journal's header, the time of its last move and whether undo completed it, from its first and
-// last blocks alone.
-TJournalListing ReadEnds(std::wstring path)
+std::wstring TimeText(std::int64_t utcMilliseconds, std::wstring_view pattern)
 {
-    constexpr std::size_t kBlock = 4096;
-    TJournalListing listed;
-    listed.Path = std::move(path);
-    os::TReadStream stream;
-    os::TFileStamp stamp;
-    if (!stream.Open(listed.Path, listed.Error) || !os::GetFileStamp(listed.Path, stamp))
-        return listed;
-    for (const bool head : {true, false}) {
-        TJournal part;
-        TJournalReader reader(part, head);
-        const std::uint64_t at = head || stamp.Size <= kBlock ? 0 : stamp.Size - kBlock;
-        if ((head || at != 0) && !FeedFrom(stream, at, kBlock, reader, listed.Error, true))
-            return listed;
-        if (!reader.HaveHeader()) {
-            listed.Error = std::make_error_code(std::errc::invalid_argument);
-            return listed;
-        }
-        listed.Header = head ? std::move(part.Header) : listed.Header;
-        for (const TJournalEntry& entry : part.Entries)
-            listed.Last = std::max(listed.Last, entry.Time);
-        listed.Complete = listed.Complete || part.Complete;
-    }
-    return listed;
-}
-
-// Plain ASCII (most paths) is its own escape and its own UTF-8: copied as it is checked, with no copy between.
-void AppendField(std::string& line, std::wstring_view text)
-{
-    const std::size_t at = line.size();
-    for (const wchar_t c : text) {
-        if (c < 0x20 || c >= 0x7F || c == L'%') {
-            line.resize(at);
-            line += os::WideToUtf8(EscapeJournalField(text));
-            return;
-        }
-        line += static_cast<char>(c);
-    }
+    return vyx::FormatDateTime(pattern, vyx::UnixMillisecondsToDateTime(utcMilliseconds));
 }
 
 } // namespace
@@ -253,24 +220,7 @@ std::wstring UnescapeJournalField(std::wstring_view text)
 
 std::wstring JournalOptions(bool supplier, bool subFolders)
 {
-    const std::wstring options = std::wstring(supplier ? L"" : L"--customer ") + (subFolders ? L"--subfolders" : L"");
-    return vyx::TrimRight(options);
-}
-
-TClockReading SystemClockReading()
-{
-    TClockReading reading;
-    reading.UtcMilliseconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    // What the local clock shows against UTC, to the nearest minute.
-    const os::TLocalTime t = os::LocalTimeNow();
-    const std::int64_t local =
-        vyx::DaysFromCivil(t.Year, static_cast<unsigned>(t.Month), static_cast<unsigned>(t.Day)) * kMillisecondsPerDay +
-        ((t.Hour * 60 + t.Minute) * 60 + t.Second) * std::int64_t{1000} + t.Millisecond;
-    const std::int64_t difference = local - reading.UtcMilliseconds;
-    reading.LocalOffsetMinutes = static_cast<std::int32_t>((difference + (difference >= 0 ? 30000 : -30000)) / 60000);
-    return reading;
+    return vyx::TrimRight(std::wstring(supplier ? L"" : L"--customer ") + (subFolders ? L"--subfolders" : L""));
 }
 
 std::wstring JournalFolderOf(const TJournalPlace& place)
@@ -280,26 +230,15 @@ std::wstring JournalFolderOf(const TJournalPlace& place)
 
 bool ParseJournal(std::string_view bytes, TJournal& journal)
 {
-    journal.Header = {};
-    journal.Entries.clear();
-    journal.Complete = false;
+    journal = TJournal{};
     TJournalReader reader(journal);
     (void)reader.Feed(bytes);
-    journal.EndsInLine = reader.EndsInLine();
-    return reader.HaveHeader();
+    return reader.Finish();
 }
 
 bool ReadJournal(std::wstring_view path, TJournal& journal, std::error_code& ec)
 {
-    journal = TJournal{};
-    journal.Path = path;
-    os::TReadStream stream;
-    TJournalReader reader(journal);
-    if (!stream.Open(path, ec) || !FeedFrom(stream, 0, std::size_t{64} << 10, reader, ec))
-        return false;
-    journal.EndsInLine = reader.EndsInLine();
-    ec = reader.HaveHeader() ? std::error_code() : std::make_error_code(std::errc::invalid_argument);
-    return !ec;
+    return Read(path, journal, ec, false);
 }
 
 std::vector<TJournalListing> ListJournals(std::wstring_view folder)
@@ -311,19 +250,24 @@ std::vector<TJournalListing> ListJournals(std::wstring_view folder)
     for (bool more = find.First(base + L"*.txt", 0, entry, os::kFindAnyOrder); more; more = find.Next(entry)) {
         // Ours start with the eight digits of a date; the folder may hold other files.
         const std::wstring& name = entry.Name;
-        if (name.size() > 12 && name.find_first_not_of(L"0123456789") >= 8 &&
-            os::UpperCase(name.substr(name.size() - 4)) == L".TXT")
-            journals.push_back(ReadEnds(base + entry.Name));
+        if (name.size() <= 12 || name.find_first_not_of(L"0123456789") < 8 ||
+            os::UpperCase(name.substr(name.size() - 4)) != L".TXT")
+            continue;
+        TJournalListing& listed = journals.emplace_back();
+        listed.Path = base + name;
+        TJournal ends;
+        if (!Read(listed.Path, ends, listed.Error, true))
+            continue;
+        listed.Header = std::move(ends.Header);
+        listed.Complete = ends.Complete;
+        for (const TJournalEntry& move : ends.Entries)
+            listed.Last = std::max(listed.Last, move.Time);
     }
     const auto key = [](const TJournalListing& j) {
         return std::make_tuple(!j.Error, j.Header.Order, j.Last, j.Path.size(), std::cref(j.Path));
     };
     std::sort(journals.begin(), journals.end(), [&key](const auto& a, const auto& b) { return key(a) < key(b); });
     return journals;
-}
-
-TJournalFileOps::TJournalFileOps(TFileOps& inner, const TJournalPlace& place) : TFileOpsWrapper(inner), fPlace(place)
-{
 }
 
 TJournalFileOps::~TJournalFileOps()
@@ -338,7 +282,7 @@ bool TJournalFileOps::Open(const std::wstring& input, const std::wstring& option
     ec = folder.empty() ? std::make_error_code(std::errc::no_such_file_or_directory) : std::error_code();
     if (ec || Faulted(TJournalCall::CreateFolder, ec) || !os::CreateFolders(folder, ec))
         return false;
-    const TClockReading start = fPlace.Clock ? fPlace.Clock() : SystemClockReading();
+    const vyx::TClockReading start = fPlace.Clock ? fPlace.Clock() : vyx::SystemClockReading();
     // The listing the run's number comes from also says which journals this one will push out of those kept.
     const std::vector<TJournalListing> journals = ListJournals(folder);
     std::uint64_t order = 0;
@@ -348,13 +292,13 @@ bool TJournalFileOps::Open(const std::wstring& input, const std::wstring& option
         if (fOldest.size() + kJournalsKept < journals.size() + 1)
             fOldest.push_back(journal.Path);
     }
-    const std::wstring started = TimeText(start.UtcMilliseconds + start.LocalOffsetMinutes * std::int64_t{60000},
-                                          L"%04lld-%02d-%02d %02d:%02d:%02d");
+    const std::wstring started =
+        TimeText(start.UtcMilliseconds + start.LocalOffsetMinutes * std::int64_t{60000}, L"yyyy-mm-dd hh:nn:ss");
     const std::string header =
         os::WideToUtf8(L"Rivanome\t" + EscapeJournalField(started) + L"\t" + EscapeJournalField(input) + L"\t" +
                        EscapeJournalField(options) + L"\t" + std::to_wstring(order + 1) + L"\t" +
                        std::to_wstring(os::FileTimeNow()) + L"\n");
-    const std::wstring name = TimeText(start.UtcMilliseconds, L"%04lld%02d%02dT%02d%02d%02d%03dZ-");
+    const std::wstring name = TimeText(start.UtcMilliseconds, L"yyyymmdd'T'hhnnsszzz'Z-'");
     for (std::uint64_t sequence = 0; sequence < 1000; ++sequence) {
         fPath = vyx::IncludeTrailingDelimiter(folder) + name + std::to_wstring(sequence) + L".txt";
         if (!Faulted(TJournalCall::Create, ec) && fFile.Create(fPath, header, ec))
@@ -478,15 +422,9 @@ bool TJournalFileOps::Append(std::string_view bytes, std::error_code& ec)
 
 void TJournalFileOps::AppendPath(std::wstring_view path)
 {
-    // Made absolute: journals outlive the folder a run started in. The folder ends in a delimiter, so no escape
-    // reaches across the two parts.
-    const bool absolute = !path.empty() && (os::PathDelimiters().find(path.front()) != std::wstring_view::npos ||
-                                            (path.size() > 1 && path[1] == L':' && os::PathDelimiter() == L'\\'));
-    if (!absolute && fCurrentFolder.empty())
-        fCurrentFolder = vyx::IncludeTrailingDelimiter(os::GetCurrentDir());
-    if (!absolute)
-        AppendField(fLine, fCurrentFolder);
-    AppendField(fLine, path);
+    // Made absolute: journals outlive the folder a run started in.
+    const std::wstring folder = vyx::IsAbsolutePath(path) ? L"" : vyx::IncludeTrailingDelimiter(os::GetCurrentDir());
+    fLine += os::WideToUtf8(EscapeJournalField(folder + std::wstring(path)));
 }
 
 } // namespace rivanome

@@ -14,18 +14,17 @@
 #include <utility>
 #include <vector>
 
-// The journal of a real run: a UTF-8 text file named by the run's UTC start and a sequence number
-// ("20261217T063012345Z-0.txt"), made and held by its run before it lists its files. Its header line is
-// "Rivanome", the local start time, the input, the options, the run's number (one more than any journal of
-// the folder had: runs are ordered by it, whatever names or clocks say) and the time it was made. Each move is
-// written before it is made: old path, new path, size, modification time, identity (volume, file id, birth)
-// and time; then "\tmoved\tK" or "\tfailed\tK" says what became of the K-th. Undo adds "\tundoing\tK",
-// "\tundone\tK", "\tleft\tK" (can never come back) and "\tcomplete". Fields are tab-separated; "%", control
-// characters and bytes of names that are not UTF-8 are written as %XX. Only lines ended by a line break count.
+// A run's journal: UTF-8 text named by the run's UTC start and a sequence ("20261217T063012345Z-0.txt"), made
+// and held by its run before it lists its files. Header line: "Rivanome", local start time, input, options, run
+// number (one above any in the folder: runs are ordered by it, whatever names or clocks say) and when it was
+// made. Before each move: old path, new path, size, modification time, identity (volume, file id, birth) and
+// time; then "\tmoved\tK" or "\tfailed\tK" for the K-th. Undo adds "\tundoing\tK", "\tundone\tK", "\tleft\tK"
+// (never comes back) and "\tcomplete". Fields are tab-separated; "%", control characters and bytes of names
+// that are not UTF-8 are written %XX. Only lines ended by a line break count.
 namespace rivanome
 {
 
-// How many journals the folder keeps; older ones are removed when a run has kept its own.
+// How many journals the folder keeps; a run that kept its own removes the oldest beyond them.
 inline constexpr std::size_t kJournalsKept = 50;
 
 enum class TMoveState
@@ -102,13 +101,12 @@ public:
 };
 
 // The file operations of a real run: each move is written to the journal before it is made, and its outcome
-// with the next record (one write per move). A move is refused without an open journal unless Disable said
-// the run goes on without undo. Close (or the destructor) syncs and releases the journal; one without a move
-// is removed.
+// with the next record. Without an open journal a move is refused, unless Disable said the run goes on without
+// undo. Close (or the destructor) syncs and releases the journal; one without a move is removed.
 class TJournalFileOps final : public TFileOpsWrapper
 {
 public:
-    TJournalFileOps(TFileOps& inner, const TJournalPlace& place);
+    TJournalFileOps(TFileOps& inner, const TJournalPlace& place) : TFileOpsWrapper(inner), fPlace(place) {}
     ~TJournalFileOps() override;
     TJournalFileOps(const TJournalFileOps&) = delete;
     TJournalFileOps& operator=(const TJournalFileOps&) = delete;
@@ -118,8 +116,7 @@ public:
     void Disable() { fDisabled = true; }
     const TJournalPlace& Place() const { return fPlace; }
     // Writes the last outcome, syncs and releases the journal and removes the oldest beyond those kept (as the
-    // folder was when the journal was made); false
-    // with the reason when what was written cannot be made durable.
+    // folder was when the journal was made); false with the reason when the journal cannot be made durable.
     [[nodiscard]] bool Close(std::error_code& ec);
 
     bool MoveNoReplace(TOpenFile& file, std::wstring_view from, std::wstring_view to, std::error_code& ec) override;
@@ -138,7 +135,6 @@ private:
     std::string fLine; // the outcomes known since the last write, then the next record
     std::size_t fMoves = 0;
     std::vector<std::pair<const TOpenFile*, std::size_t>> fUnconfirmed; // moves made, by their number
-    std::wstring fCurrentFolder;                                        // asked at the first relative path
     std::vector<std::wstring> fOldest;                                  // removed once this journal is kept
     bool fDisabled = false;
 };

@@ -22,7 +22,6 @@ struct TTaken
 {
     TJournal Journal;
     os::TAppendFile File;
-    bool TriedBefore = false;
 };
 
 // One file to take back, and what stops it for now.
@@ -44,8 +43,7 @@ bool PlainMove(const TJournalEntry& entry)
         std::wstring marked = L"/" + std::wstring(path) + L"/";
         for (wchar_t& c : marked)
             c = os::PathDelimiters().find(c) != std::wstring_view::npos ? L'/' : c; // Windows takes "/" as well
-        return path.size() > 1 && !vyx::NamePart(path).empty() && marked.find(L"/../") == std::wstring::npos &&
-               (marked[1] == L'/' || path[1] == L':');
+        return vyx::IsAbsolutePath(path) && !vyx::NamePart(path).empty() && marked.find(L"/../") == std::wstring::npos;
     };
     const std::wstring oldFolder = vyx::FolderPart(entry.OldPath);
     const std::wstring newFolder = vyx::FolderPart(entry.NewPath);
@@ -64,41 +62,120 @@ class TUndo
 public:
     TUndo(TUndoEvents& events, TFileOps& fileOps) : fEvents(events), fFileOps(fileOps) {}
 
-    // Holds and reads the journal; false with the reason logged when it cannot be taken.
-    bool Take(std::wstring_view path, TUndoSummary& summary)
+    // The run of the journal named, unless undone before.
+    TUndoSummary Named(std::wstring_view path)
+    {
+        if (!Take(path, {}, {}))
+            return fSummary;
+        if (fRuns.back().Journal.Complete) {
+            fEvents.Log(L"Esecuzione gi\u00E0 annullata.");
+            return TUndoSummary{.AlreadyUndone = true};
+        }
+        if (!fEvents.Confirm(fRuns.back().Journal))
+            return TUndoSummary{.Refused = true};
+        Run();
+        return Done();
+    }
+
+    // The last run not yet undone, with those overlapping it; runs an undo tried before whose files are all stuck
+    // again do not hold back the runs before them.
+    TUndoSummary LastRuns(const std::vector<TJournalListing>& journals)
+    {
+        for (const TJournalListing& listed : journals) {
+            if (listed.Error)
+                Unusable(listed.Path, listed.Error);
+        }
+        for (auto it = journals.rbegin(); it != journals.rend() && !it->Error; ++it) {
+            const bool first = fRuns.empty();
+            if (it->Complete || Holds(it->Path))
+                continue;
+            if (!Take(it->Path, first ? L"" : L"Si annulla anche l'esecuzione precedente, del ", L".") ||
+                !TakeOverlapping(journals, *it))
+                return fSummary;
+            if (first && !fEvents.Confirm(fRuns.back().Journal))
+                return TUndoSummary{.Refused = true};
+            const bool tried = std::any_of(
+                std::next(fRuns.begin(), static_cast<std::ptrdiff_t>(fTried)), fRuns.end(), [](const TTaken& run) {
+                    return std::any_of(run.Journal.Entries.begin(), run.Journal.Entries.end(),
+                                       [](const TJournalEntry& e) { return e.Undo != TUndoMark::Open; });
+                });
+            Run();
+            if (fSummary.Stopped || !tried || fSummary.Undone > 0 || fSummary.NotUndone == 0)
+                break;
+        }
+        if (fRuns.empty()) {
+            fEvents.Log(L"Nessuna esecuzione da annullare.");
+            return TUndoSummary{.NoJournal = true};
+        }
+        return Done();
+    }
+
+private:
+    TUndoSummary Done()
+    {
+        fEvents.Log(L"Annullati " + std::to_wstring(fSummary.Undone) + L" files.");
+        return fSummary;
+    }
+
+    // Holds and reads the journal and names its run after said; false with the reason logged when it cannot.
+    bool Take(std::wstring_view path, std::wstring_view said, std::wstring_view end)
     {
         TTaken& taken = fRuns.emplace_back();
         std::error_code ec;
         if (taken.File.OpenHeld(path, ec) && ReadJournal(path, taken.Journal, ec)) {
-            taken.TriedBefore = std::any_of(taken.Journal.Entries.begin(), taken.Journal.Entries.end(),
-                                            [](const TJournalEntry& e) { return e.Undo != TUndoMark::Open; });
+            const TJournalHeader& header = taken.Journal.Header;
+            if (!said.empty())
+                fEvents.Log(std::wstring(said) + header.Started + L" (\"" + header.Input + L"\")" + std::wstring(end));
             return true;
         }
         fRuns.pop_back();
-        summary.Running = ec == std::errc::device_or_resource_busy;
-        summary.Refused = !summary.Running;
-        if (summary.Running) {
+        fSummary.Running = ec == std::errc::device_or_resource_busy;
+        fSummary.Refused = !fSummary.Running;
+        if (fSummary.Running) {
             fEvents.Log(kRunInProgress);
         } else {
             Unusable(path, ec);
         }
         return false;
     }
+
     void Unusable(std::wstring_view path, const std::error_code& ec)
     {
         fEvents.Log(L"Il registro \"" + vyx::ShownName(vyx::NamePart(path)) + L"\" non si pu\u00F2 usare: " +
                     (ec == std::errc::invalid_argument ? L"non \u00E8 un registro di Rivanome."
                                                        : vyx::WithFullStop(os::ErrorText(ec))));
     }
-    TTaken& Last() { return fRuns.back(); }
+
     bool Holds(std::wstring_view path) const
     {
         return std::any_of(fRuns.begin(), fRuns.end(), [path](const TTaken& run) { return run.Journal.Path == path; });
     }
-    bool Moved() const { return fMoved; }
 
-    // Takes back the runs taken and not yet tried, all their moves in one order.
-    void Run(TUndoSummary& summary)
+    // Takes the runs whose moves fall among those of last and the runs taken with it; false when one is still going.
+    bool TakeOverlapping(const std::vector<TJournalListing>& journals, const TJournalListing& last)
+    {
+        std::int64_t from = last.Header.Start;
+        std::int64_t to = last.Last;
+        for (bool grew = from != 0; grew;) {
+            grew = false;
+            for (const TJournalListing& other : journals) {
+                if (other.Error || other.Complete || other.Header.Start == 0 || other.Last < from ||
+                    other.Header.Start > to || Holds(other.Path))
+                    continue;
+                if (!Take(other.Path, L"Si annulla insieme l'esecuzione del ",
+                          L", che ha rinominato files nello stesso tempo."))
+                    return false;
+                from = std::min(from, other.Header.Start);
+                to = std::max(to, other.Last);
+                grew = true;
+            }
+        }
+        return true;
+    }
+
+    // Takes back the runs taken and not yet tried, all their moves in one order: newest first, again and again
+    // while any of them moves, since one may free another's name. What stays keeps its last reason.
+    void Run()
     {
         std::vector<TPending> pending;
         for (auto run = std::next(fRuns.begin(), static_cast<std::ptrdiff_t>(fTried)); run != fRuns.end(); ++run) {
@@ -108,85 +185,70 @@ public:
             }
         }
         fTried = fRuns.size();
-        Settle(pending, summary);
-        // After a stop the files not yet back wait for the next undo, unsaid.
-        for (TPending& p : summary.Stopped ? std::vector<TPending>() : pending) {
-            if (p.ForGood)
-                Record(p, TUndoMark::Left, "left");
-            Report(p.Entry(),
-                   p.Why.empty() ? L"Non annullato: " + vyx::WithFullStop(os::ErrorText(p.Error)) : std::wstring(p.Why),
-                   summary);
-        }
-        for (TTaken& run : fRuns) {
-            const bool done = std::none_of(run.Journal.Entries.begin(), run.Journal.Entries.end(), IsOpen);
-            std::error_code ec;
-            if ((done && !summary.Stopped && !run.Journal.Complete && !Append(run, "\tcomplete\n", ec)) ||
-                !run.File.Sync(ec))
-                vyx::DebugTrace(L"journal " + run.Journal.Path + L" cannot be written: " + os::ErrorText(ec));
-            run.Journal.Complete = run.Journal.Complete || done;
-        }
-    }
-
-private:
-    // Tries every pending file, newest move first, again and again while any of them moves: one may free
-    // another's name. What stays pending keeps its last reason.
-    void Settle(std::vector<TPending>& pending, TUndoSummary& summary)
-    {
         const auto key = [](const TPending& p) {
             return std::make_tuple(p.Entry().Time, p.Run->Journal.Header.Order, p.K);
         };
         std::sort(pending.begin(), pending.end(), [&key](const auto& a, const auto& b) { return key(a) > key(b); });
-        for (bool progress = true; progress && !pending.empty();) {
+        for (bool progress = true; progress && !fSummary.Stopped;) {
             progress = false;
-            for (auto it = pending.begin(); it != pending.end();) {
-                if (fEvents.StopRequested()) {
-                    summary.Stopped = true;
-                    return;
-                }
-                const bool decided = Try(*it, summary);
+            for (auto it = pending.begin(); it != pending.end() && !fSummary.Stopped;) {
+                fSummary.Stopped = fEvents.StopRequested();
+                const bool decided = !fSummary.Stopped && Try(*it);
                 it = decided ? pending.erase(it) : std::next(it);
                 progress = progress || decided;
                 if (decided)
                     fEvents.Yield();
             }
         }
+        // After a stop the files not yet back wait for the next undo, unsaid.
+        for (TPending& p : fSummary.Stopped ? std::vector<TPending>() : pending) {
+            if (p.ForGood)
+                Record(p, TUndoMark::Left);
+            Report(p.Entry(), p.Why.empty() ? L"Non annullato: " + vyx::WithFullStop(os::ErrorText(p.Error))
+                                            : std::wstring(p.Why));
+        }
+        for (TTaken& run : fRuns) {
+            const bool done = std::none_of(run.Journal.Entries.begin(), run.Journal.Entries.end(), IsOpen);
+            if (done && !fSummary.Stopped && !run.Journal.Complete)
+                Write(run, "\tcomplete\n");
+            std::error_code ec;
+            if (!run.File.Sync(ec))
+                vyx::DebugTrace(L"journal " + run.Journal.Path + L" cannot be synced: " + os::ErrorText(ec));
+            run.Journal.Complete = run.Journal.Complete || done;
+        }
     }
 
     // One try at one file: true once it is decided (back, or back already); else the reason stays in p.
-    bool Try(TPending& p, TUndoSummary& summary)
+    bool Try(TPending& p)
     {
         TJournalEntry& entry = p.Entry();
+        const os::TFileIdentity& id = entry.Stamp.Identity;
         p.ForGood = true;
-        os::TFileStamp found;
-        const bool plain = PlainMove(entry);
-        const bool there = plain && fFileOps.GetFileStamp(entry.NewPath, found);
-        os::TFileIdentity named = found.Identity;
-        named.Birth = 0; // compared last: a file changed in place is "modified" wherever its system keeps the birth
-        os::TFileStamp atOld;
-        if (!plain) {
+        if (!PlainMove(entry)) {
             p.Why = L"Non annullato: la riga del registro non \u00E8 valida.";
-        } else if ((!there || !(named == entry.Stamp.Identity)) && fFileOps.GetFileStamp(entry.OldPath, atOld) &&
-                   atOld.Identity == entry.Stamp.Identity) {
-            // Never moved (its run was killed before the move), or back already; a killed move may have left its
-            // reservation under the new name.
+            return false;
+        }
+        os::TFileStamp found;
+        os::TFileStamp atOld;
+        const bool there = fFileOps.GetFileStamp(entry.NewPath, found);
+        // The birth is compared last: a file changed in place is "modified" wherever its system keeps the birth.
+        const bool sameNode = there && found.Identity.Volume == id.Volume && found.Identity.FileId == id.FileId;
+        if (!sameNode && fFileOps.GetFileStamp(entry.OldPath, atOld) && atOld.Identity == id) {
+            // Never moved (its run was killed first) or back already; a killed move may have reserved the new name.
             if (entry.Move == TMoveState::Unconfirmed)
                 RemoveReservation(entry.NewPath, entry.Time);
-            Record(p, TUndoMark::Undone, "undone");
+            Record(p, TUndoMark::Undone);
             return true;
-        } else if (!there) {
-            p.Why = L"Non annullato: file non trovato.";
-        } else if (!(named == entry.Stamp.Identity) ||
-                   (found == entry.Stamp && !(found.Identity == entry.Stamp.Identity))) {
-            p.Why = L"Non annullato: il file \u00E8 stato sostituito.";
-        } else if (!(found == entry.Stamp)) {
-            p.Why = L"Non annullato: il file \u00E8 stato modificato.";
-        } else {
-            return MoveBack(p, summary);
         }
-        return false;
+        p.Why = !there ? L"Non annullato: file non trovato."
+                : !sameNode || (found == entry.Stamp && !(found.Identity == id))
+                    ? L"Non annullato: il file \u00E8 stato sostituito."
+                : !(found == entry.Stamp) ? L"Non annullato: il file \u00E8 stato modificato."
+                                          : L"";
+        return p.Why.empty() && MoveBack(p);
     }
 
-    bool MoveBack(TPending& p, TUndoSummary& summary)
+    bool MoveBack(TPending& p)
     {
         TJournalEntry& entry = p.Entry();
         p.ForGood = false;
@@ -199,19 +261,17 @@ private:
             return false;
         }
         if (entry.Undo != TUndoMark::Undoing)
-            Record(p, TUndoMark::Undoing, "undoing");
+            Record(p, TUndoMark::Undoing);
         if (!fFileOps.MoveNoReplace(*moving, entry.NewPath, entry.OldPath, p.Error)) {
             p.Why = p.Error == std::errc::file_exists ? L"Non annullato: il nome originale \u00E8 occupato." : L"";
             return false;
         }
-        Record(p, TUndoMark::Undone, "undone");
-        fMoved = true;
-        Report(entry, {}, summary);
+        Record(p, TUndoMark::Undone);
+        Report(entry, {});
         return true;
     }
 
-    // An empty file no program holds, made under the name after the move was recorded: the reservation of a
-    // move killed before its rename.
+    // An empty file no program holds, made after the move was recorded: the reservation of a killed move.
     void RemoveReservation(const std::wstring& path, std::int64_t recorded)
     {
         os::TFileStamp stamp;
@@ -222,101 +282,36 @@ private:
             (void)os::RemoveFile(path, ec);
     }
 
-    void Report(const TJournalEntry& entry, std::wstring_view why, TUndoSummary& summary)
+    void Report(const TJournalEntry& entry, std::wstring_view why)
     {
-        const std::wstring prefix = vyx::FileNamePrefix(++fReported, entry.NewPath);
+        const std::wstring prefix = vyx::FileNamePrefix(fSummary.Undone + fSummary.NotUndone + 1, entry.NewPath);
         fEvents.Log(why.empty() ? prefix + L" ->  \"" + vyx::ShownName(vyx::NamePart(entry.OldPath)) + L"\""
                                 : prefix + std::wstring(why));
-        ++(why.empty() ? summary.Undone : summary.NotUndone);
+        ++(why.empty() ? fSummary.Undone : fSummary.NotUndone);
     }
 
-    void Record(const TPending& p, TUndoMark mark, const char* tag)
+    void Record(const TPending& p, TUndoMark mark)
     {
+        static constexpr const char* kTags[] = {"", "undoing", "undone", "left"};
         p.Entry().Undo = mark;
-        std::error_code ec;
-        if (!Append(*p.Run, std::string("\t") + tag + "\t" + std::to_string(p.K) + "\n", ec))
-            vyx::DebugTrace(L"journal " + p.Run->Journal.Path + L" cannot be written: " + os::ErrorText(ec));
+        Write(*p.Run, std::string("\t") + kTags[static_cast<int>(mark)] + "\t" + std::to_string(p.K) + "\n");
     }
 
-    static bool Append(TTaken& run, const std::string& line, std::error_code& ec)
+    static void Write(TTaken& run, const std::string& line)
     {
         // A line cut short (a full disk, a kill) is ended first, so that ours stands on its own.
+        std::error_code ec;
         run.Journal.EndsInLine = run.Journal.EndsInLine || run.File.Append("\n", ec);
-        return run.Journal.EndsInLine && run.File.Append(line, ec);
+        if (!run.Journal.EndsInLine || !run.File.Append(line, ec))
+            vyx::DebugTrace(L"journal " + run.Journal.Path + L" cannot be written: " + os::ErrorText(ec));
     }
 
     TUndoEvents& fEvents;
     TFileOps& fFileOps;
+    TUndoSummary fSummary;
     std::list<TTaken> fRuns; // a list: pending files point into it
     std::size_t fTried = 0;  // runs whose files Run has tried
-    int fReported = 0;
-    bool fMoved = false;
 };
-
-// Takes the runs whose moves fall among those of the run just taken (listed as last), and of those taken with
-// it. False when one of them is still going: then no file is touched.
-bool TakeOverlapping(TUndo& undo, const std::vector<TJournalListing>& journals, const TJournalListing& last,
-                     TUndoEvents& events, TUndoSummary& summary, bool& tried)
-{
-    std::int64_t from = last.Header.Start;
-    std::int64_t to = last.Last;
-    for (bool grew = from != 0; grew;) {
-        grew = false;
-        for (const TJournalListing& other : journals) {
-            if (other.Error || other.Complete || other.Header.Start == 0 || other.Last < from ||
-                other.Header.Start > to || undo.Holds(other.Path))
-                continue;
-            if (!undo.Take(other.Path, summary))
-                return false;
-            const TJournalHeader& header = undo.Last().Journal.Header;
-            events.Log(L"Si annulla insieme l'esecuzione del " + header.Started + L" (\"" + header.Input +
-                       L"\"), che ha rinominato files nello stesso tempo.");
-            tried = tried || undo.Last().TriedBefore;
-            from = std::min(from, other.Header.Start);
-            to = std::max(to, other.Last);
-            grew = true;
-        }
-    }
-    return true;
-}
-
-// The last run not yet undone, with those overlapping it; a run tried before whose files are all stuck again
-// does not hold back the runs before it.
-TUndoSummary UndoLastRuns(TUndo& undo, const std::vector<TJournalListing>& journals, TUndoEvents& events)
-{
-    TUndoSummary summary;
-    for (const TJournalListing& listed : journals) {
-        if (listed.Error)
-            undo.Unusable(listed.Path, listed.Error);
-    }
-    bool first = true;
-    for (auto it = journals.rbegin(); it != journals.rend() && !it->Error; ++it) {
-        if (it->Complete || undo.Holds(it->Path))
-            continue;
-        if (!undo.Take(it->Path, summary))
-            return summary;
-        const TJournalHeader& header = undo.Last().Journal.Header;
-        if (!first) {
-            events.Log(L"Si annulla anche l'esecuzione precedente, del " + header.Started + L" (\"" + header.Input +
-                       L"\").");
-        }
-        bool tried = undo.Last().TriedBefore;
-        if (!TakeOverlapping(undo, journals, *it, events, summary, tried))
-            return summary;
-        if (first && !events.Confirm(undo.Last().Journal))
-            return TUndoSummary{.Refused = true};
-        first = false;
-        undo.Run(summary);
-        if (summary.Stopped || !tried || undo.Moved() || summary.NotUndone == 0)
-            break;
-    }
-    if (first) {
-        events.Log(L"Nessuna esecuzione da annullare.");
-        return TUndoSummary{.NoJournal = true};
-    }
-    events.Log(L"Annullati " + std::to_wstring(summary.Undone) + L" files.");
-    return summary;
-}
 
 } // namespace
 
@@ -331,7 +326,7 @@ TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const T
 {
     const std::wstring folder = journalPath.empty() ? JournalFolderOf(place) : vyx::FolderPart(journalPath);
     const std::vector<TJournalListing> journals =
-        !folder.empty() && os::DirExists(folder) ? ListJournals(folder) : std::vector<TJournalListing>();
+        folder.empty() ? std::vector<TJournalListing>() : ListJournals(folder);
     // One undo at a time: a second one would meet the first's files half moved.
     os::TAppendFile undoLock;
     std::error_code ec;
@@ -343,20 +338,7 @@ TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const T
         vyx::DebugTrace(L"undo lock in " + folder + L" cannot be taken: " + os::ErrorText(ec));
     }
     TUndo undo(events, fileOps);
-    if (journalPath.empty())
-        return UndoLastRuns(undo, journals, events);
-    TUndoSummary summary;
-    if (!undo.Take(journalPath, summary))
-        return summary;
-    if (undo.Last().Journal.Complete) {
-        events.Log(L"Esecuzione gi\u00E0 annullata.");
-        return TUndoSummary{.AlreadyUndone = true};
-    }
-    if (!events.Confirm(undo.Last().Journal))
-        return TUndoSummary{.Refused = true};
-    undo.Run(summary);
-    events.Log(L"Annullati " + std::to_wstring(summary.Undone) + L" files.");
-    return summary;
+    return journalPath.empty() ? undo.LastRuns(journals) : undo.Named(journalPath);
 }
 
 TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const TJournalPlace& place)

@@ -41,14 +41,12 @@ struct TUndoSummary
 // The confirmation text that names a run: its time, input and number of files still to take back.
 std::wstring DescribeJournal(const TJournal& journal);
 
-// Takes back a run: the journal at the path, or with an empty path the last run of the place's folder not yet
-// undone, with every run of the folder whose time overlaps it (each named in a line): all their moves go back
-// in the reverse of the order they were made, again and again while any moves, so that one freed name lets
-// another file back. Journals of the folder that cannot be read are named first, with the reason. Each file
-// goes back with a move that never replaces, only while the same file (its whole identity, size and time) is
-// at its new name and only within the folder it was renamed in; otherwise a line says why. Files that can
-// never come back are recorded as such; the rest are tried again by the next undo, and a run whose files are
-// all stuck again does not hold back the run before it. One undo at a time per folder.
+// Takes back the run of the journal at the path or, with an empty path, the last run of the place's folder not
+// yet undone with every run whose time overlaps it (each named in a line): all their moves in reverse order,
+// again while any moves, as one freed name lets another file back. Unreadable journals are named first. A file
+// goes back without replacing, only whole (identity, size and time) and within its folder; else a line says why.
+// Files that never can come back are recorded so; the rest wait for the next undo, and runs all stuck again do
+// not hold back the run before. One undo at a time per folder.
 TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const TJournalPlace& place = {});
 TUndoSummary UndoRun(std::wstring_view journalPath, TUndoEvents& events, const TJournalPlace& place, TFileOps& fileOps);
 

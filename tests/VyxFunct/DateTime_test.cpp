@@ -75,6 +75,18 @@ TEST(DateTimeTest, Decode_RoundsToTheMillisecondAcrossMidnight)
     EXPECT_EQ(p.Millisecond, 0);
 }
 
+TEST(DateTimeTest, UnixMilliseconds_KeepEveryMillisecond)
+{
+    const TLocaleDateNames names; // English
+    const auto text = [&names](std::int64_t ms) {
+        return FormatDateTime(L"yyyy-mm-dd hh:nn:ss.zzz", UnixMillisecondsToDateTime(ms), names);
+    };
+    EXPECT_EQ(text(0), L"1970-01-01 00:00:00.000");
+    EXPECT_EQ(text(86399999), L"1970-01-01 23:59:59.999");
+    EXPECT_EQ(text(1797500000123), L"2026-12-17 09:33:20.123");
+    EXPECT_EQ(text(-1), L"1969-12-31 23:59:59.999");
+}
+
 TEST(DateTimeTest, FormatDateTime_ValueOutOfRangeGivesDayZeroNotACrash)
 {
     const TLocaleDateNames names; // English

@@ -96,6 +96,9 @@ TEST(PathParts, SplitOnThePlatformDelimiters)
     }
     EXPECT_EQ(IncludeTrailingDelimiter(L"x"), L"x" + d);
     EXPECT_EQ(IncludeTrailingDelimiter(L"x" + d), L"x" + d);
+    EXPECT_TRUE(IsAbsolutePath(d + L"in"));
+    EXPECT_FALSE(IsAbsolutePath(L"in" + d + L"a.xml"));
+    EXPECT_FALSE(IsAbsolutePath(L""));
     EXPECT_EQ(FileNamePrefix(3, d + L"in" + d + L"a.xml"), L"3) \"a.xml\" ");
     EXPECT_EQ(FileNamePrefix(1204, L"b\x01.xml"), L"1204) \"b?.xml\" ");
 }

@@ -16,6 +16,8 @@ TEST(PathPartsWin32, DriveAndBackslashDelimit)
     // A bare drive gets its root, not the drive's current folder.
     EXPECT_EQ(IncludeTrailingDelimiter(L"C:"), L"C:\\");
     EXPECT_EQ(IncludeTrailingDelimiter(L"C:\\In\\"), L"C:\\In\\");
+    EXPECT_TRUE(IsAbsolutePath(L"C:\\In"));
+    EXPECT_TRUE(IsAbsolutePath(L"\\\\server\\share"));
 }
 
 } // namespace

@@ -117,9 +117,9 @@ class TStepClock
 {
 public:
     std::int64_t Next = 1797500000000; // 2026-12-17, around 08:53 UTC
-    TClockReading operator()()
+    vyx::TClockReading operator()()
     {
-        const TClockReading reading{Next, 120};
+        const vyx::TClockReading reading{Next, 120};
         Next += 1000;
         return reading;
     }
@@ -620,8 +620,8 @@ TEST_F(JournalTest, UndoTakesTheLatestRunFirstWhateverTheClockSays)
     struct Case
     {
         const char* what;
-        TClockReading first;
-        TClockReading second;
+        vyx::TClockReading first;
+        vyx::TClockReading second;
         bool oldStyleFirst; // the first run's journal as older versions named and wrote it
     };
     const Case cases[] = {

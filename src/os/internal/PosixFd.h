@@ -50,7 +50,7 @@ inline std::error_code NotRegularError(mode_t mode)
 // Opens a regular file without blocking and returns its descriptor (status, when asked, gets its fstat).
 // Looks before opening: even opening a FIFO or a device wakes or affects whoever is at its other end (a
 // watchdog arms, a tape rewinds). Checks again on the descriptor, since the entry may be replaced in between.
-// On failure the owner holds nothing and ec says why.
+// On failure the owner holds nothing and ec says why. A file the flags ask to create gets mode 0600.
 inline TFileHandle OpenRegularNoBlock(const std::string& native, int flags, std::error_code& ec,
                                       struct stat* status = nullptr)
 {
@@ -59,7 +59,8 @@ inline TFileHandle OpenRegularNoBlock(const std::string& native, int flags, std:
         ec = NotRegularError(st.st_mode);
         return TFileHandle();
     }
-    TFileHandle fd(RetryOnEintr([&] { return ::open(native.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
+    TFileHandle fd(
+        RetryOnEintr([&] { return ::open(native.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600); }));
     if (!fd.IsValid()) {
         ec = LastError();
         return fd;

@@ -28,6 +28,9 @@ std::wstring ExtendedPath(std::wstring_view path);
 TFileHandle OpenExistingDiskFile(std::wstring_view path, unsigned long access, unsigned long share,
                                  std::error_code& ec);
 
+// Writes every byte to the handle, in pieces the call takes; false with ec set when a write fails.
+bool WriteAll(void* handle, std::string_view bytes, std::error_code& ec);
+
 } // namespace rivanome::os::win32
 
 #endif
