@@ -56,6 +56,7 @@ public:
         fJournal.EndsInLine = fPending.empty() && !fDropping;
         return fHaveHeader;
     }
+    bool HaveHeader() const { return fHaveHeader; }
     // False once the first line is no header: the rest is not worth reading.
     bool Feed(std::string_view bytes)
     {
@@ -168,7 +169,8 @@ bool Read(std::wstring_view path, TJournal& journal, std::error_code& ec, bool e
         if (n == 0 || !reader.Feed({block.data(), static_cast<std::size_t>(n)}))
             break;
         offset += static_cast<std::uint64_t>(n);
-        if (offset < tail) {
+        // The header is read whole, however long the input it names.
+        if (offset < tail && reader.HaveHeader()) {
             offset = tail;
             reader.Skip();
         }

@@ -287,6 +287,25 @@ TEST_F(JournalTest, RunJournalsEveryRenameWithItsStamp)
     EXPECT_EQ(listed[1].Header.Order, 2u);
 }
 
+// A listing reads only a journal's ends, but its header whole, however long the input it names.
+TEST_F(JournalTest, ListingReadsALongHeaderWhole)
+{
+    const std::string input(10000, 'x');
+    std::string text = "Rivanome\t2026-12-18 10:00:00\t" + input + "\t\t7\t1\n";
+    for (int k = 1; k <= 200; ++k) {
+        const std::string n = std::to_string(k);
+        text += "/a/" + n + ".xml\t/a/T" + n + ".xml\t1\t2\t3\t4\t5\t" + std::to_string(1000 + k) + "\n\tmoved\t" + n +
+                "\n";
+    }
+    WriteFile(L"state/rivanome/20261218T100000000Z-0.txt", text);
+    const std::vector<TJournalListing> listed = ListJournals(JournalFolder());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_FALSE(listed[0].Error) << listed[0].Error.message();
+    EXPECT_EQ(listed[0].Header.Input, std::wstring(input.begin(), input.end()));
+    EXPECT_EQ(listed[0].Header.Order, 7u);
+    EXPECT_EQ(listed[0].Last, 1200);
+}
+
 TEST_F(JournalTest, FolderKeepsTheLastJournals)
 {
     MakeDir(L"state/rivanome");
