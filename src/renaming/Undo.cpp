@@ -89,10 +89,13 @@ public:
             const bool first = fRuns.empty();
             if (it->Complete || Holds(it->Path))
                 continue;
-            if (!Take(it->Path, first ? L"" : L"Si annulla anche l'esecuzione precedente, del ", L".") ||
-                !TakeOverlapping(journals, *it))
+            if (!Take(it->Path, first ? L"" : L"Si annulla anche l'esecuzione precedente, del ", L"."))
                 return fSummary;
-            if (first && !fEvents.Confirm(fRuns.back().Journal))
+            // The question is about the last run, before the runs that overlap it join.
+            const TJournal& last = fRuns.back().Journal;
+            if (!TakeOverlapping(journals, *it))
+                return fSummary;
+            if (first && !fEvents.Confirm(last))
                 return TUndoSummary{.Refused = true};
             const bool tried = std::any_of(
                 std::next(fRuns.begin(), static_cast<std::ptrdiff_t>(fTried)), fRuns.end(), [](const TTaken& run) {

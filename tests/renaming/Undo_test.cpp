@@ -86,9 +86,15 @@ public:
     bool StopRequested() override { return StopAfter >= 0 && static_cast<int>(Lines.size()) >= StopAfter; }
     void Log(std::wstring_view line) override { Lines.emplace_back(line); }
     void Yield() override {}
+    bool Confirm(const TJournal& journal) override
+    {
+        Confirmed.push_back(journal.Header.Input);
+        return true;
+    }
 
     int StopAfter = -1;
     std::vector<std::wstring> Lines;
+    std::vector<std::wstring> Confirmed; // the inputs of the runs asked about
 };
 
 std::vector<std::wstring> JournalPaths(const std::wstring& folder)
@@ -754,9 +760,11 @@ TEST_F(JournalTest, OverlappingRunsThatMovedEachOthersFilesAreAllTakenBack)
     EXPECT_EQ(RenameRun(a, ops, fPlace).Renamed, 2);
     ASSERT_EQ(ListNames(L"files"), Renamed(L"1") + L"|" + test::NumberedInvoiceName(L"1", L"09876543210 BETA"));
 
-    // The last run, B, cannot put its file back while A's holds the name: A is taken back with it.
+    // The last run, B, cannot put its file back while A's holds the name: A is taken back with it. The question
+    // is about B.
     TUndoLog undo;
     const TUndoSummary summary = Undo(undo);
+    EXPECT_EQ(undo.Confirmed, std::vector<std::wstring>{Files(Renamed(L"1"))});
     EXPECT_EQ(summary.Undone, 3) << os::WideToUtf8(undo.Lines.front());
     EXPECT_EQ(summary.NotUndone, 0);
     EXPECT_EQ(Snapshot(Files()), before);
