@@ -424,9 +424,12 @@ bool TJournalFileOps::Append(std::string_view bytes, std::error_code& ec)
 
 void TJournalFileOps::AppendPath(std::wstring_view path)
 {
-    // Made absolute: journals outlive the folder a run started in.
-    const std::wstring folder = vyx::IsAbsolutePath(path) ? L"" : vyx::IncludeTrailingDelimiter(os::GetCurrentDir());
-    fLine += os::WideToUtf8(EscapeJournalField(folder + std::wstring(path)));
+    // Made absolute: journals outlive the folder a run started in. The folder is asked once: a run's paths are
+    // all relative or all absolute.
+    const bool absolute = vyx::IsAbsolutePath(path);
+    if (!absolute && fCurrentFolder.empty())
+        fCurrentFolder = vyx::IncludeTrailingDelimiter(os::GetCurrentDir());
+    fLine += os::WideToUtf8(EscapeJournalField((absolute ? L"" : fCurrentFolder) + std::wstring(path)));
 }
 
 } // namespace rivanome

@@ -135,6 +135,7 @@ private:
     std::string fLine; // the outcomes known since the last write, then the next record
     std::size_t fMoves = 0;
     std::vector<std::pair<const TOpenFile*, std::size_t>> fUnconfirmed; // moves made, by their number
+    std::wstring fCurrentFolder;                                        // asked at the first relative path
     std::vector<std::wstring> fOldest;                                  // removed once this journal is kept
     bool fDisabled = false;
 };
