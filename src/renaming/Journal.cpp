@@ -429,7 +429,19 @@ void TJournalFileOps::AppendPath(std::wstring_view path)
     const bool absolute = vyx::IsAbsolutePath(path);
     if (!absolute && fCurrentFolder.empty())
         fCurrentFolder = vyx::IncludeTrailingDelimiter(os::GetCurrentDir());
-    fLine += os::WideToUtf8(EscapeJournalField((absolute ? L"" : fCurrentFolder) + std::wstring(path)));
+    // The folder ends in a delimiter, so no escape reaches across the two parts.
+    for (const std::wstring_view part : {absolute ? std::wstring_view() : std::wstring_view(fCurrentFolder), path}) {
+        // Plain ASCII (most paths) is its own escape and its own UTF-8: copied as it is checked.
+        const std::size_t at = fLine.size();
+        for (const wchar_t c : part) {
+            if (c < 0x20 || c >= 0x7F || c == L'%') {
+                fLine.resize(at);
+                fLine += os::WideToUtf8(EscapeJournalField(part));
+                break;
+            }
+            fLine += static_cast<char>(c);
+        }
+    }
 }
 
 } // namespace rivanome
