@@ -202,11 +202,12 @@ inline TCliResult RunCliChild(const std::string& cli, const std::string& folder,
     return result;
 }
 
-inline bool WriteAll(int fd, const void* data, std::size_t size)
+// Moves size bytes with call (a read or a write of the pipe) in as many calls as it takes.
+template <typename TPointer, typename TCall>
+inline bool Whole(TPointer at, std::size_t size, TCall call)
 {
-    const auto* at = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(fd, at, size);
+        const ssize_t n = call(at, size);
         if (n <= 0)
             return false;
         at += n;
@@ -215,17 +216,15 @@ inline bool WriteAll(int fd, const void* data, std::size_t size)
     return true;
 }
 
+inline bool WriteAll(int fd, const void* data, std::size_t size)
+{
+    return Whole(static_cast<const char*>(data), size,
+                 [fd](const char* at, std::size_t n) { return ::write(fd, at, n); });
+}
+
 inline bool ReadAll(int fd, void* data, std::size_t size)
 {
-    auto* at = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::read(fd, at, size);
-        if (n <= 0)
-            return false;
-        at += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return Whole(static_cast<char*>(data), size, [fd](char* at, std::size_t n) { return ::read(fd, at, n); });
 }
 
 inline bool WriteText(int fd, const std::string& text)

@@ -20,16 +20,18 @@ void TFileList::Add(std::wstring_view folder, std::wstring_view name)
     // A listing adds a folder's files together: only a change of folder costs a copy of its path.
     if (fFolders.empty() || fFolders.back() != folder)
         fFolders.emplace_back(folder);
-    std::string packed;
-    os::AppendPackedText(packed, name);
-    if (fChunks.empty() || fChunks.back().size() + packed.size() > kChunkBytes) {
+    // Packed straight into the last chunk, when it has room for the longest packing of the name.
+    const std::size_t most = 6 * name.size();
+    if (fChunks.empty() || fChunks.back().size() + most > fChunks.back().capacity()) {
         fChunks.emplace_back();
-        fChunks.back().reserve(std::max(kChunkBytes, packed.size()));
+        fChunks.back().reserve(std::max(kChunkBytes, most));
     }
     std::string& chunk = fChunks.back();
-    fEntries.push_back({static_cast<std::uint32_t>(fChunks.size() - 1), static_cast<std::uint32_t>(chunk.size()),
-                        static_cast<std::uint32_t>(packed.size()), static_cast<std::uint32_t>(fFolders.size() - 1)});
-    chunk += packed;
+    const std::size_t at = chunk.size();
+    os::AppendPackedText(chunk, name);
+    fEntries.push_back({static_cast<std::uint32_t>(fChunks.size() - 1), static_cast<std::uint32_t>(at),
+                        static_cast<std::uint32_t>(chunk.size() - at),
+                        static_cast<std::uint32_t>(fFolders.size() - 1)});
 }
 
 void TFileList::Add(std::wstring_view path)

@@ -2,9 +2,7 @@
 #include "os/Files.h"
 #include "os/internal/PosixFd.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio> // renameat2
 #include <ctime>
@@ -442,11 +440,6 @@ bool ReadWholeFile(std::wstring_view path, std::size_t maxBytes, std::string& by
     bytes = std::move(out);
     return true;
 }
-
-namespace
-{
-
-} // namespace
 
 bool WriteWholeFile(std::wstring_view path, std::string_view bytes, std::error_code& ec)
 {

@@ -1,4 +1,5 @@
 #include "Invoices.h"
+#include "RecordingRunEvents.h"
 #include "TempDirTest.h"
 #include "TraceCapture.h"
 #include "renaming/FileOps.h"
@@ -22,30 +23,6 @@ namespace rivanome
 {
 namespace
 {
-
-// The run's log, for a folder given as input.
-class TLogEvents final : public TRunEvents
-{
-public:
-    TLogEvents(std::wstring input, bool sub) : fInput(std::move(input)), fSub(sub) {}
-
-    std::wstring InputText() override { return fInput; }
-    bool SubFolders() override { return fSub; }
-    bool Supplier() override { return true; }
-    bool StopRequested() override { return false; }
-    void RunStarted() override {}
-    void Log(std::wstring_view line) override { Lines.emplace_back(line); }
-    void InputRejected() override {}
-    void FileDone(int /*n*/, std::wstring_view /*path*/, TRenameOutcome /*outcome*/) override {}
-    void Yield() override {}
-    void RunFinished(const TRunSummary& /*summary*/) override {}
-
-    std::vector<std::wstring> Lines;
-
-private:
-    std::wstring fInput;
-    bool fSub;
-};
 
 // The real operations, counting the existence tests that reach the file system; beforeProbe runs before
 // each write probe (another process stepping in).
@@ -173,11 +150,11 @@ TEST_F(KnownNamesTest, SameLogAndFilesAsAskingTheFileSystem)
         }
 
         TCountingFileOps plainOps;
-        TLogEvents plainRun(PathOf(plain), c.sub);
+        test::TRecordingRunEvents plainRun(PathOf(plain), c.sub);
         (void)RenameRun(plainRun, plainOps);
         TCountingFileOps osOps;
         TKnownNamesFileOps knownOps(osOps);
-        TLogEvents knownRun(PathOf(known), c.sub);
+        test::TRecordingRunEvents knownRun(PathOf(known), c.sub);
         (void)RenameRun(knownRun, knownOps);
 
         EXPECT_EQ(knownRun.Lines, plainRun.Lines);
@@ -201,7 +178,7 @@ TEST_F(KnownNamesTest, NameTakenAfterTheListingIsNeverOverwritten)
             WriteFile(Named(L"2"), "altro processo");
     };
     TKnownNamesFileOps knownOps(osOps);
-    TLogEvents run(Dir(), false);
+    test::TRecordingRunEvents run(Dir());
     (void)RenameRun(run, knownOps);
 
     const std::vector<std::wstring> expected = {

@@ -20,15 +20,7 @@ namespace
 {
 
 // The run's events for an input, its subfolders searched or not.
-class TLogEvents final : public test::TRecordingRunEvents
-{
-public:
-    explicit TLogEvents(std::wstring input, bool subFolders = false)
-    {
-        Input = std::move(input);
-        Sub = subFolders;
-    }
-};
+using TLogEvents = test::TRecordingRunEvents;
 
 // Folders nested deeper than PATH_MAX under root, made and removed one level at a time (the system takes no
 // path that long in one piece), with one file at the bottom.

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rivanome::test
@@ -14,6 +15,8 @@ namespace rivanome::test
 class TRecordingRunEvents : public TRunEvents
 {
 public:
+    explicit TRecordingRunEvents(std::wstring input = {}, bool sub = false) : Input(std::move(input)), Sub(sub) {}
+
     std::wstring InputText() override { return Input; }
     bool SubFolders() override { return Sub; }
     bool Supplier() override { return true; }
